@@ -1,0 +1,3 @@
+#include "SelfTest.h"
+#include <cstdlib>
+[[noreturn]] void SelfTest::run(const QStringList &) { std::exit(2); }
