@@ -1,0 +1,145 @@
+#pragma once
+
+// The link to one switcher: a QObject on the main thread whose published fields are
+// properties, and a worker on its own thread (the connection's serial queue) that owns
+// the UDP socket, the 50 ms timer and the protocol core. The two talk only by queued
+// calls carrying value snapshots.
+
+#include "LinkCore.h"
+#include "SwitcherState.h"
+
+#include <QObject>
+#include <QSize>
+#include <QThread>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class ATEMLinkWorker;
+
+class ATEMConnection : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int statusKind READ statusKind NOTIFY statusChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
+    Q_PROPERTY(QString host READ host NOTIFY hostChanged)
+    Q_PROPERTY(QString productName READ productName NOTIFY productNameChanged)
+    Q_PROPERTY(QString version READ version NOTIFY versionChanged)
+    Q_PROPERTY(QVariantList sourceList READ sourceList NOTIFY sourcesChanged)
+    Q_PROPERTY(QVariant program READ programValue NOTIFY programChanged)
+    Q_PROPERTY(QVariant preview READ previewValue NOTIFY previewChanged)
+    Q_PROPERTY(QVariantMap auxMap READ auxMap NOTIFY auxChanged)
+    Q_PROPERTY(QVariantMap mpStillMap READ mpStillMap NOTIFY mpStillChanged)
+    Q_PROPERTY(int stillCount READ stillCount NOTIFY stillCountChanged)
+    Q_PROPERTY(QVariant videoMode READ videoModeValue NOTIFY videoModeChanged)
+    Q_PROPERTY(QSize videoPixelSize READ videoPixelSize NOTIFY videoModeChanged)
+    Q_PROPERTY(QVariant uploadProgress READ uploadProgressValue NOTIFY uploadProgressChanged)
+    Q_PROPERTY(QVariant uploadMessage READ uploadMessageValue NOTIFY uploadMessageChanged)
+    Q_PROPERTY(bool uploadFailed READ uploadFailed NOTIFY uploadFailedChanged)
+
+public:
+    using Status = LinkStatus;
+    enum StatusKind { Failed = LinkStatus::failed, Idle = LinkStatus::idle,
+                      Connecting = LinkStatus::connecting, Connected = LinkStatus::connected };
+    Q_ENUM(StatusKind)
+
+    explicit ATEMConnection(QObject *parent = nullptr, LinkCore::Random random = {});
+    ~ATEMConnection() override;
+
+    // Published state (main thread).
+    Status status() const { return m_status; }
+    int statusKind() const { return m_status.kind; }
+    QString statusText() const { return m_status.text; }
+    QString host() const { return m_host; }
+    QString productName() const { return m_productName; }
+    QString version() const { return m_version; }
+    const SourceMap &sources() const { return m_sources; }
+    std::optional<quint16> program() const { return m_program; }
+    std::optional<quint16> preview() const { return m_preview; }
+    const AuxMap &aux() const { return m_aux; }
+    const StillMap &mpStill() const { return m_mpStill; }
+    int stillCount() const { return m_stillCount; }
+    std::optional<int> videoMode() const { return m_videoMode; }
+    std::optional<double> uploadProgress() const { return m_uploadProgress; }
+    std::optional<QString> uploadMessage() const { return m_uploadMessage; }
+    bool uploadFailed() const { return m_uploadFailed; }
+    QSize videoPixelSize() const { return switcher::videoPixelSize(m_videoMode); }
+
+    // The same fields in forms QML can read (null for none).
+    QVariantList sourceList() const;
+    QVariant programValue() const;
+    QVariant previewValue() const;
+    QVariantMap auxMap() const;
+    QVariantMap mpStillMap() const;
+    QVariant videoModeValue() const;
+    QVariant uploadProgressValue() const;
+    QVariant uploadMessageValue() const;
+
+    // Trims the text; an empty result does nothing. Replaces any running session.
+    Q_INVOKABLE void connectTo(const QString &host);
+    // Stops all activity; program, preview and aux are cleared, the rest kept.
+    // (Hides QObject::disconnect inside this class; call that one qualified.)
+    Q_INVOKABLE void disconnect();
+
+    // False (nothing sent) unless connected; the whole list travels in one packet.
+    bool send(const wire::Commands &commands);
+    // One switching request: aux routes (ascending), then a cut or a mix.
+    bool perform(std::optional<quint16> program, SceneTransition transition,
+                 const QMap<int, quint16> &aux);
+    // Starts a media-pool transfer; false (nothing published) unless connected.
+    bool uploadStill(const QByteArray &data, const QByteArray &hash, int slot,
+                     const QString &name);
+
+    // Runs on the main thread each time the status turns connected.
+    void setOnReady(std::function<void()> onReady) { m_onReady = std::move(onReady); }
+    // Diagnostic lines; called on the connection's worker thread. Empty to remove.
+    void setLog(std::function<void(const QString &)> log);
+
+signals:
+    void statusChanged();
+    void hostChanged();
+    void productNameChanged();
+    void versionChanged();
+    void sourcesChanged();
+    void programChanged();
+    void previewChanged();
+    void auxChanged();
+    void mpStillChanged();
+    void stillCountChanged();
+    void videoModeChanged();
+    void uploadProgressChanged();
+    void uploadMessageChanged();
+    void uploadFailedChanged();
+    void ready(); // alongside onReady, for views
+
+private:
+    friend class ATEMLinkWorker;
+    // Main-thread side of the worker's events.
+    void applyEvents(const std::vector<LinkCore::Event> &events);
+    void publish(const SwitcherState &state);
+    void setStatus(const Status &status);
+    void applyUpload(const UploadUpdate &update);
+    template <typename F> void onWorker(F &&f);
+
+    QThread m_thread;
+    ATEMLinkWorker *m_worker = nullptr;
+    bool m_wanted = false; // a connection is wanted (main thread's view)
+
+    Status m_status;
+    QString m_host;
+    QString m_productName;
+    QString m_version;
+    SourceMap m_sources;
+    std::optional<quint16> m_program;
+    std::optional<quint16> m_preview;
+    AuxMap m_aux;
+    StillMap m_mpStill;
+    int m_stillCount = 0;
+    std::optional<int> m_videoMode;
+    std::optional<double> m_uploadProgress;
+    std::optional<QString> m_uploadMessage;
+    bool m_uploadFailed = false;
+
+    std::function<void()> m_onReady;
+};

@@ -1,0 +1,161 @@
+#pragma once
+
+// The switcher link's protocol core: session, state mirror and still transfer, with no
+// sockets, timers or clocks of its own. Bytes and the current time go in; datagrams,
+// socket requests, publications and log lines come out as a list of events that the
+// shell drains after every call. Everything here runs on the connection's queue.
+
+#include "SwitcherState.h"
+#include "Wire.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <variant>
+#include <vector>
+
+enum class SceneTransition { cut, mix };
+QString toText(SceneTransition t);
+std::optional<SceneTransition> sceneTransitionFromText(const QString &text);
+
+// Connection state as the operator sees it.
+struct LinkStatus
+{
+    enum Kind { failed, idle, connecting, connected };
+    Kind kind = idle;
+    QString text; // only for failed
+
+    static LinkStatus makeFailed(const QString &t) { return {failed, t}; }
+    // "idle", "connecting", "connected" or failed("…").
+    QString describe() const;
+    friend bool operator==(const LinkStatus &, const LinkStatus &) = default;
+};
+
+// What a still transfer publishes; an unset member leaves the published field alone.
+struct UploadUpdate
+{
+    std::optional<std::optional<double>> progress;
+    std::optional<QString> message;
+    std::optional<bool> failed;
+    friend bool operator==(const UploadUpdate &, const UploadUpdate &) = default;
+};
+
+// The commands for one switching request. `publishedProgram` is the program the main
+// thread knows; a mix to the source already on program sends nothing for the program.
+wire::Commands switchingCommands(std::optional<quint16> program, SceneTransition transition,
+                                 const QMap<int, quint16> &aux,
+                                 std::optional<quint16> publishedProgram);
+
+class LinkCore
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    using Time = Clock::time_point;
+    // Uniform draw from lo to hi inclusive; injectable so tests are repeatable.
+    using Random = std::function<quint32(quint32 lo, quint32 hi)>;
+
+    // Output events, in the order they happened.
+    struct OpenSocket { QString host; quint16 port; };   // replaces any current socket
+    struct CloseSocket {};
+    struct Datagram { QByteArray bytes; };               // to the current socket
+    struct Log { QString line; };
+    struct Publish { SwitcherState state; };             // snapshot for the main thread
+    struct StatusChange { LinkStatus status; };          // connecting or failed
+    struct Upload { UploadUpdate update; };
+    using Event = std::variant<OpenSocket, CloseSocket, Datagram, Log, Publish, StatusChange, Upload>;
+
+    // Timing rules, all measured against `now` as passed in.
+    static constexpr auto HelloInterval = std::chrono::milliseconds(1000);
+    static constexpr int HelloGiveUp = 5;
+    static constexpr auto Liveness = std::chrono::milliseconds(5000);
+    static constexpr auto ResendAfter = std::chrono::milliseconds(250);
+    static constexpr int MaxTransmissions = 10;
+    static constexpr int DuplicateWindow = 2048;
+    static constexpr auto LockTimeout = std::chrono::milliseconds(4000);
+    static constexpr auto TransferTimeout = std::chrono::milliseconds(10000);
+    static constexpr auto TransferRetryDelay = std::chrono::milliseconds(500);
+
+    explicit LinkCore(Random random = {});
+
+    // Session control (wantHost is already trimmed and non-empty).
+    void connectTo(const QString &wantHost, Time now);
+    void disconnect();
+
+    void handleDatagram(const QByteArray &bytes, Time now);
+    void tick(Time now);                       // every 50 ms while a connection is wanted
+    void socketFailed(const QString &error);   // the socket layer reported an error
+    void sendReliable(const wire::Commands &commands, Time now);
+    void startUpload(const QByteArray &data, const QByteArray &hash, int slot,
+                     const QString &name, quint16 mode, Time now);
+
+    std::vector<Event> takeEvents();
+
+    // Read-only views for the shell and for tests.
+    bool wanted() const { return m_wantHost.has_value(); }
+    bool established() const { return m_established; }
+    quint16 sessionId() const { return m_sid; }
+    quint16 lastPacketId() const { return m_nextId; }
+    QList<quint16> inFlightIds() const;
+    const SwitcherState &shadow() const { return m_state; }
+    bool uploadRunning() const { return m_upload.has_value(); }
+
+private:
+    struct InFlight { QByteArray data; Time sent; int tries = 0; };
+
+    enum class Phase { lock, requested, sending };
+    struct StillUpload
+    {
+        quint16 id = 0;
+        int slot = 0;
+        QByteArray data;
+        QByteArray hash;
+        QString name;
+        quint16 mode = 1;
+        Phase phase = Phase::lock;
+        qsizetype sent = 0;
+        bool descSent = false;
+        Time lastActivity{};
+        int retries = 0;
+        std::optional<Time> retryAt; // the 0.5 s delayed re-announcement after error 1
+    };
+
+    void openSocket(Time now);
+    void sendHello(Time now);
+    void sendAck(quint16 remoteId);
+    void send(QByteArray bytes);
+    void log(QString line);
+    void parse(const QByteArray &packet, int start, int end, Time now);
+
+    void handleTransfer(const QByteArray &code, const QByteArray &body, Time now);
+    void requestTransfer();
+    void finishUpload(bool ok, const QString &message);
+    void publishUpload(UploadUpdate update);
+    void checkTransferTimeouts(Time now);
+
+    quint32 draw(quint32 lo, quint32 hi);
+
+    Random m_random;
+    std::vector<Event> m_events;
+
+    bool m_conn = false;                   // a socket exists
+    std::optional<QString> m_wantHost;
+    quint16 m_sid = 0;
+    quint16 m_nextId = 0;
+    std::map<quint16, InFlight> m_inFlight;
+    QSet<quint16> m_processed;
+    std::deque<quint16> m_processedOrder;
+    bool m_established = false;
+    Time m_lastRx{};
+    Time m_helloSent{};
+    int m_helloTries = 0;
+
+    SwitcherState m_state;
+    std::optional<StillUpload> m_upload;
+};

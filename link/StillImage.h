@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <exception>
+
+// Image file -> switcher still: fit and centre into a width x height canvas (BT.709),
+// encode as 10-bit Y'CbCr 4:2:2 with alpha, and hash with MD5. Pure functions; any thread.
+namespace StillImage {
+
+struct Converted
+{
+    QByteArray data; // width * height * 4 bytes
+    QByteArray hash; // MD5 of data, 16 bytes
+};
+
+// The one failure: the file cannot be read as an image.
+struct Failure : std::exception
+{
+    const char *what() const noexcept override { return "unreadable image"; }
+    static QString text() { return QStringLiteral("Die Datei ist kein lesbares Bild."); }
+};
+
+// Throws Failure when the file cannot be opened or its first image not decoded.
+Converted convert(const QString &path, int width, int height);
+
+// Draws the image fitted and centred into a new straight-alpha RGBA8888 canvas.
+QByteArray render(const QImage &image, int width, int height);
+
+// Encodes an RGBA8888 canvas (R, G, B, A bytes per pixel) into the still format.
+QByteArray yuv(const QByteArray &rgba, int width, int height);
+
+} // namespace StillImage

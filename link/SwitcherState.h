@@ -1,0 +1,63 @@
+#pragma once
+
+// The queue-side mirror of the switcher's state, decoded from its command blocks.
+
+#include <QByteArray>
+#include <QMap>
+#include <QMetaType>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+// One switcher input.
+struct ATEMSource
+{
+    quint16 id = 0;
+    QString longName;
+    QString shortName;
+    friend bool operator==(const ATEMSource &, const ATEMSource &) = default;
+};
+Q_DECLARE_METATYPE(ATEMSource)
+
+using SourceMap = QMap<quint16, ATEMSource>;
+using AuxMap = QMap<int, quint16>;      // aux output index (from 0) -> source id
+using StillMap = QMap<int, int>;        // media player index -> still index
+
+// The shadow state (the "s…" fields) plus initDone; also the snapshot handed to the
+// main thread for publication.
+struct SwitcherState
+{
+    QString name;                     // sName: product name
+    QString version;                  // sVersion: "major.minor"
+    SourceMap sources;                // sSources
+    std::optional<quint16> program;   // sProgram (bus 0)
+    std::optional<quint16> preview;   // sPreview (bus 0)
+    AuxMap aux;                       // sAux
+    StillMap mpStill;                 // sMPStill
+    int stillCount = 0;               // sStillCount
+    std::optional<int> videoMode;     // sVideoMode
+    bool initDone = false;            // "InCm" seen: the initial dump is complete
+
+    friend bool operator==(const SwitcherState &, const SwitcherState &) = default;
+};
+
+namespace switcher {
+
+// Text field of a state block: bytes from `first`, at most `max` long, up to the first
+// zero byte; UTF-8 with U+FFFD for bad sequences; horizontal white space trimmed.
+QString str(const QByteArray &bytes, qsizetype first, qsizetype max);
+
+// Applies one state command to the shadow. Returns whether it touched the state.
+// Transfer codes ("LKOB", "FTCD", "FTDC", "FTDE") are not handled here.
+bool apply(SwitcherState &state, const QByteArray &code, const QByteArray &body);
+
+bool isTransferCode(const QByteArray &code);
+
+// Picture size of a video mode (none: 1920 x 1080).
+QSize videoPixelSize(std::optional<int> videoMode);
+
+// Trims spaces, tabs and the other Unicode space separators (not line breaks) at both ends.
+QString trimHorizontal(const QString &text);
+
+} // namespace switcher
