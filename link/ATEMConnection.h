@@ -116,7 +116,7 @@ signals:
 private:
     friend class ATEMLinkWorker;
     // Main-thread side of the worker's events.
-    void applyEvents(const std::vector<LinkCore::Event> &events);
+    void applyEvents(quint64 generation, const std::vector<LinkCore::Event> &events);
     void publish(const SwitcherState &state);
     void setStatus(const Status &status);
     void applyUpload(const UploadUpdate &update);
@@ -124,7 +124,8 @@ private:
 
     QThread m_thread;
     ATEMLinkWorker *m_worker = nullptr;
-    bool m_wanted = false; // a connection is wanted (main thread's view)
+    bool m_wanted = false;      // a connection is wanted (main thread's view)
+    quint64 m_generation = 0;   // bumped by connectTo()/disconnect()
 
     Status m_status;
     QString m_host;

@@ -1,1 +1,458 @@
+// How it works
+// ------------
+// Session: connectTo() opens a socket (an OpenSocket event) and sends a hello. The hello
+// is repeated every second; after five unanswered hellos a fresh socket with a new
+// session id is opened. A hello reply (or any reliable packet) establishes the session.
+// Every reliable packet from the switcher is acknowledged at once; its id goes into a
+// bounded duplicate filter and, if new, its command blocks are parsed into the shadow
+// state, which is published as one snapshot per packet. Our own reliable packets stay
+// in flight until acknowledged (circular rule: an ack covers up to 16383 ids back) and
+// are resent every 0.25 s, ten transmissions at most. An established session that hears
+// nothing for 5 s is replaced by a new socket.
+//
+// Still transfer: lock the pool -> LKOB -> FTSD (announce) -> FTCD grants -> FTFD
+// (description, once) + FTDa chunks -> FTDC (done) or FTDE (error; code 1 is retried
+// three times after 0.5 s) -> unlock. Time-outs: 4 s without the lock, 10 s without any
+// transfer message once locked. A new socket ends a running transfer without unlock.
+//
+// Timers (all checked in tick(), which the shell calls every 50 ms):
+//   helloSent + 1 s      repeat the hello (or give up after five and reopen)
+//   lastRx + 5 s         liveness: reconnect
+//   inFlight.sent + 0.25 s  resend
+//   upload.retryAt       re-announce after switcher error 1
+//   upload.lastActivity + 4 s / 10 s   transfer time-outs
+
 #include "LinkCore.h"
+
+#include "HostText.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace {
+
+const QByteArray LockBody("\x00\x00\x01\x00", 4);
+const QByteArray UnlockBody("\x00\x00\x00\x00", 4);
+
+QByteArray zeros(int n) { return QByteArray(n, '\0'); }
+
+QByteArray u16Bytes(quint16 v)
+{
+    QByteArray b;
+    wire::appendU16(b, v);
+    return b;
+}
+
+} // namespace
+
+QString toText(SceneTransition t)
+{
+    return t == SceneTransition::mix ? QStringLiteral("mix") : QStringLiteral("cut");
+}
+
+std::optional<SceneTransition> sceneTransitionFromText(const QString &text)
+{
+    if (text == u"cut")
+        return SceneTransition::cut;
+    if (text == u"mix")
+        return SceneTransition::mix;
+    return std::nullopt;
+}
+
+QString LinkStatus::describe() const
+{
+    switch (kind) {
+    case failed:
+        return QStringLiteral("failed(\"%1\")").arg(text);
+    case idle:
+        return QStringLiteral("idle");
+    case connecting:
+        return QStringLiteral("connecting");
+    case connected:
+        return QStringLiteral("connected");
+    }
+    return {};
+}
+
+wire::Commands switchingCommands(std::optional<quint16> program, SceneTransition transition,
+                                 const QMap<int, quint16> &aux,
+                                 std::optional<quint16> publishedProgram)
+{
+    wire::Commands out;
+    for (auto it = aux.constBegin(); it != aux.constEnd(); ++it) {
+        if (it.key() < 0 || it.key() > 255)
+            continue;
+        QByteArray body;
+        body.append(char(0x01));
+        body.append(char(it.key()));
+        wire::appendU16(body, it.value());
+        out.append({"CAuS", body});
+    }
+    if (program) {
+        QByteArray body(2, '\0');
+        wire::appendU16(body, *program);
+        if (transition == SceneTransition::cut) {
+            out.append({"CPgI", body});
+        } else if (publishedProgram != program) {
+            out.append({"CPvI", body});
+            out.append({"DAut", zeros(4)});
+        }
+    }
+    return out;
+}
+
+LinkCore::LinkCore(Random random)
+    : m_random(std::move(random))
+{
+}
+
+quint32 LinkCore::draw(quint32 lo, quint32 hi)
+{
+    if (m_random)
+        return std::clamp(m_random(lo, hi), lo, hi);
+    return QRandomGenerator::global()->bounded(lo, hi + 1);
+}
+
+std::vector<LinkCore::Event> LinkCore::takeEvents()
+{
+    std::vector<Event> out;
+    out.swap(m_events);
+    return out;
+}
+
+QList<quint16> LinkCore::inFlightIds() const
+{
+    QList<quint16> ids;
+    for (const auto &entry : m_inFlight)
+        ids.append(entry.first);
+    return ids;
+}
+
+void LinkCore::log(QString line) { m_events.push_back(Log{std::move(line)}); }
+
+void LinkCore::send(QByteArray bytes)
+{
+    if (m_conn)
+        m_events.push_back(Datagram{std::move(bytes)});
+}
+
+// ---- session ------------------------------------------------------------------------
+
+void LinkCore::connectTo(const QString &wantHost, Time now)
+{
+    m_wantHost = wantHost;
+    openSocket(now);
+}
+
+void LinkCore::disconnect()
+{
+    m_wantHost.reset();
+    if (m_conn)
+        m_events.push_back(CloseSocket{});
+    m_conn = false;
+    m_established = false;
+}
+
+void LinkCore::openSocket(Time now)
+{
+    if (m_conn)
+        m_events.push_back(CloseSocket{});
+    m_conn = false;
+    m_established = false;
+    if (!m_wantHost)
+        return;
+    const HostAndPort target = parseHostText(*m_wantHost);
+
+    m_sid = quint16(draw(0, 0x7EFF) + 0x0100);
+    m_nextId = 0;
+    m_inFlight.clear();
+    m_processed.clear();
+    m_processedOrder.clear();
+    m_helloTries = 0;
+    m_state = SwitcherState{};
+
+    // The session was just reset, so finishing here sends no unlock.
+    if (m_upload)
+        finishUpload(false, QStringLiteral("Verbindung unterbrochen – Bild nicht übertragen"), now);
+
+    m_events.push_back(OpenSocket{target.host, target.port});
+    m_conn = true;
+    sendHello(now);
+}
+
+void LinkCore::sendHello(Time now)
+{
+    m_helloSent = now;
+    ++m_helloTries;
+    send(wire::hello(m_sid));
+}
+
+void LinkCore::sendAck(quint16 remoteId) { send(wire::ack(m_sid, remoteId)); }
+
+void LinkCore::socketFailed(const QString &error)
+{
+    log(QStringLiteral("socket failed: ") + error);
+}
+
+void LinkCore::handleDatagram(const QByteArray &bytes, Time now)
+{
+    if (bytes.size() < wire::HeaderSize)
+        return;
+    const int length = wire::lengthField(bytes);
+    if (length < wire::HeaderSize || length > bytes.size())
+        return;
+
+    m_lastRx = now;
+    m_sid = wire::u16(bytes, 2);
+    const quint16 remoteId = wire::u16(bytes, 10);
+    const quint8 flags = wire::flags(bytes);
+
+    if (flags & wire::FlagHello) {
+        if (length >= 13 && quint8(bytes[12]) == wire::HelloReplyRefuse) {
+            m_events.push_back(StatusChange{
+                LinkStatus::makeFailed(QStringLiteral("Mischer hat keine freie Verbindung mehr"))});
+        } else {
+            m_established = true;
+            sendAck(remoteId);
+        }
+        return;
+    }
+
+    if (flags & wire::FlagAck) {
+        const quint16 acked = wire::u16(bytes, 4);
+        for (auto it = m_inFlight.begin(); it != m_inFlight.end();) {
+            if ((quint16(acked - it->first) & 0x4000) == 0)
+                it = m_inFlight.erase(it);
+            else
+                ++it;
+        }
+    }
+
+    if (flags & wire::FlagReliable) {
+        m_established = true;
+        sendAck(remoteId);
+        if (m_processed.contains(remoteId))
+            return;
+        m_processed.insert(remoteId);
+        m_processedOrder.push_back(remoteId);
+        if (m_processedOrder.size() > size_t(DuplicateWindow)) {
+            m_processed.remove(m_processedOrder.front());
+            m_processedOrder.pop_front();
+        }
+        if (length > wire::HeaderSize)
+            parse(bytes, wire::HeaderSize, length, now);
+    }
+}
+
+void LinkCore::parse(const QByteArray &packet, int start, int end, Time now)
+{
+    bool changed = false;
+    int a = start;
+    while (end - a >= wire::BlockHeaderSize) {
+        const int blockLength = wire::u16(packet, a);
+        if (blockLength < wire::BlockHeaderSize || a + blockLength > end)
+            break;
+        const QByteArray code = packet.mid(a + 4, 4);
+        const QByteArray body = packet.mid(a + wire::BlockHeaderSize, blockLength - wire::BlockHeaderSize);
+        if (switcher::isTransferCode(code))
+            handleTransfer(code, body, now);
+        else
+            changed = switcher::apply(m_state, code, body) || changed;
+        a += blockLength;
+    }
+    if (changed)
+        m_events.push_back(Publish{m_state});
+}
+
+void LinkCore::sendReliable(const wire::Commands &commands, Time now)
+{
+    if (!m_established || !m_conn)
+        return;
+    const QByteArray payload = wire::blocks(commands);
+    const int total = wire::HeaderSize + int(payload.size());
+    QStringList codes;
+    for (const wire::Command &c : commands)
+        codes.append(QString::fromUtf8(c.code));
+    if (total > wire::MaxPacketLength) {
+        // The 11-bit length field cannot describe it; sending would corrupt the framing.
+        log(QStringLiteral("send dropped, packet too long (%1 bytes): %2").arg(total).arg(codes.join(u' ')));
+        return;
+    }
+    m_nextId = (m_nextId + 1) & 0x7FFF;
+    QByteArray packet = wire::reliable(m_sid, m_nextId, payload);
+    m_inFlight[m_nextId] = InFlight{packet, now, 1};
+    log(QStringLiteral("send #%1: %2").arg(QString::number(m_nextId), codes.join(u' ')));
+    send(std::move(packet));
+}
+
+void LinkCore::tick(Time now)
+{
+    if (!m_wantHost)
+        return;
+    checkTransferTimeouts(now);
+
+    if (m_established) {
+        if (now - m_lastRx > Liveness) {
+            log(QStringLiteral("timeout – reconnecting"));
+            m_events.push_back(StatusChange{LinkStatus{LinkStatus::connecting, {}}});
+            openSocket(now);
+            return;
+        }
+        for (auto it = m_inFlight.begin(); it != m_inFlight.end();) {
+            InFlight &f = it->second;
+            if (now - f.sent <= ResendAfter) {
+                ++it;
+                continue;
+            }
+            if (f.tries >= MaxTransmissions) {
+                it = m_inFlight.erase(it);
+                continue;
+            }
+            QByteArray copy = f.data;
+            copy[0] = char(quint8(copy[0]) | wire::FlagRetransmit);
+            send(std::move(copy));
+            f.sent = now;
+            ++f.tries;
+            ++it;
+        }
+        return;
+    }
+
+    if (now - m_helloSent > HelloInterval) {
+        if (m_helloTries >= HelloGiveUp)
+            openSocket(now);
+        else
+            sendHello(now);
+    }
+}
+
+// ---- still transfer -----------------------------------------------------------------
+
+void LinkCore::startUpload(const QByteArray &data, const QByteArray &hash, int slot,
+                           const QString &name, quint16 mode, Time now)
+{
+    if (m_upload)
+        return; // one transfer at a time; the running one continues
+    StillUpload u;
+    u.id = quint16(draw(1, 0x7FFF));
+    u.slot = slot;
+    u.data = data;
+    u.hash = hash;
+    u.name = name;
+    u.mode = mode;
+    u.lastActivity = now;
+    m_upload = std::move(u);
+    log(QStringLiteral("upload: lock pool, %1 bytes → slot %2").arg(data.size()).arg(slot));
+    sendReliable({{"LOCK", LockBody}}, now);
+}
+
+void LinkCore::requestTransfer(Time now)
+{
+    if (!m_upload)
+        return;
+    const StillUpload &u = *m_upload;
+    log(QStringLiteral("upload: FTSD id %1 slot %2 size %3 mode %4")
+            .arg(u.id).arg(u.slot).arg(u.data.size()).arg(u.mode));
+    QByteArray body;
+    wire::appendU16(body, u.id);
+    body.append(zeros(4));
+    wire::appendU16(body, quint16(u.slot));
+    wire::appendU32(body, quint32(u.data.size()));
+    wire::appendU16(body, u.mode);
+    body.append(zeros(2));
+    sendReliable({{"FTSD", body}}, now);
+}
+
+void LinkCore::handleTransfer(const QByteArray &code, const QByteArray &body, Time now)
+{
+    if (!m_upload) {
+        if (code == "LKOB")
+            sendReliable({{"LOCK", UnlockBody}}, now); // release a lock nobody needs
+        return;
+    }
+    StillUpload &u = *m_upload;
+    u.lastActivity = now;
+    const bool forUs = body.size() >= 2 && wire::u16(body, 0) == u.id;
+
+    if (code == "LKOB") {
+        if (u.phase == Phase::lock) {
+            u.phase = Phase::requested;
+            requestTransfer(now);
+            publishUpload({std::nullopt, QStringLiteral("Übertrage Bild …"), std::nullopt});
+        }
+        return;
+    }
+    if (code == "FTCD" && body.size() >= 10 && forUs) {
+        const int maxChunk = wire::u16(body, 6);
+        const int chunk = maxChunk >= 1364 ? 1360 : maxChunk < 12 ? 8 : (maxChunk - 4) / 8 * 8;
+        const int granted = wire::u16(body, 8);
+        const QByteArray transferId = body.left(2);
+        if (!u.descSent) {
+            QByteArray desc = transferId;
+            QByteArray name = u.name.toUtf8().left(63);
+            desc.append(name.leftJustified(64, '\0'));
+            desc.append(zeros(128));
+            desc.append(u.hash.left(16).leftJustified(16, '\0'));
+            desc.append(zeros(2));
+            sendReliable({{"FTFD", desc}}, now);
+            u.descSent = true;
+        }
+        u.phase = Phase::sending;
+        const qsizetype size = u.data.size();
+        for (int i = 0; i < granted && u.sent < size; ++i) {
+            const qsizetype end = std::min(u.sent + chunk, size);
+            QByteArray data = transferId;
+            wire::appendU16(data, quint16(end - u.sent));
+            data.append(u.data.constData() + u.sent, end - u.sent);
+            sendReliable({{"FTDa", data}}, now);
+            u.sent = end;
+        }
+        const double progress = double(u.sent) / double(std::max<qsizetype>(size, 1));
+        publishUpload({std::optional<double>(progress), std::nullopt, std::nullopt});
+        return;
+    }
+    if (code == "FTDC" && forUs) {
+        log(QStringLiteral("upload: complete"));
+        finishUpload(true, QStringLiteral("Bild „%1“ ist im Media Pool (Platz %2)").arg(u.name, QString::number(u.slot + 1)), now);
+        return;
+    }
+    if (code == "FTDE" && body.size() >= 3 && forUs) {
+        const int error = quint8(body[2]);
+        log(QStringLiteral("upload: error %1").arg(error));
+        if (error != 1 || u.retries > 2) {
+            finishUpload(false, QStringLiteral("Mischer hat die Übertragung abgelehnt (Fehler %1)").arg(error), now);
+            return;
+        }
+        ++u.retries;
+        u.sent = 0;
+        u.descSent = false;
+        u.phase = Phase::requested;
+        u.retryAt = now + TransferRetryDelay; // the pool stays locked meanwhile
+    }
+}
+
+void LinkCore::checkTransferTimeouts(Time now)
+{
+    if (!m_upload)
+        return;
+    if (m_upload->retryAt && now >= *m_upload->retryAt) {
+        m_upload->retryAt.reset();
+        requestTransfer(now);
+    }
+    const auto silent = now - m_upload->lastActivity;
+    if (m_upload->phase == Phase::lock && silent > LockTimeout)
+        finishUpload(false, QStringLiteral("Media Pool ist gesperrt – evtl. lädt gerade die ATEM Software Control"), now);
+    else if (m_upload->phase != Phase::lock && silent > TransferTimeout)
+        finishUpload(false, QStringLiteral("Mischer antwortet nicht mehr – Bild nicht übertragen"), now);
+}
+
+void LinkCore::finishUpload(bool ok, const QString &message, Time now)
+{
+    m_upload.reset();
+    if (m_established)
+        sendReliable({{"LOCK", UnlockBody}}, now);
+    publishUpload({std::optional<std::optional<double>>(std::optional<double>()), message, !ok});
+}
+
+void LinkCore::publishUpload(UploadUpdate update) { m_events.push_back(Upload{std::move(update)}); }

@@ -134,8 +134,8 @@ private:
     void parse(const QByteArray &packet, int start, int end, Time now);
 
     void handleTransfer(const QByteArray &code, const QByteArray &body, Time now);
-    void requestTransfer();
-    void finishUpload(bool ok, const QString &message);
+    void requestTransfer(Time now);
+    void finishUpload(bool ok, const QString &message, Time now);
     void publishUpload(UploadUpdate update);
     void checkTransferTimeouts(Time now);
 
