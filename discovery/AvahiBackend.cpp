@@ -1,0 +1,275 @@
+#include "AvahiBackend.h"
+
+#include <avahi-client/client.h>
+#include <avahi-client/lookup.h>
+#include <avahi-common/error.h>
+#include <avahi-common/strlst.h>
+
+#include <QDeadlineTimer>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+
+namespace {
+
+// Avahi spells types and domains without the final dot.
+QByteArray avahiName(const QString &text)
+{
+    QString t = text;
+    while (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    return t.toUtf8();
+}
+
+QByteArray socketAddress(const AvahiAddress *address, uint16_t port)
+{
+    if (address->proto == AVAHI_PROTO_INET) {
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(port);
+        sa.sin_addr.s_addr = address->data.ipv4.address; // already in network order
+        return QByteArray(reinterpret_cast<const char *>(&sa), sizeof sa);
+    }
+    if (address->proto == AVAHI_PROTO_INET6) {
+        sockaddr_in6 sa{};
+        sa.sin6_family = AF_INET6;
+        sa.sin6_port = htons(port);
+        memcpy(&sa.sin6_addr, address->data.ipv6.address, sizeof sa.sin6_addr);
+        return QByteArray(reinterpret_cast<const char *>(&sa), sizeof sa);
+    }
+    return {};
+}
+
+std::optional<QByteArray> txtRecord(AvahiStringList *txt)
+{
+    if (!txt)
+        return std::nullopt;
+    QByteArray wire(int(avahi_string_list_serialize(txt, nullptr, 0)), '\0');
+    wire.resize(qsizetype(avahi_string_list_serialize(txt, wire.data(), size_t(wire.size()))));
+    return wire;
+}
+
+} // namespace
+
+// One search. Its avahi browser exists only while the daemon runs; the backend makes a
+// new one each time the daemon (re)appears, so a late or restarted daemon is picked up.
+class AvahiBrowser : public BonjourBrowser
+{
+public:
+    AvahiBrowser(AvahiBackend *backend, QByteArray type, QByteArray domain)
+        : m_backend(backend), m_type(std::move(type)), m_domain(std::move(domain))
+    {
+    }
+    ~AvahiBrowser() override
+    {
+        stop();
+    }
+
+    void stop() override
+    {
+        release();
+        if (m_backend) {
+            m_backend->detach(this);
+            m_backend = nullptr;
+        }
+    }
+
+    void begin(AvahiClient *client)
+    {
+        release();
+        m_browser = avahi_service_browser_new(client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
+                                              m_type.constData(), m_domain.constData(),
+                                              AvahiLookupFlags(0), &AvahiBrowser::callback, this);
+    }
+
+    void release()
+    {
+        if (m_browser)
+            avahi_service_browser_free(m_browser);
+        m_browser = nullptr;
+    }
+
+    // The backend is going away: keep nothing of it.
+    void orphan()
+    {
+        release();
+        m_backend = nullptr;
+    }
+
+private:
+    static void callback(AvahiServiceBrowser *, AvahiIfIndex interface, AvahiProtocol protocol,
+                         AvahiBrowserEvent event, const char *name, const char *type,
+                         const char *domain, AvahiLookupResultFlags, void *self)
+    {
+        auto *b = static_cast<AvahiBrowser *>(self);
+        if (event != AVAHI_BROWSER_NEW && event != AVAHI_BROWSER_REMOVE)
+            return;
+        const BonjourService service{int(interface), int(protocol), QString::fromUtf8(name),
+                                     QString::fromUtf8(type), QString::fromUtf8(domain)};
+        if (event == AVAHI_BROWSER_NEW)
+            emit b->found(service);
+        else
+            emit b->removed(service);
+    }
+
+    AvahiBackend *m_backend;
+    QByteArray m_type;
+    QByteArray m_domain;
+    AvahiServiceBrowser *m_browser = nullptr;
+};
+
+// Resolves one service for a limited time. Every address the daemon reports within that
+// time is passed on; after it the resolver is freed.
+class AvahiResolver : public BonjourResolver
+{
+public:
+    AvahiResolver(AvahiClient *client, const BonjourService &service, int timeoutMs)
+    {
+        if (client) {
+            m_resolver = avahi_service_resolver_new(
+                client, AvahiIfIndex(service.interfaceIndex), AvahiProtocol(service.protocol),
+                service.name.toUtf8().constData(), avahiName(service.type).constData(),
+                avahiName(service.domain).constData(), AVAHI_PROTO_INET, AvahiLookupFlags(0),
+                &AvahiResolver::callback, this);
+        }
+        if (m_resolver) {
+            m_limit.setSingleShot(true);
+            connect(&m_limit, &QTimer::timeout, this, [this] { release(); });
+            m_limit.start(timeoutMs);
+        }
+    }
+    ~AvahiResolver() override { release(); }
+
+private:
+    void release()
+    {
+        if (m_resolver)
+            avahi_service_resolver_free(m_resolver);
+        m_resolver = nullptr;
+    }
+
+    static void callback(AvahiServiceResolver *, AvahiIfIndex, AvahiProtocol,
+                         AvahiResolverEvent event, const char *, const char *, const char *,
+                         const char *, const AvahiAddress *address, uint16_t port,
+                         AvahiStringList *txt, AvahiLookupResultFlags, void *self)
+    {
+        // A failure (time-out, service gone) just yields nothing.
+        if (event != AVAHI_RESOLVER_FOUND || !address)
+            return;
+        auto *r = static_cast<AvahiResolver *>(self);
+        QList<QByteArray> addresses;
+        const QByteArray record = socketAddress(address, port);
+        if (!record.isEmpty())
+            addresses.append(record);
+        emit r->resolved(txtRecord(txt), addresses);
+    }
+
+    AvahiServiceResolver *m_resolver = nullptr;
+    QTimer m_limit;
+};
+
+AvahiBackend::AvahiBackend()
+{
+    m_retry.setInterval(5000);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &AvahiBackend::ensureClient);
+}
+
+AvahiBackend::~AvahiBackend()
+{
+    for (AvahiBrowser *b : std::as_const(m_browsers))
+        b->orphan();
+    m_browsers.clear();
+    freeClient();
+}
+
+AvahiClient *AvahiBackend::runningClient() const
+{
+    return m_running ? m_client : nullptr;
+}
+
+void AvahiBackend::clientCallback(AvahiClient *client, int state, void *self)
+{
+    static_cast<AvahiBackend *>(self)->stateChanged(client, state);
+}
+
+void AvahiBackend::ensureClient()
+{
+    if (m_client)
+        return;
+    int error = 0;
+    // The callback can run before avahi_client_new returns; it is handed the client.
+    m_client = avahi_client_new(
+        m_poll.poll(), AVAHI_CLIENT_NO_FAIL,
+        [](AvahiClient *c, AvahiClientState s, void *self) { clientCallback(c, int(s), self); },
+        this, &error);
+    if (!m_client)
+        m_retry.start(); // typically no system bus at all: try again later
+}
+
+void AvahiBackend::freeClient()
+{
+    m_running = false;
+    if (m_client)
+        avahi_client_free(m_client);
+    m_client = nullptr;
+}
+
+void AvahiBackend::stateChanged(AvahiClient *client, int state)
+{
+    switch (state) {
+    case AVAHI_CLIENT_S_RUNNING:
+        if (m_running)
+            return;
+        m_running = true;
+        for (AvahiBrowser *b : std::as_const(m_browsers))
+            b->begin(client);
+        break;
+    case AVAHI_CLIENT_S_REGISTERING:
+    case AVAHI_CLIENT_S_COLLISION:
+        // The daemon is still there; browsing goes on.
+        break;
+    case AVAHI_CLIENT_CONNECTING:
+        // The daemon went away (or is not there yet); the client waits for it. Browsers of
+        // the old connection are useless now.
+        m_running = false;
+        for (AvahiBrowser *b : std::as_const(m_browsers))
+            b->release();
+        break;
+    case AVAHI_CLIENT_FAILURE:
+    default:
+        // Lost the bus: start over with a new client, outside of this callback.
+        m_running = false;
+        for (AvahiBrowser *b : std::as_const(m_browsers))
+            b->release();
+        QTimer::singleShot(0, this, [this] {
+            if (m_running)
+                return;
+            freeClient();
+            m_retry.start();
+        });
+        break;
+    }
+}
+
+std::unique_ptr<BonjourBrowser> AvahiBackend::browse(const QString &type, const QString &domain)
+{
+    auto browser = std::make_unique<AvahiBrowser>(this, avahiName(type), avahiName(domain));
+    m_browsers.append(browser.get());
+    ensureClient();
+    if (AvahiClient *client = runningClient())
+        browser->begin(client);
+    return browser;
+}
+
+std::unique_ptr<BonjourResolver> AvahiBackend::resolve(const BonjourService &service, int timeoutMs)
+{
+    return std::make_unique<AvahiResolver>(runningClient(), service, timeoutMs);
+}
+
+void AvahiBackend::detach(AvahiBrowser *browser)
+{
+    m_browsers.removeAll(browser);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "AvahiPoll.h"
+#include "BonjourBackend.h"
+
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+struct AvahiClient;
+class AvahiBrowser;
+
+// DNS-SD through avahi-daemon on the main loop. The client is made with NO_FAIL: while
+// the daemon (or the system bus) is missing, searches wait quietly, and they are started
+// again whenever the daemon appears or comes back.
+class AvahiBackend : public QObject, public BonjourBackend
+{
+    Q_OBJECT
+public:
+    AvahiBackend();
+    ~AvahiBackend() override;
+
+    std::unique_ptr<BonjourBrowser> browse(const QString &type, const QString &domain) override;
+    std::unique_ptr<BonjourResolver> resolve(const BonjourService &service, int timeoutMs) override;
+
+    // The client when the daemon is reachable and running, else null.
+    AvahiClient *runningClient() const;
+
+private:
+    friend class AvahiBrowser;
+    static void clientCallback(AvahiClient *client, int state, void *self);
+    void ensureClient();
+    void freeClient();
+    void stateChanged(AvahiClient *client, int state);
+    void detach(AvahiBrowser *browser);
+
+    AvahiPollAdapter m_poll;
+    AvahiClient *m_client = nullptr;
+    bool m_running = false;
+    QList<AvahiBrowser *> m_browsers; // live browsers, restarted with the daemon
+    QTimer m_retry;                   // makes a new client when the bus was missing or failed
+};
