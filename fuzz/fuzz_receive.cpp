@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             core.sendReliable(switchingCommands(quint16(op), SceneTransition::mix, {{1, 2}}, std::nullopt), now);
         (void)core.takeEvents();
         // Memory must stay bounded whatever arrives.
-        if (core.inFlightIds().size() > 0x8000)
+        if (core.inFlightCount() > 0x8000)
             std::abort();
     }
     return 0;

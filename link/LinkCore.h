@@ -103,6 +103,7 @@ public:
     quint16 sessionId() const { return m_sid; }
     quint16 lastPacketId() const { return m_nextId; }
     QList<quint16> inFlightIds() const;
+    size_t inFlightCount() const { return m_inFlight.size(); }
     const SwitcherState &shadow() const { return m_state; }
     bool uploadRunning() const { return m_upload.has_value(); }
 

@@ -1,7 +1,270 @@
+// ATEMConnection against orvella-sim on loopback: session, mirror, switching, faults.
+#include "ATEMConnection.h"
+#include "SimProcess.h"
+
+#include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
+
+using Kind = LinkStatus::Kind;
+
+namespace {
+
+// A connection whose log lines are collected on the main thread.
+struct Link
+{
+    ATEMConnection atem;
+    std::shared_ptr<QStringList> lines = std::make_shared<QStringList>();
+    int readyCalls = 0;
+
+    Link()
+    {
+        atem.setOnReady([this] { ++readyCalls; });
+        atem.setLog([lines = lines, self = &atem](const QString &line) {
+            QMetaObject::invokeMethod(self, [lines, line] { lines->append(line); }, Qt::QueuedConnection);
+        });
+    }
+    bool connected() const { return atem.status().kind == Kind::connected; }
+};
+
+} // namespace
+
 class LinkIntegrationTest : public QObject
 {
     Q_OBJECT
+
+private slots:
+    void connectsAndMirrorsTheDump()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.ok(), qPrintable(sim.stderrText()));
+        Link link;
+        QSignalSpy status(&link.atem, &ATEMConnection::statusChanged);
+        QSignalSpy sources(&link.atem, &ATEMConnection::sourcesChanged);
+        link.atem.connectTo(QStringLiteral(" \t") + sim.address() + QStringLiteral(" "));
+        QCOMPARE(link.atem.host(), sim.address());
+        QCOMPARE(link.atem.status().kind, Kind::connecting);
+        QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 5000);
+        QCOMPARE(link.readyCalls, 1);
+        QCOMPARE(status.count(), 2); // connecting, connected
+        QVERIFY(!link.atem.productName().isEmpty());
+        QCOMPARE(link.atem.version(), QStringLiteral("2.30"));
+        QVERIFY(link.atem.sources().contains(3010));
+        QVERIFY(link.atem.program().has_value());
+        QVERIFY(link.atem.preview().has_value());
+        QVERIFY(!link.atem.aux().isEmpty());
+        QVERIFY(link.atem.stillCount() > 0);
+        QVERIFY(link.atem.videoMode().has_value());
+        QVERIFY(sources.count() >= 1);
+
+        // An idle session stays up: the switcher's keep-alives satisfy the 5 s rule.
+        const int before = status.count();
+        QTest::qWait(6500);
+        QVERIFY(link.connected());
+        QCOMPARE(status.count(), before);
+        QVERIFY(!link.lines->contains(QStringLiteral("timeout – reconnecting")));
+    }
+
+    void switchesAndSeesOtherClients()
+    {
+        SimProcess sim;
+        QVERIFY(sim.ok());
+        Link a, b;
+        a.atem.connectTo(sim.address());
+        b.atem.connectTo(sim.address());
+        QTRY_VERIFY_WITH_TIMEOUT(a.connected() && b.connected(), 5000);
+
+        QVERIFY(a.atem.perform(quint16(3), SceneTransition::cut, {}));
+        QTRY_COMPARE_WITH_TIMEOUT(a.atem.program(), std::optional<quint16>(3), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.atem.program(), std::optional<quint16>(3), 2000);
+        QVERIFY(a.lines->contains(QStringLiteral("send #1: CPgI")) || !a.lines->filter(QStringLiteral(": CPgI")).isEmpty());
+
+        QVERIFY(b.atem.perform(quint16(3010), SceneTransition::mix, {{0, 1}, {1, 3020}}));
+        QTRY_COMPARE_WITH_TIMEOUT(a.atem.aux().value(1), quint16(3020), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(a.atem.program(), std::optional<quint16>(3010), 3000);
+        QCOMPARE(a.atem.aux().value(0), quint16(1));
+        QVERIFY(!b.lines->filter(QStringLiteral(": CAuS CAuS CPvI DAut")).isEmpty());
+
+        // A mix to what is already on program sends nothing.
+        const int sent = b.lines->size();
+        QVERIFY(b.atem.perform(quint16(3010), SceneTransition::mix, {}));
+        QTest::qWait(200);
+        QCOMPARE(b.lines->filter(QStringLiteral("send #")).size(),
+                 b.lines->mid(0, sent).filter(QStringLiteral("send #")).size());
+    }
+
+    void notConnectedRefusesCommands()
+    {
+        ATEMConnection atem;
+        QVERIFY(!atem.perform(quint16(1), SceneTransition::cut, {}));
+        QVERIFY(atem.perform(std::nullopt, SceneTransition::cut, {})); // nothing to send
+        QVERIFY(!atem.uploadStill(QByteArray(8, 'x'), QByteArray(16, 'x'), 0, QStringLiteral("x")));
+        QCOMPARE(atem.uploadProgress(), std::nullopt);
+        QSignalSpy status(&atem, &ATEMConnection::statusChanged);
+        atem.connectTo(QStringLiteral(" \t "));
+        QCOMPARE(status.count(), 0);
+        QCOMPARE(atem.status().kind, Kind::idle);
+    }
+
+    void refusal_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("clientsBefore");
+        QTest::newRow("refuse all") << QStringList{QStringLiteral("--refuse-all")} << 0;
+        QTest::newRow("beyond the limit") << QStringList{QStringLiteral("--max-clients"), QStringLiteral("1")} << 1;
+    }
+    void refusal()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, clientsBefore);
+        SimProcess sim(options);
+        QVERIFY(sim.ok());
+        std::vector<std::unique_ptr<Link>> others;
+        for (int i = 0; i < clientsBefore; ++i) {
+            others.push_back(std::make_unique<Link>());
+            others.back()->atem.connectTo(sim.address());
+            QTRY_VERIFY_WITH_TIMEOUT(others.back()->connected(), 5000);
+        }
+        Link link;
+        link.atem.connectTo(sim.address());
+        QTRY_COMPARE_WITH_TIMEOUT(link.atem.status(),
+                                  LinkStatus::makeFailed(QStringLiteral("Mischer hat keine freie Verbindung mehr")), 5000);
+        if (clientsBefore == 0)
+            return;
+        // A slot that frees up is joined without help from the operator.
+        others.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 20000);
+    }
+
+    void survivesLossAndDuplicates()
+    {
+        SimProcess sim({QStringLiteral("--loss"), QStringLiteral("0.2"), QStringLiteral("--dup"),
+                        QStringLiteral("0.2"), QStringLiteral("--seed"), QStringLiteral("7")});
+        QVERIFY(sim.ok());
+        Link link;
+        link.atem.connectTo(sim.address());
+        QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 15000);
+        for (quint16 source : {2, 3, 4, 1}) {
+            QVERIFY(link.atem.perform(source, SceneTransition::cut, {{2, source}}));
+            QTRY_COMPARE_WITH_TIMEOUT(link.atem.program(), std::optional<quint16>(source), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(link.atem.aux().value(2), source, 5000);
+        }
+    }
+
+    void silentSwitcherTimesOut()
+    {
+        SimProcess sim({QStringLiteral("--silent-after"), QStringLiteral("1")});
+        QVERIFY(sim.ok());
+        Link link;
+        link.atem.connectTo(sim.address());
+        QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(link.lines->contains(QStringLiteral("timeout – reconnecting")), 9000);
+        QCOMPARE(link.atem.status().kind, Kind::connecting);
+    }
+
+    void switcherThatNeverAcksStillConnects()
+    {
+        SimProcess sim({QStringLiteral("--no-ack")});
+        QVERIFY(sim.ok());
+        Link link;
+        link.atem.connectTo(sim.address());
+        QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 5000);
+        QVERIFY(link.atem.perform(quint16(4), SceneTransition::cut, {}));
+        // Resent nine times, then dropped without a status change.
+        QTRY_VERIFY_WITH_TIMEOUT(link.atem.program() == std::optional<quint16>(4), 3000);
+        QTest::qWait(3500);
+        QVERIFY(link.connected());
+    }
+
+    void disconnectClearsRoutingAndStaysIdle()
+    {
+        SimProcess sim;
+        QVERIFY(sim.ok());
+        Link link;
+        link.atem.connectTo(sim.address());
+        QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 5000);
+        const QString product = link.atem.productName();
+        link.atem.disconnect();
+        QCOMPARE(link.atem.status().kind, Kind::idle);
+        QCOMPARE(link.atem.program(), std::nullopt);
+        QCOMPARE(link.atem.preview(), std::nullopt);
+        QVERIFY(link.atem.aux().isEmpty());
+        QCOMPARE(link.atem.productName(), product);
+
+        // Disconnect in the middle of the dump: publications already queued must not
+        // turn the status back to connected.
+        for (int round = 0; round < 20; ++round) {
+            link.atem.connectTo(sim.address());
+            QTRY_VERIFY_WITH_TIMEOUT(!link.atem.sources().isEmpty() || link.connected(), 5000);
+            link.atem.disconnect();
+            QTest::qWait(30);
+            QCOMPARE(link.atem.status().kind, Kind::idle);
+        }
+        QTest::qWait(500);
+        QCOMPARE(link.atem.status().kind, Kind::idle);
+        QVERIFY(link.atem.program() == std::nullopt);
+    }
+
+    void reconnectRunsReadyAgain()
+    {
+        SimProcess sim;
+        QVERIFY(sim.ok());
+        Link link;
+        link.atem.connectTo(sim.address());
+        QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 5000);
+        link.atem.connectTo(sim.address()); // replaces the session
+        QCOMPARE(link.atem.status().kind, Kind::connecting);
+        QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 5000);
+        QCOMPARE(link.readyCalls, 2);
+    }
+
+    void uploadsAStill()
+    {
+        SimProcess sim;
+        QVERIFY(sim.ok());
+        Link link;
+        link.atem.connectTo(sim.address());
+        QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 5000);
+        QByteArray data(64 * 1024 + 40, Qt::Uninitialized);
+        for (int i = 0; i < data.size(); ++i)
+            data[i] = char(i * 7);
+        const QByteArray hash = QCryptographicHash::hash(data, QCryptographicHash::Md5);
+        QSignalSpy progress(&link.atem, &ATEMConnection::uploadProgressChanged);
+        QVERIFY(link.atem.uploadStill(data, hash, 0, QStringLiteral("Testbild")));
+        QCOMPARE(link.atem.uploadProgress(), std::optional<double>(0.0));
+        QCOMPARE(link.atem.uploadMessage(), QStringLiteral("Media Pool wird gesperrt …"));
+        QTRY_VERIFY_WITH_TIMEOUT(!link.atem.uploadProgress().has_value(), 10000);
+        QCOMPARE(link.atem.uploadMessage(), QStringLiteral("Bild „Testbild“ ist im Media Pool (Platz 1)"));
+        QVERIFY(!link.atem.uploadFailed());
+        QVERIFY(progress.count() >= 3);
+    }
+
+    void uploadFailures_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("pool held") << QStringList{QStringLiteral("--pool-locked")}
+                                   << "Media Pool ist gesperrt – evtl. lädt gerade die ATEM Software Control";
+        QTest::newRow("error 5") << QStringList{QStringLiteral("--transfer-error"), QStringLiteral("5")}
+                                 << "Mischer hat die Übertragung abgelehnt (Fehler 5)";
+    }
+    void uploadFailures()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, message);
+        SimProcess sim(options);
+        QVERIFY(sim.ok());
+        Link link;
+        link.atem.connectTo(sim.address());
+        QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 5000);
+        QByteArray data(4096, 'x');
+        QVERIFY(link.atem.uploadStill(data, QCryptographicHash::hash(data, QCryptographicHash::Md5), 1, QStringLiteral("x")));
+        QTRY_VERIFY_WITH_TIMEOUT(!link.atem.uploadProgress().has_value(), 8000);
+        QCOMPARE(link.atem.uploadMessage(), message);
+        QVERIFY(link.atem.uploadFailed());
+    }
 };
+
 QTEST_GUILESS_MAIN(LinkIntegrationTest)
 #include "tst_link_integration.moc"
