@@ -1,6 +1,517 @@
 #include "StillImage.h"
 
-// Placeholder until the still encoder lands.
-StillImage::Converted StillImage::convert(const QString &, int, int) { throw Failure(); }
-QByteArray StillImage::render(const QImage &, int w, int h) { return QByteArray(qsizetype(w) * h * 4, '\0'); }
-QByteArray StillImage::yuv(const QByteArray &, int w, int h) { return QByteArray(qsizetype(w) * h * 4, '\0'); }
+#include <QBuffer>
+#include <QColorSpace>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QImageReader>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+// The encoder's rounding must follow the written formulas to the bit; a fused multiply-add
+// rounds once where the formulas round twice, which moves values that sit on a half.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+
+namespace StillImage {
+namespace {
+
+// Qt's own default (256 MB) would refuse a 16-bit 8000 x 6000 photo (384 MB as RGBA64).
+// 1 GB with the pixel cap below admits every camera picture and still stops images whose
+// header asks for tens of gigabytes before any memory is taken.
+constexpr int kAllocationLimitMb = 1024;
+constexpr qint64 kMaxPixels = qint64(128) << 20; // ~134 megapixels
+constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+
+// ---------------------------------------------------------------------------------------
+// Work split over the cores. A private pool: the helpers never wait on anything, so a
+// conversion running on the global pool cannot starve itself.
+
+QThreadPool *helpers()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool; // lives for the process
+        p->setMaxThreadCount(std::max(1, std::min(QThread::idealThreadCount(), 4) - 1));
+        p->setExpiryTimeout(2000);
+        return p;
+    }();
+    return pool;
+}
+
+// Runs fn(begin, end) over [0, count) in contiguous parts, one inline and the rest on the
+// helper pool; returns when all are done. Small counts run inline.
+template <typename Fn>
+void splitRange(qsizetype count, qsizetype minPerPart, Fn &&fn)
+{
+    const int cores = std::max(1, std::min(QThread::idealThreadCount(), 4));
+    const qsizetype parts = std::clamp<qsizetype>(count / std::max<qsizetype>(minPerPart, 1), 1, cores);
+    if (parts <= 1) {
+        fn(qsizetype(0), count);
+        return;
+    }
+    std::vector<QFuture<void>> running;
+    running.reserve(size_t(parts - 1));
+    for (qsizetype p = 1; p < parts; ++p) {
+        const qsizetype b = count * p / parts, e = count * (p + 1) / parts;
+        running.push_back(QtConcurrent::run(helpers(), [&fn, b, e] { fn(b, e); }));
+    }
+    fn(qsizetype(0), count / parts);
+    for (auto &f : running)
+        f.waitForFinished();
+}
+
+// ---------------------------------------------------------------------------------------
+// Colour
+
+// ITU-R BT.709: sRGB primaries and white point, its own transfer curve. Qt names no such
+// curve, so it is given as a table (encoded value -> linear light), which QColorSpace
+// accepts; if that ever fails the canvas falls back to sRGB.
+const QColorSpace &bt709()
+{
+    static const QColorSpace space = [] {
+        QList<uint16_t> table(4096);
+        for (qsizetype i = 0; i < table.size(); ++i) {
+            const double v = double(i) / double(table.size() - 1);
+            const double linear = v < 0.081 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1.0 / 0.45);
+            table[i] = uint16_t(std::lround(std::clamp(linear, 0.0, 1.0) * 65535.0));
+        }
+        QColorSpace cs(QColorSpace::Primaries::SRgb, table);
+        if (!cs.isValid())
+            cs = QColorSpace(QColorSpace::SRgb);
+        cs.setDescription(QStringLiteral("ITU-R BT.709"));
+        return cs;
+    }();
+    return space;
+}
+
+// Pictures without a usable profile are taken as sRGB, as cameras and the web write them.
+QColorSpace sourceSpace(const QImage &image)
+{
+    const QColorSpace cs = image.colorSpace();
+    return cs.isValid() ? cs : QColorSpace(QColorSpace::SRgb);
+}
+
+// ---------------------------------------------------------------------------------------
+// Decoding
+
+// A JPEG cut short still decodes (the decoder pads it with grey and only warns), so the
+// marker structure is walked first: a complete file reaches its end-of-image marker.
+// Bytes after that marker (some phones append a video there) are not looked at.
+bool jpegIsComplete(const uchar *d, qsizetype n)
+{
+    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
+        return false;
+    qsizetype i = 2;
+    while (i < n) {
+        if (d[i] != 0xFF) { // stray bytes between segments: skip to the next marker
+            const void *ff = std::memchr(d + i, 0xFF, size_t(n - i));
+            if (!ff)
+                return false;
+            i = static_cast<const uchar *>(ff) - d;
+        }
+        while (i < n && d[i] == 0xFF) // fill bytes
+            ++i;
+        if (i >= n)
+            return false;
+        const uchar marker = d[i++];
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue; // stand-alone markers
+        if (i + 2 > n)
+            return false;
+        const qsizetype length = (qsizetype(d[i]) << 8) | d[i + 1];
+        if (length < 2 || i + length > n)
+            return false;
+        i += length;
+        if (marker != 0xDA)
+            continue;
+        // Entropy-coded data follows a scan header; it ends at the first marker that is
+        // neither a stuffed zero nor a restart marker.
+        for (;;) {
+            const void *ff = i < n ? std::memchr(d + i, 0xFF, size_t(n - i)) : nullptr;
+            if (!ff)
+                return false;
+            i = static_cast<const uchar *>(ff) - d;
+            if (i + 1 >= n)
+                return false;
+            const uchar next = d[i + 1];
+            if (next == 0x00 || next == 0xFF || (next >= 0xD0 && next <= 0xD7)) {
+                i += next == 0xFF ? 1 : 2;
+                continue;
+            }
+            break;
+        }
+    }
+    return false;
+}
+
+// A JPEG much larger than the picture is decoded at M/8 of its size (the decoder scales
+// in the DCT, far cheaper than decoding everything and scaling afterwards). The reader
+// then rescales to the asked size itself unless the asked size is exactly what the
+// decoder produces, so only sizes that come out exact are asked for.
+QSize jpegDecodeSize(QSize full, double scale)
+{
+    const int first = std::max(1, int(std::ceil(8.0 * scale - 1e-9)));
+    for (int m = first; m < 8; ++m) {
+        const QSize out((full.width() * m + 7) / 8, (full.height() * m + 7) / 8);
+        const double f = std::min(double(full.width()) / out.width(), double(full.height()) / out.height());
+        if (std::clamp(int(std::ceil(8 / f)), 1, 8) == m)
+            return out;
+    }
+    return {};
+}
+
+struct Decoded
+{
+    QImage image;
+    QSize stored; // size of the picture in the file; the fit is computed from this
+};
+
+Decoded decode(const QString &path, int width, int height)
+{
+    static std::once_flag limitSet;
+    std::call_once(limitSet, [] { QImageReader::setAllocationLimit(kAllocationLimitMb); });
+
+    // Only regular files: a FIFO or device would block or never end.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() <= 0 || info.size() > kMaxFileBytes)
+        throw Failure();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure();
+    QByteArray bytes = file.readAll();
+    file.close();
+    if (bytes.isEmpty())
+        throw Failure();
+
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer); // the format comes from the content, never the name
+    reader.setAutoTransform(false);
+    if (!reader.canRead())
+        throw Failure();
+
+    const QSize stored = reader.size();
+    if (stored.isValid() && (stored.isEmpty() || qint64(stored.width()) * stored.height() > kMaxPixels))
+        throw Failure();
+
+    if (reader.format() == "jpeg") {
+        if (!jpegIsComplete(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size()))
+            throw Failure();
+        if (stored.isValid() && width > 0 && height > 0 && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+            const double s = std::min(double(width) / stored.width(), double(height) / stored.height());
+            const QSize decodeSize = jpegDecodeSize(stored, s);
+            if (decodeSize.isValid())
+                reader.setScaledSize(decodeSize);
+        }
+    }
+
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        throw Failure();
+    if (qint64(image.width()) * image.height() > kMaxPixels)
+        throw Failure();
+    return {std::move(image), stored.isValid() ? stored : image.size()};
+}
+
+// ---------------------------------------------------------------------------------------
+// Resampling
+//
+// A separable filter from the source pixels straight into the canvas. Reductions widen
+// the kernel to the reduction factor, so detail finer than an output pixel is averaged
+// away rather than folded into coarse patterns (moiré); enlargements interpolate with the
+// kernel at its natural width. Source pixels beyond the picture repeat the edge, and each
+// output pixel is weighted by how much of it the picture rectangle covers, which gives
+// fractional edges a partial alpha.
+
+constexpr int kWeightBits = 14;
+
+// Cubic with B = 1/3, C = 1/3: sharp, with little ringing and good suppression of
+// frequencies near the output's limit.
+double kernel(double x)
+{
+    constexpr double B = 1.0 / 3.0, C = 1.0 / 3.0;
+    x = std::fabs(x);
+    if (x < 1.0)
+        return ((12 - 9 * B - 6 * C) * x * x * x + (-18 + 12 * B + 6 * C) * x * x + (6 - 2 * B)) / 6.0;
+    if (x < 2.0)
+        return ((-B - 6 * C) * x * x * x + (6 * B + 30 * C) * x * x + (-12 * B - 48 * C) * x + (8 * B + 24 * C)) / 6.0;
+    return 0.0;
+}
+constexpr double kKernelRadius = 2.0;
+
+// Taps of one axis: output pixel o (0-based from `first`) reads source pixels
+// start[o] .. start[o] + count - 1 with the integer weights weights[o * count + k].
+struct Axis
+{
+    int first = 0; // first canvas pixel touched
+    int outCount = 0;
+    int count = 0; // taps per output pixel
+    std::vector<int> start;
+    std::vector<int> weights;
+};
+
+// The picture spans [origin, origin + length) in canvas pixels and has `src` source pixels.
+Axis makeAxis(int src, double origin, double length, int canvas)
+{
+    Axis a;
+    a.first = std::max(0, int(std::floor(origin)));
+    const int end = std::min(canvas, int(std::ceil(origin + length)));
+    a.outCount = std::max(0, end - a.first);
+    if (a.outCount == 0 || src <= 0 || length <= 0)
+        return a;
+    const double ratio = double(src) / length;     // source pixels per canvas pixel
+    const double widen = std::max(1.0, ratio);     // reductions widen the kernel
+    const double support = kKernelRadius * widen;
+    a.count = std::min(src, int(std::ceil(support * 2)) + 1);
+    a.start.resize(size_t(a.outCount));
+    a.weights.assign(size_t(a.outCount) * a.count, 0);
+    std::vector<double> w(size_t(a.count));
+    for (int o = 0; o < a.outCount; ++o) {
+        const int x = a.first + o;
+        const double cover = std::min(double(x + 1), origin + length) - std::max(double(x), origin);
+        const double centre = (x + 0.5 - origin) * ratio - 0.5;
+        int left = int(std::floor(centre - support)) + 1;
+        left = std::clamp(left, 0, src - a.count);
+        // Taps that fall outside the picture are folded onto its edge pixels.
+        std::fill(w.begin(), w.end(), 0.0);
+        double sum = 0;
+        for (int i = int(std::floor(centre - support)); i <= int(std::ceil(centre + support)); ++i) {
+            const double k = kernel((i - centre) / widen);
+            if (k == 0.0)
+                continue;
+            const int s = std::clamp(std::clamp(i, 0, src - 1) - left, 0, a.count - 1);
+            w[size_t(s)] += k;
+            sum += k;
+        }
+        a.start[size_t(o)] = left;
+        const double scale = (sum != 0 ? std::clamp(cover, 0.0, 1.0) / sum : 0.0) * (1 << kWeightBits);
+        int total = 0, biggest = 0;
+        int *dst = a.weights.data() + size_t(o) * a.count;
+        for (int k = 0; k < a.count; ++k) {
+            dst[k] = int(std::lround(w[size_t(k)] * scale));
+            total += dst[k];
+            if (dst[k] > dst[biggest])
+                biggest = k;
+        }
+        // Rounding must not change the total: a flat area stays exactly flat.
+        dst[biggest] += int(std::lround(std::clamp(cover, 0.0, 1.0) * (1 << kWeightBits))) - total;
+    }
+    return a;
+}
+
+// Draws `src` (ARGB32_Premultiplied) into `canvas` (same format) over the rectangle.
+void resample(const QImage &src, QImage &canvas, const QRectF &rect)
+{
+    const Axis ax = makeAxis(src.width(), rect.x(), rect.width(), canvas.width());
+    const Axis ay = makeAxis(src.height(), rect.y(), rect.height(), canvas.height());
+    if (ax.outCount == 0 || ay.outCount == 0)
+        return;
+
+    // Horizontal pass for the source rows the vertical taps read; 8 extra fraction bits.
+    const int rowLo = ay.start.front();
+    const int rowHi = ay.start.back() + ay.count; // exclusive
+    const qsizetype stride = qsizetype(ax.outCount) * 4;
+    std::vector<uint16_t> tmp(size_t(rowHi - rowLo) * size_t(stride));
+    splitRange(rowHi - rowLo, 32, [&](qsizetype b, qsizetype e) {
+        for (qsizetype r = b; r < e; ++r) {
+            const uchar *in = src.constScanLine(int(rowLo + r));
+            uint16_t *out = tmp.data() + r * stride;
+            for (int o = 0; o < ax.outCount; ++o) {
+                const uchar *p = in + qsizetype(ax.start[size_t(o)]) * 4;
+                const int *w = ax.weights.data() + size_t(o) * ax.count;
+                int c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+                for (int k = 0; k < ax.count; ++k, p += 4) {
+                    c0 += w[k] * p[0];
+                    c1 += w[k] * p[1];
+                    c2 += w[k] * p[2];
+                    c3 += w[k] * p[3];
+                }
+                constexpr int sh = kWeightBits - 8, half = 1 << (sh - 1), top = 255 << 8;
+                out[o * 4 + 0] = uint16_t(std::clamp((c0 + half) >> sh, 0, top));
+                out[o * 4 + 1] = uint16_t(std::clamp((c1 + half) >> sh, 0, top));
+                out[o * 4 + 2] = uint16_t(std::clamp((c2 + half) >> sh, 0, top));
+                out[o * 4 + 3] = uint16_t(std::clamp((c3 + half) >> sh, 0, top));
+            }
+        }
+    });
+
+    // Vertical pass into the canvas.
+    splitRange(ay.outCount, 16, [&](qsizetype b, qsizetype e) {
+        std::vector<int> acc(static_cast<size_t>(stride));
+        for (qsizetype o = b; o < e; ++o) {
+            std::fill(acc.begin(), acc.end(), 0);
+            const int *w = ay.weights.data() + size_t(o) * ay.count;
+            for (int k = 0; k < ay.count; ++k) {
+                const uint16_t *row = tmp.data() + qsizetype(ay.start[size_t(o)] + k - rowLo) * stride;
+                const int wk = w[k];
+                if (wk == 0)
+                    continue;
+                for (qsizetype c = 0; c < stride; ++c)
+                    acc[size_t(c)] += wk * int(row[c]);
+            }
+            uchar *out = canvas.scanLine(int(ay.first + o)) + qsizetype(ax.first) * 4;
+            constexpr int sh = kWeightBits + 8, half = 1 << (sh - 1);
+            for (int x = 0; x < ax.outCount; ++x) {
+                const int *a = acc.data() + x * 4;
+                // Alpha is the fourth byte in memory for ARGB32 on little-endian hosts and
+                // the first on big-endian ones.
+                constexpr int ai = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? 3 : 0;
+                const int alpha = std::clamp((a[ai] + half) >> sh, 0, 255);
+                for (int c = 0; c < 4; ++c)
+                    out[x * 4 + c] = uchar(c == ai ? alpha : std::clamp((a[c] + half) >> sh, 0, alpha));
+            }
+        }
+    });
+}
+
+// Renders `image` whose stored size is `stored` (it may have been decoded smaller).
+QByteArray renderImage(const QImage &image, QSize stored, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    QByteArray out(qsizetype(width) * height * 4, '\0');
+    if (image.isNull() || stored.isEmpty())
+        return out;
+
+    QImage src = image;
+    const QColorSpace from = sourceSpace(src);
+    src.convertTo(src.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+
+    const double s = std::min(double(width) / stored.width(), double(height) / stored.height());
+    const double w = stored.width() * s, h = stored.height() * s;
+    const QRectF rect((width - w) * 0.5, (height - h) * 0.5, w, h);
+
+    QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(0);
+    resample(src, canvas, rect);
+    src = QImage();
+
+    // Colour conversion of the covered pixels, in place through a window onto the canvas.
+    const QRect touched = rect.toAlignedRect().intersected(canvas.rect());
+    if (!touched.isEmpty() && from != bt709()) {
+        uchar *origin = canvas.bits() + qsizetype(touched.y()) * canvas.bytesPerLine() + qsizetype(touched.x()) * 4;
+        QImage window(origin, touched.width(), touched.height(), canvas.bytesPerLine(),
+                      QImage::Format_ARGB32_Premultiplied);
+        window.setColorSpace(from);
+        window.convertToColorSpace(bt709());
+        if (window.constBits() != origin) // Qt chose to work on a copy: put it back
+            for (int y = 0; y < touched.height(); ++y)
+                std::memcpy(origin + qsizetype(y) * canvas.bytesPerLine(), window.constScanLine(y),
+                            size_t(touched.width()) * 4);
+    }
+
+    // Straight RGBA bytes. Premultiplication is undone with integer division as the
+    // still format expects; fully transparent and fully opaque pixels pass unchanged.
+    splitRange(height, 64, [&](qsizetype b, qsizetype e) {
+        for (qsizetype y = b; y < e; ++y) {
+            const QRgb *in = reinterpret_cast<const QRgb *>(canvas.constScanLine(int(y)));
+            uchar *o = reinterpret_cast<uchar *>(out.data()) + y * width * 4;
+            for (int x = 0; x < width; ++x, o += 4) {
+                const QRgb p = in[x];
+                const uint a = qAlpha(p);
+                uint r = qRed(p), g = qGreen(p), bl = qBlue(p);
+                if (a >= 1 && a <= 254) {
+                    r = std::min(255u, r * 255 / a);
+                    g = std::min(255u, g * 255 / a);
+                    bl = std::min(255u, bl * 255 / a);
+                }
+                o[0] = uchar(r);
+                o[1] = uchar(g);
+                o[2] = uchar(bl);
+                o[3] = uchar(a);
+            }
+        }
+    });
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Encoding
+
+struct Unit
+{
+    double v[256];
+    Unit()
+    {
+        for (int i = 0; i < 256; ++i)
+            v[i] = double(i) / 255.0;
+    }
+};
+
+inline void putWord(uchar *o, quint32 w)
+{
+    o[0] = uchar(w >> 24);
+    o[1] = uchar(w >> 16);
+    o[2] = uchar(w >> 8);
+    o[3] = uchar(w);
+}
+
+inline int to10(double v, int lo, int hi) { return std::clamp(int(std::round(v)), lo, hi); }
+
+void encodePairs(const uchar *in, uchar *out, qsizetype pairs)
+{
+    static const Unit unit;
+    const double *n = unit.v;
+    for (qsizetype k = 0; k < pairs; ++k, in += 8, out += 8) {
+        const double r0 = n[in[0]], g0 = n[in[1]], b0 = n[in[2]];
+        const double r1 = n[in[4]], g1 = n[in[5]], b1 = n[in[6]];
+        const double l0 = (r0 * 0.2126 + g0 * 0.7152) + b0 * 0.0722;
+        const double l1 = (r1 * 0.2126 + g1 * 0.7152) + b1 * 0.0722;
+        const int y0 = to10(l0 * 876 + 64, 64, 940);
+        const int y1 = to10(l1 * 876 + 64, 64, 940);
+        const double rm = (r0 + r1) * 0.5, gm = (g0 + g1) * 0.5, bm = (b0 + b1) * 0.5;
+        const double lm = (rm * 0.2126 + gm * 0.7152) + bm * 0.0722;
+        const int cb = to10((bm - lm) / 1.8556 * 896 + 512, 64, 960);
+        const int cr = to10((rm - lm) / 1.5748 * 896 + 512, 64, 960);
+        const quint32 a0 = quint32(in[3]) * 876 / 255 + 64;
+        const quint32 a1 = quint32(in[7]) * 876 / 255 + 64;
+        putWord(out, (a0 << 20) | (quint32(cb) << 10) | quint32(y0));
+        putWord(out + 4, (a1 << 20) | (quint32(cr) << 10) | quint32(y1));
+    }
+}
+
+} // namespace
+
+Converted convert(const QString &path, int width, int height)
+{
+    const Decoded decoded = decode(path, width, height);
+    Converted result;
+    result.data = yuv(renderImage(decoded.image, decoded.stored, width, height), width, height);
+    result.hash = QCryptographicHash::hash(result.data, QCryptographicHash::Md5);
+    return result;
+}
+
+QByteArray render(const QImage &image, int width, int height)
+{
+    return renderImage(image, image.size(), width, height);
+}
+
+QByteArray yuv(const QByteArray &rgba, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    QByteArray out(qsizetype(width) * height * 4, '\0');
+    const qsizetype pairs = std::min(rgba.size(), out.size()) / 8;
+    if (pairs == 0)
+        return out;
+    const auto *in = reinterpret_cast<const uchar *>(rgba.constData());
+    auto *o = reinterpret_cast<uchar *>(out.data());
+    splitRange(pairs, 16384, [&](qsizetype b, qsizetype e) { encodePairs(in + b * 8, o + b * 8, e - b); });
+    return out;
+}
+
+} // namespace StillImage
