@@ -2,6 +2,9 @@
 
 #include <QSettings>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 QSettings store()
 {
@@ -86,4 +89,82 @@ QString Preferences::stringValue(const QString &key, const QString &fallback)
 {
     const QVariant v = value(key);
     return v.isValid() ? v.toString() : fallback;
+}
+
+double Preferences::editorZoom()
+{
+    const double z = doubleValue(QStringLiteral("editorZoom"), 0.0);
+    if (!std::isfinite(z) || z == 0.0)
+        return 1.0;
+    return std::clamp(z, 0.6, 1.6);
+}
+
+void Preferences::setEditorZoom(double zoom) { setValue(QStringLiteral("editorZoom"), zoom); }
+
+bool Preferences::showButtonsOnly() { return boolValue(QStringLiteral("showButtonsOnly")); }
+
+void Preferences::setShowButtonsOnly(bool on) { setValue(QStringLiteral("showButtonsOnly"), on); }
+
+QString Preferences::rolavoHost()
+{
+    return stringValue(QStringLiteral("rolavoHost"), QStringLiteral("127.0.0.1:8090"));
+}
+
+void Preferences::setRolavoHost(const QString &host) { setValue(QStringLiteral("rolavoHost"), host); }
+
+std::optional<QString> Preferences::startPage()
+{
+    const QString page = stringValue(QStringLiteral("page"));
+    if (page == u"editor" || page == u"show")
+        return page;
+    return std::nullopt;
+}
+
+bool Preferences::arrange() { return boolValue(QStringLiteral("arrange")); }
+
+int Preferences::fireScene() { return intValue(QStringLiteral("fireScene")); }
+
+std::optional<QString> Preferences::connectHost()
+{
+    // Hand-typed: spaces and tabs around it do not count, and nothing left means none.
+    QString host = stringValue(QStringLiteral("connect"));
+    qsizetype a = 0, b = host.size();
+    while (a < b && (host.at(a) == u' ' || host.at(a) == u'\t'))
+        ++a;
+    while (b > a && (host.at(b - 1) == u' ' || host.at(b - 1) == u'\t'))
+        --b;
+    host = host.mid(a, b - a);
+    if (host.isEmpty())
+        return std::nullopt;
+    return host;
+}
+
+std::optional<QString> Preferences::winSize()
+{
+    if (!contains(QStringLiteral("winSize")))
+        return std::nullopt;
+    return stringValue(QStringLiteral("winSize"));
+}
+
+int Preferences::stillUploadMode()
+{
+    const int mode = intValue(QStringLiteral("stillUploadMode"));
+    return mode >= 1 && mode <= 65535 ? mode : 1;
+}
+
+bool Preferences::testNoDialogs() { return boolValue(QStringLiteral("testNoDialogs")); }
+
+void Preferences::adoptTestBuildSettings()
+{
+    QSettings test(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("KALOMIR"),
+                   testBuildApplication());
+    if (test.status() != QSettings::NoError)
+        return;
+    QSettings own = store();
+    for (const char *key : {"rolavoHost", "editorZoom", "showButtonsOnly"}) {
+        const QString k = QString::fromLatin1(key);
+        if (own.contains(k) || !test.contains(k))
+            continue;
+        own.setValue(k, test.value(k));
+    }
 }

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 // The per-user preference store ("KALOMIR"/"Orvella" in QSettings) plus one-run
 // overrides from the command line: "-key value" pairs override the stored value for
 // this process only and are never written back.
@@ -29,6 +31,35 @@ public:
     static double doubleValue(const QString &key, double fallback = 0.0);
     static bool boolValue(const QString &key, bool fallback = false);
     static QString stringValue(const QString &key, const QString &fallback = {});
+
+    // The program's keys. Start options ("page", "arrange", "fireScene", "connect",
+    // "winSize") and test switches ("stillUploadMode", "testNoDialogs") are read here
+    // and never written.
+
+    // Editor scale at start: absent, 0 or not a number gives 1.0, else clamped to 0.6...1.6.
+    static double editorZoom();
+    static void setEditorZoom(double zoom); // stored as given, unclamped
+    static bool showButtonsOnly();          // absent = false
+    static void setShowButtonsOnly(bool on);
+    // The cue server's address; absent gives "127.0.0.1:8090".
+    static QString rolavoHost();
+    static void setRolavoHost(const QString &host);
+    // "editor" or "show"; any other text is none.
+    static std::optional<QString> startPage();
+    static bool arrange();
+    static int fireScene();                 // 0 when absent or not an integer
+    // The switcher address to connect to at start; none when absent or blank.
+    static std::optional<QString> connectHost();
+    static std::optional<QString> winSize();
+    // Still transfer mode: absent, 0 or out of 1...65535 gives 1.
+    static int stillUploadMode();
+    static bool testNoDialogs();
+
+    // The test build's own preference domain (same organisation, this application name).
+    static QString testBuildApplication() { return QStringLiteral("Orvella-RolavoTest"); }
+    // Copies "rolavoHost", "editorZoom" and "showButtonsOnly" from the test build's
+    // domain for each key the store does not hold yet.
+    static void adoptTestBuildSettings();
 
 private:
     static QHash<QString, QString> &overrides();

@@ -1,0 +1,42 @@
+#pragma once
+
+// The show file: compact UTF-8 JSON with members in a fixed order, read leniently where
+// older files may differ and strictly where a wrong value would mean a wrong show.
+
+#include "ShowScene.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace ShowFile {
+
+// Files larger than this are treated as damaged instead of being read into memory.
+constexpr qint64 maxFileSize = 64 * 1024 * 1024;
+
+// None when the bytes are not a show (syntax, a missing required member, a wrong type,
+// a number out of range, a bad key inside "aux" or "auxNames").
+std::optional<SavedShow> decode(const QByteArray &bytes);
+// None when the show cannot be encoded.
+std::optional<QByteArray> encode(const SavedShow &show);
+
+// Reads and decodes the file; none for a missing, unreadable, oversized or damaged file.
+std::optional<SavedShow> read(const QString &path);
+// Replaces the file atomically (temporary file, then rename). False on any failure.
+bool write(const QString &path, const QByteArray &bytes);
+
+// Seconds since 1970-01-01 UTC, the fraction cut off.
+qint64 stamp();
+
+// "<name without extension>.defekt-<stamp>.json" beside the file.
+QString backupPath(const QString &path, qint64 stamp);
+// Copies a damaged file to its backup name. True when the backup holds the file's bytes
+// afterwards (also when an identical backup of the same second exists already).
+bool backUp(const QString &path, qint64 stamp);
+
+// One-time adoption of the test build's show file "show-rolavotest.json" in dir, and of
+// three of its preferences. Each failed file step is skipped and the next one runs.
+void mergeRolavoTest(const QString &dir, const QString &mainPath);
+
+} // namespace ShowFile

@@ -1,0 +1,67 @@
+#pragma once
+
+// The show document's value types: one scene, the saved root object and the page choice.
+
+#include "LinkCore.h"
+#include "SwitcherState.h"
+
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// Which of the two main pages the window shows. Never written to the show file.
+enum class Page { editor, show };
+QString toText(Page page);
+std::optional<Page> pageFromText(const QString &text);
+
+struct ShowScene
+{
+    static constexpr const char *defaultIcon = "person.wave.2.fill";
+
+    QUuid id = QUuid::createUuid();
+    QString name;
+    QString icon = QString::fromLatin1(defaultIcon);
+    int color = 0;                   // palette index, used modulo the palette size
+    std::optional<quint16> program;  // none leaves program alone
+    QMap<int, quint16> aux;          // aux output (from 0) -> source id
+    SceneTransition transition = SceneTransition::cut;
+    std::optional<int> col;          // show grid cell (from 0)
+    std::optional<int> row;
+    std::optional<QString> rolavoCue;   // id of the cue started with this scene
+    std::optional<QString> rolavoTitle; // the cue's title when it was assigned
+
+    ShowScene() = default;
+    explicit ShowScene(const QString &name, const QString &icon = QString::fromLatin1(defaultIcon),
+                       int color = 0, std::optional<quint16> program = std::nullopt,
+                       const QMap<int, quint16> &aux = {},
+                       SceneTransition transition = SceneTransition::cut,
+                       const QUuid &id = QUuid::createUuid());
+
+    // Does switching: has a program or at least one aux route.
+    bool switches() const { return program.has_value() || !aux.isEmpty(); }
+    bool hasCue() const { return rolavoCue.has_value(); }
+
+    friend bool operator==(const ShowScene &, const ShowScene &) = default;
+};
+Q_DECLARE_METATYPE(ShowScene)
+
+// The root object of the show file.
+struct SavedShow
+{
+    QList<ShowScene> scenes;
+    QMap<int, QString> auxNames;
+    QList<ATEMSource> knownSources;
+    int auxCount = 4;
+    std::optional<QString> lastHost;
+    std::optional<QMap<quint16, QString>> sourceNames;
+    std::optional<int> showColumns;
+
+    friend bool operator==(const SavedShow &, const SavedShow &) = default;
+};
+
+// The canonical text of a scene id: 36 characters, upper-case, no braces.
+QString uuidText(const QUuid &id);
