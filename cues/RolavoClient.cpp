@@ -1,0 +1,307 @@
+#include "RolavoClient.h"
+
+#include "Preferences.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace {
+
+const QString hostKey = QStringLiteral("rolavoHost");
+const QString defaultHost = QStringLiteral("127.0.0.1:8090");
+
+// Hand-typed addresses lose spaces and tabs at both ends, nothing else.
+QString trimSpacesAndTabs(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+template <typename T> QVariant toVariant(const std::optional<T> &v)
+{
+    return v ? QVariant(*v) : QVariant();
+}
+
+// A cookie jar that never keeps anything, so no request carries state from an
+// earlier one.
+class NoCookies : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+};
+
+} // namespace
+
+RolavoClient::RolavoClient(QObject *parent)
+    : QObject(parent)
+    , m_session(new QNetworkAccessManager(this))
+    , m_host(Preferences::stringValue(hostKey, defaultHost))
+{
+    // The manager has no disk cache unless one is set; credentials are never supplied
+    // (authenticationRequired is left unanswered) and not reused (see get()).
+    m_session->setCookieJar(new NoCookies(m_session));
+    m_session->setTransferTimeout(idleTimeoutMs);
+}
+
+RolavoClient::~RolavoClient() = default;
+
+QVariant RolavoClient::onAirTitleValue() const { return toVariant(m_onAirTitle); }
+QVariant RolavoClient::onAirCueIDValue() const { return toVariant(m_onAirCueID); }
+QVariant RolavoClient::onAirBlockIDValue() const { return toVariant(m_onAirBlockID); }
+QVariant RolavoClient::messageValue() const { return toVariant(m_message); }
+
+void RolavoClient::setHost(const QString &host)
+{
+    const bool changed = host != m_host;
+    m_host = host;
+    Preferences::setValue(hostKey, host);
+    if (changed)
+        emit hostChanged();
+    setCues({});
+    setOnline(false);
+    tick();
+}
+
+std::optional<QUrl> RolavoClient::urlFor(const QString &host, const QString &path)
+{
+    QString text = trimSpacesAndTabs(host);
+    if (text.isEmpty())
+        return std::nullopt;
+    if (!text.startsWith(QLatin1String("http")))
+        text.prepend(QLatin1String("http://"));
+    if (!text.mid(7).contains(u':'))
+        text += QLatin1String(":8090");
+    text += path;
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+std::optional<QString> RolavoClient::playPath(const QString &id)
+{
+    // Addresses decode "%2E" back to "." and requests drop dot segments, so these two
+    // ids would reach "/api" or "/api/play/" instead of a cue.
+    if (id == u"." || id == u"..")
+        return std::nullopt;
+    return QStringLiteral("/api/play/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+bool RolavoClient::isOnAir(const std::optional<QString> &id) const
+{
+    return m_online && id && (id == m_onAirCueID || id == m_onAirBlockID);
+}
+
+bool RolavoClient::isOnAirValue(const QVariant &id) const
+{
+    if (id.isNull() || !id.isValid())
+        return false;
+    return isOnAir(id.toString());
+}
+
+void RolavoClient::startPolling()
+{
+    if (m_timer)
+        return;
+    tick();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(pollIntervalMs);
+    connect(m_timer, &QTimer::timeout, this, &RolavoClient::tick);
+    m_timer->start();
+}
+
+void RolavoClient::tick()
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    const bool fetch = m_ticks % 3 == 0 || m_cues.isEmpty();
+    ++m_ticks;
+
+    const auto status = url(QStringLiteral("/api/status"));
+    if (!status) {
+        setOnline(false);
+        m_busy = false;
+        return;
+    }
+    get(*status, [this, fetch](const Answer &answer) {
+        if (answer.failed)
+            return pollFailed();
+        const RolavoStatus s = RolavoStatus::decode(answer.body);
+        setState(s.state);
+        setOnAirTitle(s.title);
+        setOnAirCueID(s.cueId);
+        setOnAirBlockID(s.blockId);
+        fetchCues(fetch);
+    });
+}
+
+void RolavoClient::fetchCues(bool fetch)
+{
+    const auto cuesUrl = fetch ? url(QStringLiteral("/api/cues")) : std::nullopt;
+    if (!cuesUrl) {
+        setOnline(true);
+        m_busy = false;
+        return;
+    }
+    get(*cuesUrl, [this](const Answer &answer) {
+        if (answer.failed)
+            return pollFailed();
+        if (const auto cues = decodeCueList(answer.body)) {
+            setCues(*cues);
+            setMessage(std::nullopt);
+        } else {
+            setMessage(QStringLiteral("Rolavo läuft, aber die Cue-Liste ist nicht lesbar"));
+        }
+        setOnline(true);
+        m_busy = false;
+    });
+}
+
+void RolavoClient::pollFailed()
+{
+    if (m_online || !m_message)
+        setMessage(unreachableMessage());
+    setOnline(false);
+    m_busy = false;
+}
+
+void RolavoClient::play(const QString &id)
+{
+    const auto path = playPath(id);
+    const auto address = path ? url(*path) : std::nullopt;
+    if (!address)
+        return;
+    get(*address, [this](const Answer &answer) {
+        if (answer.failed) {
+            setMessage(unreachableMessage());
+            return;
+        }
+        if (answer.status == 200) {
+            setMessage(std::nullopt);
+        } else {
+            setMessage(QStringLiteral("Rolavo antwortet ") + QString::number(answer.status)
+                       + QStringLiteral(": ") + QString::fromUtf8(answer.body.left(120)));
+        }
+        tick();
+    });
+}
+
+QString RolavoClient::unreachableMessage() const
+{
+    return QStringLiteral("Rolavo nicht erreichbar (") + m_host + u')';
+}
+
+void RolavoClient::get(const QUrl &url, Continuation done)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(idleTimeoutMs);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+
+    QNetworkReply *reply = m_session->get(request);
+    // The idle time-out only notices silence; a server that trickles bytes is cut off
+    // here. abort() finishes the reply with an error, which counts as a failure.
+    auto *limit = new QTimer(reply);
+    limit->setSingleShot(true);
+    limit->setTimerType(Qt::PreciseTimer);
+    connect(limit, &QTimer::timeout, reply, &QNetworkReply::abort);
+    limit->start(totalTimeoutMs);
+
+    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
+        reply->deleteLater();
+        Answer answer;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const auto error = reply->error();
+        // Errors below 200 are the network and proxy layers (refused, time-out,
+        // cancelled); a broken answer is a protocol failure. HTTP error statuses come
+        // as content and server errors and are answers.
+        const bool transport = (error > QNetworkReply::NoError && error < 200)
+                               || error == QNetworkReply::ProtocolFailure
+                               || error == QNetworkReply::ProtocolUnknownError;
+        if (!status.isValid() || transport) {
+            done(answer);
+            return;
+        }
+        answer.failed = false;
+        answer.status = status.toInt();
+        answer.body = reply->readAll();
+        done(answer);
+    });
+}
+
+void RolavoClient::setCues(const QList<RolavoCue> &cues)
+{
+    if (cues == m_cues)
+        return;
+    m_cues = cues;
+    m_cueList.clear();
+    m_cueList.reserve(m_cues.size());
+    for (const RolavoCue &cue : m_cues)
+        m_cueList.append(cue.toVariantMap());
+    emit cuesChanged();
+}
+
+
+void RolavoClient::setOnline(bool online)
+{
+    if (m_online == online)
+        return;
+    m_online = online;
+    emit onlineChanged();
+}
+
+void RolavoClient::setState(const QString &state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void RolavoClient::setOnAirTitle(const std::optional<QString> &v)
+{
+    if (m_onAirTitle == v)
+        return;
+    m_onAirTitle = v;
+    emit onAirTitleChanged();
+}
+
+void RolavoClient::setOnAirCueID(const std::optional<QString> &v)
+{
+    if (m_onAirCueID == v)
+        return;
+    m_onAirCueID = v;
+    emit onAirCueIDChanged();
+}
+
+void RolavoClient::setOnAirBlockID(const std::optional<QString> &v)
+{
+    if (m_onAirBlockID == v)
+        return;
+    m_onAirBlockID = v;
+    emit onAirBlockIDChanged();
+}
+
+void RolavoClient::setMessage(const std::optional<QString> &v)
+{
+    if (m_message == v)
+        return;
+    m_message = v;
+    emit messageChanged();
+}
