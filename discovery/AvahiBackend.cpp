@@ -125,9 +125,10 @@ private:
 class AvahiResolver : public BonjourResolver
 {
 public:
-    AvahiResolver(AvahiClient *client, const BonjourService &service, int timeoutMs)
+    AvahiResolver(AvahiBackend *backend, const BonjourService &service, int timeoutMs)
+        : m_backend(backend)
     {
-        if (client) {
+        if (AvahiClient *client = backend->runningClient()) {
             m_resolver = avahi_service_resolver_new(
                 client, AvahiIfIndex(service.interfaceIndex), AvahiProtocol(service.protocol),
                 service.name.toUtf8().constData(), avahiName(service.type).constData(),
@@ -135,21 +136,34 @@ public:
                 &AvahiResolver::callback, this);
         }
         if (m_resolver) {
+            m_backend->m_resolvers.append(this);
             m_limit.setSingleShot(true);
             connect(&m_limit, &QTimer::timeout, this, [this] { release(); });
             m_limit.start(timeoutMs);
         }
     }
-    ~AvahiResolver() override { release(); }
+    ~AvahiResolver() override
+    {
+        release();
+        if (m_backend)
+            m_backend->m_resolvers.removeAll(this);
+    }
 
-private:
     void release()
     {
+        m_limit.stop();
         if (m_resolver)
             avahi_service_resolver_free(m_resolver);
         m_resolver = nullptr;
     }
 
+    void orphan()
+    {
+        release();
+        m_backend = nullptr;
+    }
+
+private:
     static void callback(AvahiServiceResolver *, AvahiIfIndex, AvahiProtocol,
                          AvahiResolverEvent event, const char *, const char *, const char *,
                          const char *, const AvahiAddress *address, uint16_t port,
@@ -166,6 +180,7 @@ private:
         emit r->resolved(txtRecord(txt), addresses);
     }
 
+    AvahiBackend *m_backend;
     AvahiServiceResolver *m_resolver = nullptr;
     QTimer m_limit;
 };
@@ -181,8 +196,21 @@ AvahiBackend::~AvahiBackend()
 {
     for (AvahiBrowser *b : std::as_const(m_browsers))
         b->orphan();
+    for (AvahiResolver *r : std::as_const(m_resolvers))
+        r->orphan();
     m_browsers.clear();
+    m_resolvers.clear();
     freeClient();
+}
+
+// Everything made on the client goes before the client: freeing the client frees its
+// browsers and resolvers behind our back.
+void AvahiBackend::releaseLookups()
+{
+    for (AvahiBrowser *b : std::as_const(m_browsers))
+        b->release();
+    for (AvahiResolver *r : std::as_const(m_resolvers))
+        r->release();
 }
 
 AvahiClient *AvahiBackend::runningClient() const
@@ -211,6 +239,7 @@ void AvahiBackend::ensureClient()
 
 void AvahiBackend::freeClient()
 {
+    releaseLookups();
     m_running = false;
     if (m_client)
         avahi_client_free(m_client);
@@ -235,15 +264,13 @@ void AvahiBackend::stateChanged(AvahiClient *client, int state)
         // The daemon went away (or is not there yet); the client waits for it. Browsers of
         // the old connection are useless now.
         m_running = false;
-        for (AvahiBrowser *b : std::as_const(m_browsers))
-            b->release();
+        releaseLookups();
         break;
     case AVAHI_CLIENT_FAILURE:
     default:
         // Lost the bus: start over with a new client, outside of this callback.
         m_running = false;
-        for (AvahiBrowser *b : std::as_const(m_browsers))
-            b->release();
+        releaseLookups();
         QTimer::singleShot(0, this, [this] {
             if (m_running)
                 return;
@@ -266,7 +293,7 @@ std::unique_ptr<BonjourBrowser> AvahiBackend::browse(const QString &type, const 
 
 std::unique_ptr<BonjourResolver> AvahiBackend::resolve(const BonjourService &service, int timeoutMs)
 {
-    return std::make_unique<AvahiResolver>(runningClient(), service, timeoutMs);
+    return std::make_unique<AvahiResolver>(this, service, timeoutMs);
 }
 
 void AvahiBackend::detach(AvahiBrowser *browser)
