@@ -9,6 +9,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 const QString hostKey = QStringLiteral("rolavoHost");
@@ -223,10 +225,24 @@ void RolavoClient::get(const QUrl &url, Continuation done)
     connect(limit, &QTimer::timeout, reply, &QNetworkReply::abort);
     limit->start(totalTimeoutMs);
 
-    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
+    auto oversize = std::make_shared<bool>(false);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, oversize](qint64 received) {
+        if (received > maxBodyBytes && !*oversize) {
+            *oversize = true;
+            reply->abort();
+        }
+    });
+
+    connect(reply, &QNetworkReply::finished, this, [reply, oversize, done = std::move(done)] {
         reply->deleteLater();
         Answer answer;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (*oversize && status.isValid()) {
+            answer.failed = false;
+            answer.status = status.toInt();
+            done(answer);
+            return;
+        }
         const auto error = reply->error();
         // Errors below 200 are the network and proxy layers (refused, time-out,
         // cancelled); a broken answer is a protocol failure. HTTP error statuses come

@@ -37,6 +37,9 @@ public:
     static constexpr int idleTimeoutMs = 2000;  // no data for this long ends a request
     static constexpr int totalTimeoutMs = 3000; // no request lives longer than this
     static constexpr int pollIntervalMs = 1000;
+    // A body beyond this is dropped unread (the answer still counts as an answer, with
+    // an empty body): loopback can deliver gigabytes within the 3 s limit.
+    static constexpr qint64 maxBodyBytes = 8 * 1024 * 1024;
 
     // Reads the host from the preference "rolavoHost" (default "127.0.0.1:8090").
     explicit RolavoClient(QObject *parent = nullptr);

@@ -383,6 +383,24 @@ private slots:
         QCOMPARE(client.onAirCueID(), std::optional<QString>("opener"));
     }
 
+    // A list too large to be a playlist is not read into memory, only refused.
+    void oversizedCueList()
+    {
+        QByteArray json = "[";
+        const QByteArray title(100, 'x');
+        for (int i = 0; json.size() <= RolavoClient::maxBodyBytes + 100000; ++i)
+            json += "{\"id\":\"c" + QByteArray::number(i) + "\",\"title\":\"" + title + "\"},";
+        json += "{\"id\":\"last\"}]";
+        CueSim sim({"--cue-playlist", writePlaylist(json)});
+        QVERIFY(!sim.host().isEmpty());
+        RolavoClient client;
+        client.setHost(sim.host());
+        QTRY_VERIFY_WITH_TIMEOUT(!client.busy(), 8000);
+        QVERIFY(client.online());
+        QCOMPARE(client.message(), unreadable);
+        QVERIFY(client.cues().isEmpty());
+    }
+
     // Bodies that are not JSON: reachable, status defaults, list unchanged.
     void garbageAnswers()
     {
