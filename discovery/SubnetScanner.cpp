@@ -9,16 +9,24 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <set>
+#include <vector>
+
+#include <cerrno>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace SubnetScanner {
 
 namespace {
+
+// Enough for a /22 burst several times over, yet far below any descriptor limit.
+constexpr size_t MaxSockets = 32;
 
 InterfaceSource &interfaceSource()
 {
@@ -103,15 +111,19 @@ QStringList probe(const QList<quint32> &targets, double timeout, ProbeStats *sta
 {
     if (targets.isEmpty())
         return {};
-    Socket socket;
-    if (socket.fd() < 0)
+    std::vector<std::unique_ptr<Socket>> sockets;
+    sockets.push_back(std::make_unique<Socket>());
+    if (sockets.back()->fd() < 0)
         return {};
-    timeval wait{0, 100000};
-    ::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
 
     const quint16 session = quint16(QRandomGenerator::global()->bounded(0x7F00) + 0x0100);
     const QByteArray hello = wire::hello(session);
 
+    // Linux keeps a datagram charged to its socket while the neighbour's hardware address
+    // is being looked up, which takes seconds to fail for an empty address. A burst into a
+    // mostly empty /22 thus fills a socket's send buffer after a few hundred probes; rather
+    // than wait or drop the rest, sending goes on from a fresh socket. Every socket is
+    // listened to below, so each reply reaches the socket that sent its probe.
     QElapsedTimer clock;
     clock.start();
     int sent = 0;
@@ -120,33 +132,54 @@ QStringList probe(const QList<quint32> &targets, double timeout, ProbeStats *sta
         to.sin_family = AF_INET;
         to.sin_port = htons(Port);
         to.sin_addr.s_addr = htonl(target);
-        // Failures (no route, full queue) only mean that address is not asked.
-        ::sendto(socket.fd(), hello.constData(), size_t(hello.size()), MSG_DONTWAIT,
-                 reinterpret_cast<const sockaddr *>(&to), sizeof to);
-        ++sent;
+        const auto send = [&] {
+            return ::sendto(sockets.back()->fd(), hello.constData(), size_t(hello.size()),
+                            MSG_DONTWAIT, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        };
+        ssize_t n = send();
+        if (n < 0 && (errno == EAGAIN || errno == ENOBUFS) && sockets.size() < MaxSockets) {
+            auto fresh = std::make_unique<Socket>();
+            if (fresh->fd() >= 0) {
+                sockets.push_back(std::move(fresh));
+                n = send();
+            }
+        }
+        // Other failures (no route, for instance) only mean that address is not asked.
+        if (n >= 0)
+            ++sent;
     }
     const qint64 sendNanos = clock.nsecsElapsed();
 
     // The deadline counts from the end of sending, so a large subnet gets the same
-    // listening time as a small one.
-    const qint64 listenNanos = qint64(std::max(0.0, timeout) * 1e9);
+    // listening time as a small one. Each wait is at most 0.1 s, which bounds the overrun.
+    std::vector<pollfd> fds;
+    for (const auto &socket : sockets)
+        fds.push_back(pollfd{socket->fd(), POLLIN, 0});
+    const qint64 listenNanos = qint64(std::clamp(timeout, 0.0, 1e6) * 1e9);
     QElapsedTimer listening;
     listening.start();
     std::set<quint32> found;
     char buffer[2048];
     while (listening.nsecsElapsed() < listenNanos) {
-        sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t n = ::recvfrom(socket.fd(), buffer, sizeof buffer, 0,
-                                     reinterpret_cast<sockaddr *>(&from), &fromLength);
-        if (n < wire::HeaderSize || from.sin_family != AF_INET)
+        if (::poll(fds.data(), nfds_t(fds.size()), 100) <= 0)
             continue;
-        if (quint8(buffer[0]) & wire::FlagHello)
-            found.insert(ntohl(from.sin_addr.s_addr));
+        for (const pollfd &p : fds) {
+            if (!(p.revents & POLLIN))
+                continue;
+            sockaddr_in from{};
+            socklen_t fromLength = sizeof from;
+            const ssize_t n = ::recvfrom(p.fd, buffer, sizeof buffer, MSG_DONTWAIT,
+                                         reinterpret_cast<sockaddr *>(&from), &fromLength);
+            if (n < wire::HeaderSize || from.sin_family != AF_INET)
+                continue;
+            if (quint8(buffer[0]) & wire::FlagHello)
+                found.insert(ntohl(from.sin_addr.s_addr));
+        }
     }
 
     if (stats) {
         stats->probes = sent;
+        stats->sockets = int(sockets.size());
         stats->sendNanos = sendNanos;
         stats->listenNanos = listening.nsecsElapsed();
     }

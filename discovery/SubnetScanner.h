@@ -37,13 +37,15 @@ QList<quint32> candidates(const QList<InterfaceAddress> &interfaces);
 
 struct ProbeStats
 {
-    int probes = 0;          // datagrams handed to the socket
+    int probes = 0;          // datagrams the system accepted for sending
+    int sockets = 0;         // sockets used (a new one when a send buffer is full)
     qint64 sendNanos = 0;    // time spent sending them
     qint64 listenNanos = 0;  // time spent listening afterwards
 };
 
-// Sends one hello to port 9910 of every candidate, then listens for `timeout` seconds
-// (plus at most 0.1 s). Returns the repliers in ascending order; never fails.
+// Sends one hello to port 9910 of every candidate in one burst, then listens for `timeout`
+// seconds (plus at most 0.1 s). A reply counts when it has at least 12 bytes and the hello
+// flag, whatever its sender. Returns the repliers in ascending order; never fails.
 QStringList probe(const QList<quint32> &candidates, double timeout, ProbeStats *stats = nullptr);
 
 // Scans every local subnet: probe(candidates(interfaces), timeout). Blocks the caller.
