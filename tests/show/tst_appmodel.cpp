@@ -1,0 +1,569 @@
+// The model without a switcher: start-up, the fallback show and backups, scene
+// operations, grid placement, names and icons, zoom, what saves, start options.
+#include "ATEMConnection.h"
+#include "ModelSupport.h"
+#include "Palette.h"
+#include "Preferences.h"
+#include "RolavoClient.h"
+#include "ShowFile.h"
+#include "TestHome.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+QString showPath() { return showFolder() + QStringLiteral("/show.json"); }
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray showWith(const QByteArray &scenes, const QByteArray &more = {})
+{
+    return R"({"scenes":[)" + scenes + R"(],"auxNames":{},"knownSources":[],"auxCount":4)" + more + "}";
+}
+
+QByteArray sceneJson(const char *name, int col, int row)
+{
+    return QStringLiteral(R"({"name":"%1","col":%2,"row":%3})").arg(name).arg(col).arg(row).toUtf8();
+}
+
+// Clean slate: no show folder, no preferences, a cue host nobody answers on.
+void reset(const QByteArray &show = {})
+{
+    QDir(showFolder()).removeRecursively();
+    Preferences::clearOverrides();
+    for (const char *k : {"editorZoom", "showButtonsOnly", "rolavoHost", "page", "arrange",
+                          "fireScene", "connect", "winSize", "stillUploadMode", "testNoDialogs"})
+        Preferences::remove(QString::fromLatin1(k));
+    Preferences::setValue(QStringLiteral("rolavoHost"), QStringLiteral("127.0.0.1:9"));
+    if (!show.isNull())
+        writeFile(showPath(), show);
+}
+
+QStringList names(const QList<ShowScene> &scenes)
+{
+    QStringList l;
+    for (const ShowScene &s : scenes)
+        l << s.name;
+    return l;
+}
+
+QString cells(const QList<ShowScene> &scenes)
+{
+    QStringList l;
+    for (const ShowScene &s : scenes)
+        l << QStringLiteral("%1:%2,%3").arg(s.name).arg(s.col.value_or(-1)).arg(s.row.value_or(-1));
+    return l.join(u' ');
+}
+
+const ShowScene &byName(const AppModel &m, const QString &name)
+{
+    for (const ShowScene &s : m.scenes())
+        if (s.name == name)
+            return s;
+    qFatal("no scene %s", qPrintable(name));
+}
+
+} // namespace
+
+class AppModelTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void missingFileGivesFallbackAndWritesNothing()
+    {
+        reset();
+        auto m = makeModel();
+        QVERIFY(!m->loading());
+        QCOMPARE(m->fileURL(), showPath());
+        QVERIFY(QFileInfo(showFolder()).isDir());
+        QCOMPARE(m->scenes().size(), 1);
+        const ShowScene &s = m->scenes().first();
+        QCOMPARE(s.name, QStringLiteral("Vortrag"));
+        QCOMPARE(s.icon, QStringLiteral("person.wave.2.fill"));
+        QVERIFY(!s.switches() && !s.hasCue());
+        QCOMPARE(s.col, std::optional<int>(0));
+        QCOMPARE(s.row, std::optional<int>(0));
+        QCOMPARE(m->auxCount(), 4);
+        QCOMPARE(m->showColumns(), 4);
+        QVERIFY(!m->lastHost());
+        QCOMPARE(m->page(), Page::editor);
+        QCOMPARE(m->editorZoom(), 1.0);
+        QCOMPARE(m->atem()->status().kind, LinkStatus::idle); // no host: no connection
+        QCOMPARE(QDir(showFolder()).entryList(QDir::Files), QStringList());
+    }
+
+    void damagedFileIsBackedUpBeforeItIsReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty object") << QByteArray("{}");
+        QTest::newRow("aux key letter") << showWith(R"({"name":"A","aux":{"x":1}})");
+        QTest::newRow("not json") << QByteArray("\x00\x01garbage", 9);
+    }
+    void damagedFileIsBackedUpBeforeItIsReplaced()
+    {
+        QFETCH(QByteArray, bytes);
+        reset(bytes);
+        const qint64 before = ShowFile::stamp();
+        auto m = makeModel();
+        const qint64 after = ShowFile::stamp();
+        QCOMPARE(names(m->scenes()), QStringList{"Vortrag"});
+        const QStringList backups = QDir(showFolder()).entryList({"show.defekt-*.json"}, QDir::Files);
+        QCOMPARE(backups.size(), 1);
+        const qint64 stamp = backups.first().section(u'-', 1).section(u'.', 0, 0).toLongLong();
+        QVERIFY(stamp >= before && stamp <= after);
+        QCOMPARE(fileBytes(showFolder() + u'/' + backups.first()), bytes);
+        QCOMPARE(fileBytes(showPath()), bytes); // untouched until the first change
+
+        m->addScene();
+        const auto saved = ShowFile::read(showPath());
+        QVERIFY(saved);
+        QCOMPARE(names(saved->scenes), QStringList({"Vortrag", "Szene 2"}));
+
+        // A second damaged start in the same second finds its backup already made.
+        writeFile(showPath(), bytes);
+        auto again = makeModel();
+        again->addScene();
+        QVERIFY(ShowFile::read(showPath()));
+    }
+
+    void loadTakesAndClampsTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("more");
+        QTest::addColumn<int>("auxCount");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("absent columns") << QByteArray() << 4 << 4;
+        QTest::newRow("columns 0") << QByteArray(R"(,"showColumns":0)") << 4 << 1;
+        QTest::newRow("columns 20") << QByteArray(R"(,"showColumns":20)") << 4 << 8;
+        QTest::newRow("columns 6") << QByteArray(R"(,"showColumns":6)") << 4 << 6;
+        QTest::newRow("auxCount 0") << QByteArray(R"(,"auxCount":0)") << 1 << 4;
+        QTest::newRow("auxCount -3") << QByteArray(R"(,"auxCount":-3)") << 1 << 4;
+    }
+    void loadTakesAndClampsTheFile()
+    {
+        QFETCH(QByteArray, more);
+        QFETCH(int, auxCount);
+        QFETCH(int, columns);
+        // A later "auxCount" member replaces the first one.
+        reset(showWith(sceneJson("A", 0, 0), more
+                       + R"(,"lastHost":"127.0.0.1:9","sourceNames":{"3":"Pult"})"));
+        auto m = makeModel();
+        QCOMPARE(m->auxCount(), auxCount);
+        QCOMPARE(m->showColumns(), columns);
+        QCOMPARE(m->lastHost(), std::optional<QString>("127.0.0.1:9"));
+        QCOMPARE(m->sourceNames(), (QMap<quint16, QString>{{3, "Pult"}}));
+        QCOMPARE(m->atem()->host(), QStringLiteral("127.0.0.1:9")); // connects to the last host
+    }
+
+    void startNormalisesCellsWithoutWriting()
+    {
+        const QByteArray bytes = showWith(sceneJson("A", 0, 0) + "," + sceneJson("B", 0, 0)
+                                          + "," + sceneJson("C", 9, 0) + R"(,{"name":"D"})");
+        reset(bytes);
+        auto m = makeModel();
+        QCOMPARE(cells(m->scenes()), QStringLiteral("A:0,0 B:1,0 C:2,0 D:3,0"));
+        QCOMPARE(fileBytes(showPath()), bytes);
+        m->setShowButtonsOnly(true); // a preference, not the show
+        QCOMPARE(fileBytes(showPath()), bytes);
+    }
+
+    void addSceneFollowsNamesIconsColours()
+    {
+        reset(showWith({}));
+        auto m = makeModel();
+        QVERIFY(m->scenes().isEmpty());
+        for (int i = 0; i < 15; ++i)
+            m->addScene();
+        const QList<ShowScene> &s = m->scenes();
+        QCOMPARE(s.at(0).name, QStringLiteral("Szene 1"));
+        QCOMPARE(s.at(0).icon, QStringLiteral("mic.fill"));
+        QCOMPARE(s.at(0).color, 0);
+        QCOMPARE(s.at(0).col, std::optional<int>(0));
+        QCOMPARE(s.at(0).row, std::optional<int>(0));
+        QCOMPARE(s.at(7).color, 0);
+        QCOMPARE(s.at(6).color, 6);
+        QCOMPARE(s.at(14).icon, QStringLiteral("person.wave.2.fill"));
+        QCOMPARE(s.at(13).icon, Palette::sceneIcons().at(14));
+        QCOMPARE(s.at(5).col, std::optional<int>(1)); // cell 5 in four columns
+        QCOMPARE(s.at(5).row, std::optional<int>(1));
+        QCOMPARE(ShowFile::read(showPath())->scenes, s);
+    }
+
+    void duplicateCopiesAfterTheOriginal()
+    {
+        reset(showWith(sceneJson("A", 0, 0) + R"(,{"name":"Intro","program":2,"aux":{"1":5},"rolavoCue":"c1","rolavoTitle":"Opener","transition":"mix","color":3,"col":1,"row":0},)"
+                       + sceneJson("C", 2, 0)));
+        auto m = makeModel();
+        const ShowScene intro = byName(*m, "Intro");
+        m->duplicate(intro);
+        QCOMPARE(names(m->scenes()), QStringList({"A", "Intro", "Intro Kopie", "C"}));
+        ShowScene copy = m->scenes().at(2);
+        QVERIFY(copy.id != intro.id);
+        QCOMPARE(copy.col, std::optional<int>(3));
+        QCOMPARE(copy.row, std::optional<int>(0));
+        copy.id = intro.id;
+        copy.name = intro.name;
+        copy.col = intro.col;
+        QCOMPARE(copy, intro); // program, aux, cue, transition, colour copied
+
+        m->duplicate(ShowScene(QStringLiteral("not in the show")));
+        QCOMPARE(m->scenes().size(), 4);
+    }
+
+    void reorderingScenes()
+    {
+        reset(showWith(sceneJson("A", 0, 0) + "," + sceneJson("B", 1, 0) + ","
+                       + sceneJson("C", 2, 0) + "," + sceneJson("D", 3, 0)));
+        auto m = makeModel();
+        const QList<ShowScene> start = m->scenes();
+        const QUuid a = start[0].id, b = start[1].id, c = start[2].id, d = start[3].id;
+
+        m->moveScene(a, c);
+        QCOMPARE(names(m->scenes()), QStringList({"B", "C", "A", "D"}));
+        m->setScenes(start);
+        m->moveScene(d, b);
+        QCOMPARE(names(m->scenes()), QStringList({"A", "D", "B", "C"}));
+        m->moveScene(d, d);
+        m->moveScene(d, QUuid::createUuid());
+        QCOMPARE(names(m->scenes()), QStringList({"A", "D", "B", "C"}));
+
+        m->setScenes(start);
+        m->move(start[0], -1); // beyond the front: nothing
+        m->move(start[3], 1);  // beyond the end: nothing
+        QCOMPARE(names(m->scenes()), QStringList({"A", "B", "C", "D"}));
+        m->move(start[1], 1);
+        QCOMPARE(names(m->scenes()), QStringList({"A", "C", "B", "D"}));
+        QCOMPARE(names(ShowFile::read(showPath())->scenes), QStringList({"A", "C", "B", "D"}));
+
+        m->deleteScene(start[2]); // C
+        QCOMPARE(cells(m->scenes()), QStringLiteral("A:0,0 B:1,0 D:3,0")); // cells kept
+    }
+
+    void placeSwapsOrEvicts()
+    {
+        reset(showWith(sceneJson("A", 0, 0) + "," + sceneJson("B", 1, 0) + ","
+                       + sceneJson("C", 2, 0)));
+        auto m = makeModel();
+        m->place(byName(*m, "A").id, 1, 0);
+        QCOMPARE(cells(m->scenes()), QStringLiteral("A:1,0 B:0,0 C:2,0"));
+        m->place(byName(*m, "C").id, 3, 5); // an empty cell, no range check
+        QCOMPARE(cells(m->scenes()), QStringLiteral("A:1,0 B:0,0 C:3,5"));
+        QCOMPARE(m->gridRows(), 6);
+        QCOMPARE(m->sceneAt(3, 5)->name, QStringLiteral("C"));
+        QVERIFY(!m->sceneAt(2, 0));
+
+        // A scene without a cell placed on an occupied one leaves the occupant without.
+        QList<ShowScene> list = m->scenes();
+        ShowScene loose(QStringLiteral("L"));
+        list.append(loose);
+        m->setScenes(list);
+        m->place(loose.id, 0, 0);
+        QCOMPARE(cells(m->scenes()), QStringLiteral("A:1,0 B:-1,-1 C:3,5 L:0,0"));
+        m->normalizeCells();
+        QCOMPARE(cells(m->scenes()), QStringLiteral("A:1,0 B:2,0 C:3,5 L:0,0"));
+    }
+
+    void fewerColumnsKeepWhatFits()
+    {
+        reset(showWith(sceneJson("A", 0, 0) + "," + sceneJson("B", 1, 0) + ","
+                       + sceneJson("C", 2, 0) + "," + sceneJson("D", 3, 0) + ","
+                       + sceneJson("E", 0, 1) + "," + sceneJson("F", 1, 1)));
+        auto m = makeModel();
+        QSignalSpy columns(m.get(), &AppModel::showColumnsChanged);
+        m->setShowColumns(2);
+        QCOMPARE(cells(m->scenes()), QStringLiteral("A:0,0 B:1,0 C:0,2 D:1,2 E:0,1 F:1,1"));
+        QCOMPARE(names(m->showOrder()), QStringList({"A", "B", "E", "F", "C", "D"}));
+        QCOMPARE(m->gridRows(), 3);
+        QCOMPARE(ShowFile::read(showPath())->showColumns, std::optional<int>(2));
+        m->setShowColumns(2);
+        QCOMPARE(columns.count(), 1);
+    }
+
+    void showOrderCountsMissingCellsAsZero()
+    {
+        reset(showWith({}));
+        auto m = makeModel();
+        ShowScene a(QStringLiteral("A")), b(QStringLiteral("B")), c(QStringLiteral("C"));
+        a.row = 1;
+        a.col = 0;
+        c.col = 2; // no row: row 0
+        m->setScenes({a, b, c});
+        QCOMPARE(names(m->showOrder()), QStringList({"B", "C", "A"}));
+        QCOMPARE(m->gridRows(), 2);
+        m->setScenes({b});
+        QCOMPARE(m->gridRows(), 1);
+    }
+
+    void namesAndIcons()
+    {
+        reset(showWith({}, R"(,"sourceNames":{"5":"   ","6":"Beamer PC","7":" Mikro 1 "})"));
+        auto m = makeModel();
+        // A blank name falls back to the switcher's (here the default) long name...
+        QCOMPARE(m->name(5), QStringLiteral("Eingang 5"));
+        // ...while the icon judges by the blank and the short name only.
+        QCOMPARE(m->icon(5), QStringLiteral("video.fill"));
+        QCOMPARE(m->name(7), QStringLiteral(" Mikro 1 ")); // shown untrimmed
+        QCOMPARE(m->icon(6), QStringLiteral("laptopcomputer"));
+        QCOMPARE(m->icon(7), QStringLiteral("person.wave.2.fill"));
+        QCOMPARE(m->name(4242), QStringLiteral("Quelle 4242"));
+        QCOMPARE(m->source(4242).shortName, QStringLiteral("4242"));
+
+        const struct { quint16 id; const char *longName; const char *icon; } table[] = {
+            {0, "Schwarz", "rectangle.fill"},       {2, "Kamera 2", "video.fill"},
+            {3, "Präsentation", "laptopcomputer"},  {4, "Redner-Pult", "person.wave.2.fill"},
+            {1000, "Bars", "chart.bar.fill"},       {2050, "", "paintpalette.fill"},
+            {3011, "MP1 Key", "photo.fill"},        {6000, "", "square.grid.2x2.fill"},
+            {7001, "", "tv"},                       {9001, "", "rectangle.split.3x3"},
+            {10010, "", "tv.fill"},                 {10011, "", "eye.fill"},
+            {8001, "", "rectangle.on.rectangle"},   {65535, "", "rectangle.on.rectangle"}};
+        for (const auto &row : table)
+            QCOMPARE(AppModel::iconFor({row.id, QString::fromUtf8(row.longName), {}}),
+                     QString::fromLatin1(row.icon));
+        QVERIFY(!AppModel::inCatalog(3011));
+        QVERIFY(AppModel::inCatalog(3010) && AppModel::inCatalog(1000) && AppModel::inCatalog(10099));
+        QVERIFY(!AppModel::inCatalog(1001) && !AppModel::inCatalog(8001) && !AppModel::inCatalog(10100));
+    }
+
+    void catalogFallsBackToKnownThenDefaults()
+    {
+        reset(showWith({}));
+        auto m = makeModel();
+        const QList<ATEMSource> c = m->catalog();
+        QCOMPARE(c.size(), 18);
+        QCOMPARE(c, AppModel::defaultSources()); // already in id order
+        QCOMPARE(c.at(9), (ATEMSource{1000, "Farbbalken", "BARS"}));
+        QCOMPARE(AppModel::showChoices().size(), 12);
+
+        QSignalSpy namesChanged(m.get(), &AppModel::namesChanged);
+        m->setKnownSources({{3011, "Key", "K"}, {2, "Zwei", "2"}}); // not filtered, but sorted
+        QCOMPARE(m->catalog(), (QList<ATEMSource>{{2, "Zwei", "2"}, {3011, "Key", "K"}}));
+        QCOMPARE(m->name(2), QStringLiteral("Zwei"));
+        QVERIFY(namesChanged.count() >= 1);
+    }
+
+    void auxNames()
+    {
+        reset(showWith({}));
+        auto m = makeModel();
+        QCOMPARE(m->defaultAuxName(0), QStringLiteral("HDMI Out 1"));
+        QCOMPARE(m->defaultAuxName(3), QStringLiteral("Webcam Out"));
+        QCOMPARE(m->defaultAuxName(5), QStringLiteral("Ausgang 6"));
+        m->setAuxName(1, QStringLiteral(" \t"));
+        QCOMPARE(m->auxName(1), QStringLiteral("HDMI Out 2"));
+        m->setAuxName(1, QStringLiteral("Beamer "));
+        QCOMPARE(m->auxName(1), QStringLiteral("Beamer "));
+        QCOMPARE(ShowFile::read(showPath())->auxNames.value(1), QStringLiteral("Beamer "));
+    }
+
+    void zoomSteps_data()
+    {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<int>("step"); // +1 in, -1 out, 0 reset
+        QTest::addColumn<double>("to");
+        QTest::newRow("in from 1.0") << 1.0 << 1 << 1.1;
+        QTest::newRow("in from 1.04") << 1.04 << 1 << 1.1;
+        QTest::newRow("in from 1.55") << 1.55 << 1 << 1.6;
+        QTest::newRow("in from 1.6") << 1.6 << 1 << 1.6;
+        QTest::newRow("out from 0.6") << 0.6 << -1 << 0.6;
+        QTest::newRow("out from 1.0") << 1.0 << -1 << 0.9;
+        QTest::newRow("out from 0.75") << 0.75 << -1 << 0.7;
+        QTest::newRow("reset") << 1.3 << 0 << 1.0;
+    }
+    void zoomSteps()
+    {
+        QFETCH(double, from);
+        QFETCH(int, step);
+        QFETCH(double, to);
+        reset(showWith({}));
+        auto m = makeModel();
+        m->setEditorZoom(from);
+        step > 0 ? m->zoomIn() : step < 0 ? m->zoomOut() : m->resetZoom();
+        QVERIFY2(qAbs(m->editorZoom() - to) < 1e-9, qPrintable(QString::number(m->editorZoom())));
+        QVERIFY(qAbs(Preferences::doubleValue(QStringLiteral("editorZoom")) - to) < 1e-9);
+    }
+
+    void storedZoomIsClampedAtStart_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("3.0") << QVariant(3.0) << 1.6;
+        QTest::newRow("0") << QVariant(0.0) << 1.0;
+        QTest::newRow("none") << QVariant() << 1.0;
+        QTest::newRow("0.2") << QVariant(0.2) << 0.6;
+        QTest::newRow("1.25") << QVariant(1.25) << 1.25;
+        QTest::newRow("text") << QVariant(QStringLiteral("groß")) << 1.0;
+    }
+    void storedZoomIsClampedAtStart()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(double, zoom);
+        reset(showWith({}));
+        if (stored.isValid())
+            Preferences::setValue(QStringLiteral("editorZoom"), stored);
+        auto m = makeModel();
+        QCOMPARE(m->editorZoom(), zoom);
+        QCOMPARE(m->canZoomIn(), zoom < 1.599);
+        QCOMPARE(m->canZoomOut(), zoom > 0.601);
+    }
+
+    void whatSavesAndWhatDoesNot()
+    {
+        reset(showWith(sceneJson("A", 0, 0)));
+        auto m = makeModel();
+        const auto savedNow = [] { return *ShowFile::read(showPath()); };
+
+        m->setKnownSources({{1, "Eins", "1"}});
+        m->setAuxCount(7);
+        QCOMPARE(savedNow().knownSources.size(), 0); // neither saves by itself
+        QCOMPARE(savedNow().auxCount, 4);
+
+        m->setSourceName(3, QStringLiteral("Pult"));
+        QCOMPARE(savedNow().sourceNames->value(3), QStringLiteral("Pult"));
+        QCOMPARE(savedNow().auxCount, 7); // the next save carries it along
+        m->setSourceName(3, std::nullopt);
+        QVERIFY(savedNow().sourceNames->isEmpty());
+        m->setLastHost(QStringLiteral("127.0.0.2"));
+        QCOMPARE(savedNow().lastHost, std::optional<QString>("127.0.0.2"));
+
+        QSignalSpy scenes(m.get(), &AppModel::scenesChanged);
+        m->setScenes(m->scenes()); // equal: no signal, no write
+        QCOMPARE(scenes.count(), 0);
+    }
+
+    void setRouteChangesOneRoute()
+    {
+        reset(showWith(R"({"name":"A","program":2,"aux":{"1":4,"2":5}})"));
+        auto m = makeModel();
+        const QUuid id = m->scenes().first().id;
+        auto scene = [&] { return m->scenes().first(); };
+
+        m->setRoute(id, QStringLiteral("aux1"), std::nullopt);
+        QCOMPARE(scene().aux, (QMap<int, quint16>{{2, 5}}));
+        m->setRoute(id, QStringLiteral("aux3"), 1000);
+        QCOMPARE(scene().aux, (QMap<int, quint16>{{2, 5}, {3, 1000}}));
+        for (const char *row : {"auxb", "aux", "aux 1", "cue", "program", ""})
+            m->setRoute(id, QString::fromLatin1(row), 7);
+        QCOMPARE(scene().aux, (QMap<int, quint16>{{2, 5}, {3, 1000}}));
+        QCOMPARE(scene().program, std::optional<quint16>(2));
+        m->setRoute(id, QStringLiteral("prg"), std::nullopt);
+        QVERIFY(!scene().program);
+        m->setRoute(QUuid::createUuid(), QStringLiteral("prg"), 3);
+        QCOMPARE(ShowFile::read(showPath())->scenes.first(), scene());
+    }
+
+    void firingWithoutSwitcher()
+    {
+        reset(showWith(R"({"name":"Leer"},{"name":"Prg","program":2},{"name":"Cue","rolavoCue":"opener","rolavoTitle":"Opener"},{"name":"Alt","rolavoCue":"x"})"));
+        auto m = makeModel();
+        const ShowScene empty = byName(*m, "Leer"), prg = byName(*m, "Prg"),
+                        cue = byName(*m, "Cue");
+        QVERIFY(!m->canFire(empty) && !m->fire(empty) && !m->isLive(empty));
+        QVERIFY(!m->canFire(prg));
+        QVERIFY(!m->fire(prg)); // not connected: nothing sent
+        QVERIFY(!m->isLive(prg));
+        QVERIFY(!m->canFire(cue)); // cue client offline, switcher idle
+        QVERIFY(m->fire(cue));     // the cue request is still made
+        QVERIFY(!m->isLive(cue));
+        QCOMPARE(m->rolavoTitle(cue), QStringLiteral("Opener"));
+        QCOMPARE(m->rolavoTitle(byName(*m, "Alt")), QStringLiteral("Cue"));
+        QCOMPARE(m->rolavoTitle(prg), QStringLiteral("Cue"));
+    }
+
+    void uploadWithoutSwitcherDoesNothing()
+    {
+        reset(showWith({}));
+        auto m = makeModel();
+        QSignalSpy error(m.get(), &AppModel::uploadErrorChanged);
+        m->uploadImage(QStringLiteral("/nonexistent.png"), 0);
+        QTest::qWait(200);
+        QCOMPARE(error.count(), 0);
+        QVERIFY(!m->atem()->uploadProgress());
+    }
+
+    void startOptionsFromTheCommandLine()
+    {
+        reset(showWith(sceneJson("A", 0, 0)));
+        Preferences::setCommandLine({"orvella", "-page", "show", "-arrange", "true",
+                                     "-connect", " 127.0.0.1:9 "});
+        auto m = makeModel();
+        QCOMPARE(m->page(), Page::show);
+        QVERIFY(m->arranging());
+        QCOMPARE(m->lastHost(), std::optional<QString>("127.0.0.1:9"));
+        QCOMPARE(ShowFile::read(showPath())->lastHost, std::optional<QString>("127.0.0.1:9"));
+        QCOMPARE(m->atem()->host(), QStringLiteral("127.0.0.1:9"));
+        QCOMPARE(m->atem()->status().kind, LinkStatus::connecting);
+        // Start options are read, never written.
+        QSettings store(QStringLiteral("KALOMIR"), QStringLiteral("Orvella"));
+        QVERIFY(!store.contains(QStringLiteral("page")) && !store.contains(QStringLiteral("connect")));
+
+        reset(showWith(sceneJson("A", 0, 0)));
+        Preferences::setCommandLine({"orvella", "-page", "Show", "-connect", "  "});
+        auto n = makeModel();
+        QCOMPARE(n->page(), Page::editor);
+        QVERIFY(!n->arranging());
+        QVERIFY(!n->lastHost());
+        QCOMPARE(n->atem()->status().kind, LinkStatus::idle);
+    }
+
+    void typedPreferences()
+    {
+        reset();
+        QCOMPARE(Preferences::rolavoHost(), QStringLiteral("127.0.0.1:9"));
+        Preferences::remove(QStringLiteral("rolavoHost"));
+        QCOMPARE(Preferences::rolavoHost(), QStringLiteral("127.0.0.1:8090"));
+        QCOMPARE(Preferences::stillUploadMode(), 1);
+        for (const auto &[text, mode] : std::initializer_list<std::pair<const char *, int>>{
+                 {"0", 1}, {"3", 3}, {"65535", 65535}, {"65536", 1}, {"-2", 1}, {"x", 1}}) {
+            Preferences::setCommandLine({"orvella", "-stillUploadMode", text});
+            QCOMPARE(Preferences::stillUploadMode(), mode);
+        }
+        Preferences::setCommandLine({"orvella", "-fireScene", "2", "-testNoDialogs", "1",
+                                     "-winSize", "1280x800"});
+        QCOMPARE(Preferences::fireScene(), 2);
+        QVERIFY(Preferences::testNoDialogs());
+        QCOMPARE(Preferences::winSize(), std::optional<QString>("1280x800"));
+        Preferences::clearOverrides();
+        QVERIFY(!Preferences::winSize());
+        QCOMPARE(Preferences::fireScene(), 0);
+    }
+
+    void qmlFormsOfAScene()
+    {
+        ShowScene s(QStringLiteral("A"), QStringLiteral("mic.fill"), 2, 3, {{0, 4}}, SceneTransition::mix);
+        s.col = 1;
+        s.rolavoCue = QStringLiteral("c");
+        const QVariantMap map = AppModel::sceneToVariant(s);
+        QCOMPARE(map.value("id").toString(), uuidText(s.id));
+        QVERIFY(map.value("row").isNull() && map.value("rolavoTitle").isNull());
+        QCOMPARE(AppModel::sceneFromVariant(map), s);
+
+        reset(showWith({}));
+        auto m = makeModel();
+        m->setScenes({s});
+        QVariantMap edit{{"id", uuidText(s.id).toLower()}, {"name", "B"}, {"program", QVariant()},
+                         {"aux", QVariantMap{{"2", 7}, {"x", 1}}}};
+        m->updateSceneMap(edit);
+        const ShowScene after = m->scenes().first();
+        QCOMPARE(after.name, QStringLiteral("B"));
+        QVERIFY(!after.program);
+        QCOMPARE(after.aux, (QMap<int, quint16>{{2, 7}}));
+        QCOMPARE(after.transition, SceneTransition::mix); // untouched fields stay
+        QCOMPARE(m->sceneById(uuidText(s.id)).toMap().value("name").toString(), QStringLiteral("B"));
+        QVERIFY(m->sceneById(QStringLiteral("nope")).isNull());
+    }
+};
+
+ORVELLA_SHOW_TEST_MAIN(AppModelTest)
+#include "tst_appmodel.moc"
