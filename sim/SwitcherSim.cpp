@@ -235,7 +235,6 @@ bool SwitcherSim::start(const QCommandLineParser &p, QString *error)
     // Bursts of still chunks arrive faster than one event-loop turn; give them room.
     m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 * 1024 * 1024);
     m_clock.start();
-    m_tick.start();
     return true;
 }
 
@@ -323,6 +322,8 @@ void SwitcherSim::handleHello(const QString &key, const QHostAddress &from, quin
     send(from, port, client->session.helloReply());
     print(QStringLiteral("client: %1 session 0x%2").arg(key).arg(own, 4, 16, QChar(u'0')));
     m_clients[key] = std::move(client);
+    if (!m_tick.isActive())
+        m_tick.start();
 }
 
 void SwitcherSim::handleBlocks(Client &client, const QByteArray &packet, int end)
@@ -426,6 +427,9 @@ void SwitcherSim::tick()
     }
     for (const QString &key : silent)
         dropClient(key, QStringLiteral("silent"));
+    if (m_clients.empty())
+        m_tick.stop(); // nothing to resend or watch until the next hello
+
 }
 
 void SwitcherSim::dropClient(const QString &key, const QString &why)
