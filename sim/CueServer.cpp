@@ -142,6 +142,7 @@ bool CueServer::start(const QCommandLineParser &parser, QString *error)
         return fail(QStringLiteral("--cue-playlist: not a JSON array"));
     if (!loadPlaylist(doc.array(), error))
         return false;
+    m_cuesBody = m_nonArray ? json(QJsonObject{{QStringLiteral("cues"), m_cues}}) : json(m_cues);
 
     if (m_rawMode != RawMode::none) {
         m_raw = new QTcpServer(this);
@@ -245,10 +246,7 @@ CueServer::Reply CueServer::answer(const QByteArray &path)
         reply = status();
     } else if (path == "/api/cues") {
         reply.contentType = "application/json";
-        if (m_nonArray)
-            reply.body = json(QJsonObject{{QStringLiteral("cues"), m_cues}});
-        else
-            reply.body = json(m_cues);
+        reply.body = m_cuesBody;
     } else if (path.startsWith(playPrefix)) {
         reply = play(path.mid(playPrefix.size()));
     } else {

@@ -66,6 +66,7 @@ private:
     bool m_log = false;
 
     QJsonArray m_cues;              // "/api/cues" as served, block members flattened
+    QByteArray m_cuesBody;          // m_cues as JSON text, written once
     QHash<QString, OnAir> m_starts; // cue id -> what playing it puts on air
     std::optional<OnAir> m_onAir;
 };
