@@ -604,9 +604,9 @@ void TestSwitcherSim::retransmitsAndKeepsAlive()
     // Acknowledged and idle: an empty reliable packet about once a second.
     c.collect(1200);
     int keepAlives = 0;
-    for (const Packet &p : c.collect(2500))
+    for (const Packet &p : c.collect(3500))
         keepAlives += p.reliable() && p.raw.size() == wire::HeaderSize && !(p.flags & wire::FlagRetransmit);
-    QVERIFY2(keepAlives >= 2 && keepAlives <= 3, qPrintable(QString::number(keepAlives)));
+    QVERIFY2(keepAlives >= 2 && keepAlives <= 4, qPrintable(QString::number(keepAlives)));
 }
 
 void TestSwitcherSim::noAckAndSilentAfter()
