@@ -1,0 +1,314 @@
+// Firing scenes and the switcher's ready call against orvella-sim (switcher and cue
+// server stand-in), the still upload into the slot a media player shows, and the start
+// options of a child process.
+#include "ATEMConnection.h"
+#include "ModelSupport.h"
+#include "Preferences.h"
+#include "RolavoClient.h"
+#include "ShowFile.h"
+#include "TestHome.h"
+
+#include <QImage>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+
+namespace {
+
+QString showPath() { return showFolder() + QStringLiteral("/show.json"); }
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A fresh show of the given scene objects, no preferences but the cue host.
+void reset(const QByteArray &scenes, const QString &cueHost = QStringLiteral("127.0.0.1:9"))
+{
+    QDir(showFolder()).removeRecursively();
+    Preferences::clearOverrides();
+    for (const char *k : {"editorZoom", "showButtonsOnly", "page", "arrange", "fireScene",
+                          "connect", "stillUploadMode"})
+        Preferences::remove(QString::fromLatin1(k));
+    Preferences::setValue(QStringLiteral("rolavoHost"), cueHost);
+    writeFile(showPath(), R"({"scenes":[)" + scenes
+                              + R"(],"auxNames":{},"knownSources":[],"auxCount":4})");
+}
+
+QString simConfig(QTemporaryDir &dir, const QByteArray &json)
+{
+    const QString path = dir.filePath(QStringLiteral("sim.json"));
+    writeFile(path, json);
+    return path;
+}
+
+const ShowScene &byName(const AppModel &m, const QString &name)
+{
+    for (const ShowScene &s : m.scenes())
+        if (s.name == name)
+            return s;
+    qFatal("no scene %s", qPrintable(name));
+}
+
+// What went out, in order: "cue" when the cue client issued a request inside fire(),
+// and the link's "send #" lines (written on the link's thread).
+class Outbound : public QObject
+{
+public:
+    explicit Outbound(AppModel &model) : m_model(model)
+    {
+        model.atem()->setLog([this](const QString &line) {
+            if (line.startsWith(u"send #"))
+                add(line.section(u':', 1).trimmed());
+        });
+        for (auto *nam : model.rolavo()->findChildren<QNetworkAccessManager *>())
+            nam->installEventFilter(this);
+    }
+    ~Outbound() override { m_model.atem()->setLog({}); }
+
+    bool fire(const ShowScene &scene)
+    {
+        clear();
+        m_inFire = true;
+        const bool result = m_model.fire(scene);
+        m_inFire = false;
+        return result;
+    }
+    QStringList events()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_events;
+    }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_events.clear();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (m_inFire && event->type() == QEvent::ChildAdded)
+            add(QStringLiteral("cue"));
+        return false;
+    }
+
+private:
+    void add(const QString &e)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_events.append(e);
+    }
+
+    AppModel &m_model;
+    bool m_inFire = false;
+    QMutex m_mutex;
+    QStringList m_events;
+};
+
+bool waitConnected(AppModel &m)
+{
+    return QTest::qWaitFor([&] { return m.atem()->status().kind == LinkStatus::connected; }, 10000);
+}
+
+} // namespace
+
+class FiringTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firesCueFirstThenOnePacket()
+    {
+        ShowSim sim({"--cues", "--cue-port", "0", "--cue-log"});
+        QVERIFY2(sim.ok() && !sim.cues().isEmpty(), qPrintable(sim.errors()));
+        reset(R"({"name":"Full","program":2,"aux":{"0":3},"rolavoCue":"opener"},)"
+              R"({"name":"Other","program":3},{"name":"CueOnly","rolavoCue":"welcome"},)"
+              R"({"name":"Nothing"})",
+              sim.cues());
+        Preferences::setCommandLine({"orvella", "-connect", sim.switcher()});
+        auto m = makeModel();
+        QVERIFY(waitConnected(*m));
+        QVERIFY(QTest::qWaitFor([&] { return m->rolavo()->online(); }, 5000));
+        Outbound out(*m);
+
+        const ShowScene full = byName(*m, "Full");
+        QVERIFY(m->canFire(full));
+        QVERIFY(!m->isLive(full));
+        QVERIFY(out.fire(full));
+        QVERIFY(QTest::qWaitFor([&] { return out.events().size() >= 2; }, 5000));
+        QTest::qWait(300); // no second packet follows
+        QCOMPARE(out.events(), QStringList({"cue", "CAuS CPgI"}));
+        QVERIFY(sim.waitForLine(QRegularExpression("^cue-request: /api/play/opener 200$")));
+        QVERIFY(QTest::qWaitFor([&] { return m->isLive(full); }, 5000));
+        QCOMPARE(m->atem()->program(), std::optional<quint16>(2));
+        QCOMPARE(m->atem()->aux().value(0), quint16(3));
+        QVERIFY(m->liveSceneIds().contains(uuidText(full.id)));
+
+        // Another program source on air: the first scene is no longer live.
+        QVERIFY(out.fire(byName(*m, "Other")));
+        QVERIFY(QTest::qWaitFor([&] { return !m->isLive(full); }, 5000));
+        QCOMPARE(out.events(), QStringList({"CPgI"}));
+
+        // A cue-only scene sends the cue request and nothing to the switcher.
+        const ShowScene cueOnly = byName(*m, "CueOnly");
+        QVERIFY(m->canFire(cueOnly));
+        QVERIFY(out.fire(cueOnly));
+        QVERIFY(sim.waitForLine(QRegularExpression("^cue-request: /api/play/welcome 200$")));
+        QVERIFY(QTest::qWaitFor([&] { return m->isLive(cueOnly); }, 5000));
+        QTest::qWait(200);
+        QCOMPARE(out.events(), QStringList({"cue"}));
+
+        const ShowScene nothing = byName(*m, "Nothing");
+        QVERIFY(!m->canFire(nothing) && !out.fire(nothing) && !m->isLive(nothing));
+
+        // With the cue application gone, a cue scene can still fire while the
+        // switcher is connected.
+        m->rolavo()->setHost(QStringLiteral("127.0.0.1:9"));
+        QVERIFY(QTest::qWaitFor([&] { return !m->rolavo()->online() && !m->rolavo()->busy(); }, 5000));
+        QVERIFY(m->canFire(cueOnly));
+        m->atem()->disconnect();
+        QVERIFY(!m->canFire(cueOnly));
+        QVERIFY(!m->isLive(full));
+    }
+
+    void auxRoutesFollowCountAndReportedOutputs_data()
+    {
+        QTest::addColumn<QByteArray>("auxList");
+        QTest::addColumn<int>("auxCount");
+        QTest::addColumn<QString>("sent");
+        // Aux 3 goes out when the switcher reports it, even beyond the editor's count.
+        QTest::newRow("reports 0-3, count 2") << QByteArray("[1, 1, 1, 1]") << 2 << "CAuS CAuS CPgI";
+        QTest::newRow("reports 0-1, count 2") << QByteArray("[1, 1]") << 2 << "CAuS CPgI";
+        QTest::newRow("reports 0-1, count 4") << QByteArray("[1, 1]") << 4 << "CAuS CAuS CPgI";
+        QTest::newRow("reports none, count 0") << QByteArray("[]") << 0 << "CAuS CPgI";
+    }
+    void auxRoutesFollowCountAndReportedOutputs()
+    {
+        QFETCH(QByteArray, auxList);
+        QFETCH(int, auxCount);
+        QFETCH(QString, sent);
+        QTemporaryDir dir;
+        ShowSim sim({"--config", simConfig(dir, R"({"aux": )" + auxList + "}")});
+        QVERIFY2(sim.ok(), qPrintable(sim.errors()));
+        reset(R"({"name":"A","program":2,"aux":{"0":3,"3":4}})");
+        auto m = makeModel();
+        m->atem()->connectTo(sim.switcher());
+        QVERIFY(waitConnected(*m));
+        m->setAuxCount(auxCount); // taken as at least 1
+        Outbound out(*m);
+        QVERIFY(out.fire(m->scenes().first()));
+        QVERIFY(QTest::qWaitFor([&] { return !out.events().isEmpty(); }, 5000));
+        QTest::qWait(200);
+        QCOMPARE(out.events(), QStringList{sent});
+    }
+
+    void readyTakesInputsAndAuxCount()
+    {
+        QTemporaryDir dir;
+        ShowSim sim({"--config", simConfig(dir, R"({"inputs": [
+            {"id": 3010, "longName": "Media Player 1", "shortName": "MP1"},
+            {"id": 3011, "longName": "Media Player 1 Key", "shortName": "MP1K"},
+            {"id": 1, "longName": "Kamera 1", "shortName": "CAM1"},
+            {"id": 8001, "longName": "Beamer links", "shortName": "AUX1"},
+            {"id": 10010, "longName": "Program", "shortName": "PGM"}],
+            "program": 1, "preview": 1, "aux": [1, 1, 1, 1, 1, 1], "mediaPlayers": []})")});
+        QVERIFY2(sim.ok(), qPrintable(sim.errors()));
+        reset(R"({"name":"A"})");
+        auto m = makeModel();
+        QSignalSpy ready(m->atem(), &ATEMConnection::ready);
+        m->atem()->connectTo(sim.switcher());
+        QVERIFY(waitConnected(*m));
+        QCOMPARE(ready.count(), 1);
+        const QList<ATEMSource> known = {{1, "Kamera 1", "CAM1"},
+                                         {3010, "Media Player 1", "MP1"},
+                                         {10010, "Program", "PGM"}};
+        QCOMPARE(m->knownSources(), known);
+        QCOMPARE(m->auxCount(), 6);
+        QCOMPARE(m->catalog(), known);
+        QCOMPARE(m->defaultAuxName(0), QStringLiteral("Beamer links"));
+        const auto saved = ShowFile::read(showPath());
+        QVERIFY(saved);
+        QCOMPARE(saved->knownSources, known);
+        QCOMPARE(saved->auxCount, 6);
+
+        // A switcher without aux outputs leaves the count alone.
+        ShowSim bare({"--config", simConfig(dir, R"({"aux": []})")});
+        QVERIFY(bare.ok());
+        m->atem()->connectTo(bare.switcher());
+        QVERIFY(QTest::qWaitFor([&] { return ready.count() == 2; }, 10000));
+        QCOMPARE(m->auxCount(), 6);
+        QVERIFY(m->knownSources() != known); // the new switcher's inputs
+    }
+
+    void uploadGoesIntoTheStillTheMediaPlayerShows()
+    {
+        QTemporaryDir dir;
+        ShowSim sim({"--config", simConfig(dir, R"({"mediaPlayers": [0, 7], "stillCount": 20})")});
+        QVERIFY2(sim.ok(), qPrintable(sim.errors()));
+        reset(R"({"name":"A"})");
+        auto m = makeModel();
+        m->atem()->connectTo(sim.switcher());
+        QVERIFY(waitConnected(*m));
+        QCOMPARE(m->atem()->mpStill().value(1), 7);
+
+        const QString image = dir.filePath(QStringLiteral("Logo.v2.png"));
+        QImage picture(64, 36, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(image));
+
+        m->uploadImage(image, 1);
+        QVERIFY(sim.waitForLine(QRegularExpression(R"(^still: slot 7 "Logo\.v2" \d+ bytes md5 ok$)"), 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !m->atem()->uploadProgress(); }, 10000));
+
+        // No still reported for media player 5: its own number is the slot.
+        m->uploadImage(image, 5);
+        QVERIFY(sim.waitForLine(QRegularExpression(R"(^still: slot 5 "Logo\.v2" )"), 30000));
+        QVERIFY(!m->uploadError());
+
+        // An unreadable file: the error text, and nothing goes to the switcher.
+        QVERIFY(QTest::qWaitFor([&] { return !m->atem()->uploadProgress(); }, 10000));
+        const QString bad = dir.filePath(QStringLiteral("kaputt.png"));
+        writeFile(bad, "not a picture");
+        QSignalSpy error(m.get(), &AppModel::uploadErrorChanged);
+        QSignalSpy progress(m->atem(), &ATEMConnection::uploadProgressChanged);
+        m->uploadImage(bad, 0);
+        QVERIFY(error.wait(10000));
+        QCOMPARE(m->uploadError(), std::optional<QString>("Die Datei ist kein lesbares Bild."));
+        QTest::qWait(200);
+        QCOMPARE(progress.count(), 0);
+    }
+
+    void startOptionsOfAChildProcess()
+    {
+        ShowSim sim;
+        QVERIFY2(sim.ok(), qPrintable(sim.errors()));
+        reset(R"({"name":"A","program":1,"col":0,"row":1},{"name":"B","program":2,"col":1,"row":0},)"
+              R"({"name":"C","program":3,"col":0,"row":0})");
+
+        auto run = [](const QStringList &options, int quitMs) {
+            QProcess child;
+            child.start(QStringLiteral(SHOW_HELPER_PATH),
+                        QStringList{"model", "--quit-after", QString::number(quitMs)} + options);
+            child.waitForFinished(quitMs + 10000);
+            return QString::fromUtf8(child.readAllStandardOutput());
+        };
+        // Grid order is C, B, A: the second scene in the grid is B.
+        QCOMPARE(run({"-connect", sim.switcher(), "-fireScene", "2"}, 5500),
+                 QStringLiteral("fireScene 2: true\n"));
+        const auto saved = ShowFile::read(showPath());
+        QVERIFY(saved);
+        QCOMPARE(saved->lastHost, std::optional<QString>(sim.switcher()));
+
+        // Out of range: nothing happens. Without "connect", the saved host is used.
+        QCOMPARE(run({"-fireScene", "9"}, 5000), QString());
+        QCOMPARE(run({"-fireScene", "1"}, 5000), QStringLiteral("fireScene 1: true\n"));
+    }
+};
+
+ORVELLA_SHOW_TEST_MAIN(FiringTest)
+#include "tst_firing.moc"
