@@ -1,7 +1,7 @@
 #include "StillImage.h"
 
-#include <QBuffer>
 #include <QColorSpace>
+#include <QColorTransform>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -109,62 +110,121 @@ QColorSpace sourceSpace(const QImage &image)
 // A JPEG cut short still decodes (the decoder pads it with grey and only warns), so the
 // marker structure is walked first: a complete file reaches its end-of-image marker.
 // Bytes after that marker (some phones append a video there) are not looked at.
-bool jpegIsComplete(const uchar *d, qsizetype n)
+class JpegEndFinder
 {
-    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
-        return false;
-    qsizetype i = 2;
-    while (i < n) {
-        if (d[i] != 0xFF) { // stray bytes between segments: skip to the next marker
-            const void *ff = std::memchr(d + i, 0xFF, size_t(n - i));
-            if (!ff)
-                return false;
-            i = static_cast<const uchar *>(ff) - d;
-        }
-        while (i < n && d[i] == 0xFF) // fill bytes
-            ++i;
-        if (i >= n)
-            return false;
-        const uchar marker = d[i++];
-        if (marker == 0xD9)
-            return true;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
-            continue; // stand-alone markers
-        if (i + 2 > n)
-            return false;
-        const qsizetype length = (qsizetype(d[i]) << 8) | d[i + 1];
-        if (length < 2 || i + length > n)
-            return false;
-        i += length;
-        if (marker != 0xDA)
-            continue;
-        // Entropy-coded data follows a scan header; it ends at the first marker that is
-        // neither a stuffed zero nor a restart marker.
-        for (;;) {
-            const void *ff = i < n ? std::memchr(d + i, 0xFF, size_t(n - i)) : nullptr;
-            if (!ff)
-                return false;
-            i = static_cast<const uchar *>(ff) - d;
-            if (i + 1 >= n)
-                return false;
-            const uchar next = d[i + 1];
-            if (next == 0x00 || next == 0xFF || (next >= 0xD0 && next <= 0xD7)) {
-                i += next == 0xFF ? 1 : 2;
-                continue;
+public:
+    // Feeds the next bytes of the file; returns false once the answer is known.
+    bool feed(const uchar *p, qsizetype n)
+    {
+        qsizetype i = 0;
+        while (i < n && !m_found && !m_broken) {
+            switch (m_state) {
+            case Soi0:
+                m_broken = p[i++] != 0xFF;
+                m_state = Soi1;
+                break;
+            case Soi1:
+                m_broken = p[i++] != 0xD8;
+                m_state = SeekMarker;
+                break;
+            case SeekMarker: // between segments; stray bytes are skipped like the decoder does
+            case Entropy: {  // inside a scan
+                const void *ff = std::memchr(p + i, 0xFF, size_t(n - i));
+                if (!ff) {
+                    i = n;
+                    break;
+                }
+                i = static_cast<const uchar *>(ff) - p + 1;
+                m_state = m_state == Entropy ? EntropyFF : MarkerCode;
+                break;
             }
-            break;
+            case EntropyFF: {
+                const uchar m = p[i];
+                if (m == 0x00 || (m >= 0xD0 && m <= 0xD7)) { // stuffed zero, restart marker
+                    ++i;
+                    m_state = Entropy;
+                } else if (m == 0xFF) {
+                    ++i;
+                } else {
+                    m_state = MarkerCode; // the scan ended at a real marker
+                }
+                break;
+            }
+            case MarkerCode: {
+                const uchar m = p[i++];
+                if (m == 0xFF)
+                    break; // fill byte
+                if (m == 0xD9)
+                    m_found = true;
+                else if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD8))
+                    m_state = SeekMarker; // no length follows
+                else {
+                    m_marker = m;
+                    m_state = Length0;
+                }
+                break;
+            }
+            case Length0:
+                m_skip = qint64(p[i++]) << 8;
+                m_state = Length1;
+                break;
+            case Length1:
+                m_skip |= p[i++];
+                m_broken = m_skip < 2;
+                m_skip -= 2;
+                m_state = Skip;
+                break;
+            case Skip:
+                break;
+            }
+            if (m_state == Skip && !m_broken) {
+                const qint64 k = std::min<qint64>(m_skip, n - i);
+                i += k;
+                m_skip -= k;
+                if (m_skip == 0)
+                    m_state = m_marker == 0xDA ? Entropy : SeekMarker;
+            }
         }
+        return !m_found && !m_broken;
     }
-    return false;
+    bool complete() const { return m_found; }
+
+private:
+    enum State { Soi0, Soi1, SeekMarker, MarkerCode, Length0, Length1, Skip, Entropy, EntropyFF };
+    State m_state = Soi0;
+    uchar m_marker = 0;
+    qint64 m_skip = 0;
+    bool m_found = false;
+    bool m_broken = false;
+};
+
+bool jpegIsComplete(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    JpegEndFinder finder;
+    QByteArray chunk(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n <= 0 || !finder.feed(reinterpret_cast<const uchar *>(chunk.constData()), n))
+            break;
+    }
+    return finder.complete();
 }
 
 // A JPEG much larger than the picture is decoded at M/8 of its size (the decoder scales
-// in the DCT, far cheaper than decoding everything and scaling afterwards). The reader
-// then rescales to the asked size itself unless the asked size is exactly what the
-// decoder produces, so only sizes that come out exact are asked for.
+// in the DCT, far cheaper than decoding everything and scaling afterwards). The DCT
+// reduction lets some of the finest detail through as a block-periodic pattern, so it
+// stops short of the final size and leaves the last reduction (at least 1.3x) to the
+// resampler, which filters that pattern out. The reader rescales to the asked size
+// itself unless the asked size is exactly what the decoder produces, so only sizes that
+// come out exact are asked for.
+constexpr double kJpegHeadroom = 1.3;
+
 QSize jpegDecodeSize(QSize full, double scale)
 {
-    const int first = std::max(1, int(std::ceil(8.0 * scale - 1e-9)));
+    const int first = std::max(1, int(std::ceil(8.0 * scale * kJpegHeadroom - 1e-9)));
     for (int m = first; m < 8; ++m) {
         const QSize out((full.width() * m + 7) / 8, (full.height() * m + 7) / 8);
         const double f = std::min(double(full.width()) / out.width(), double(full.height()) / out.height());
@@ -192,14 +252,7 @@ Decoded decode(const QString &path, int width, int height)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Failure();
-    QByteArray bytes = file.readAll();
-    file.close();
-    if (bytes.isEmpty())
-        throw Failure();
-
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer); // the format comes from the content, never the name
+    QImageReader reader(&file); // the format comes from the content, never the name
     reader.setAutoTransform(false);
     if (!reader.canRead())
         throw Failure();
@@ -209,7 +262,7 @@ Decoded decode(const QString &path, int width, int height)
         throw Failure();
 
     if (reader.format() == "jpeg") {
-        if (!jpegIsComplete(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size()))
+        if (!jpegIsComplete(path))
             throw Failure();
         if (stored.isValid() && width > 0 && height > 0 && reader.supportsOption(QImageIOHandler::ScaledSize)) {
             const double s = std::min(double(width) / stored.width(), double(height) / stored.height());
@@ -314,62 +367,60 @@ Axis makeAxis(int src, double origin, double length, int canvas)
 }
 
 // Draws `src` (ARGB32_Premultiplied) into `canvas` (same format) over the rectangle.
+// Each band of output rows keeps only the horizontally filtered source rows its current
+// row needs, in a small ring, instead of a filtered copy of the whole picture.
 void resample(const QImage &src, QImage &canvas, const QRectF &rect)
 {
     const Axis ax = makeAxis(src.width(), rect.x(), rect.width(), canvas.width());
     const Axis ay = makeAxis(src.height(), rect.y(), rect.height(), canvas.height());
     if (ax.outCount == 0 || ay.outCount == 0)
         return;
-
-    // Horizontal pass for the source rows the vertical taps read; 8 extra fraction bits.
-    const int rowLo = ay.start.front();
-    const int rowHi = ay.start.back() + ay.count; // exclusive
     const qsizetype stride = qsizetype(ax.outCount) * 4;
-    std::vector<uint16_t> tmp(size_t(rowHi - rowLo) * size_t(stride));
-    splitRange(rowHi - rowLo, 32, [&](qsizetype b, qsizetype e) {
-        for (qsizetype r = b; r < e; ++r) {
-            const uchar *in = src.constScanLine(int(rowLo + r));
-            uint16_t *out = tmp.data() + r * stride;
-            for (int o = 0; o < ax.outCount; ++o) {
-                const uchar *p = in + qsizetype(ax.start[size_t(o)]) * 4;
-                const int *w = ax.weights.data() + size_t(o) * ax.count;
-                int c0 = 0, c1 = 0, c2 = 0, c3 = 0;
-                for (int k = 0; k < ax.count; ++k, p += 4) {
-                    c0 += w[k] * p[0];
-                    c1 += w[k] * p[1];
-                    c2 += w[k] * p[2];
-                    c3 += w[k] * p[3];
-                }
-                constexpr int sh = kWeightBits - 8, half = 1 << (sh - 1), top = 255 << 8;
-                out[o * 4 + 0] = uint16_t(std::clamp((c0 + half) >> sh, 0, top));
-                out[o * 4 + 1] = uint16_t(std::clamp((c1 + half) >> sh, 0, top));
-                out[o * 4 + 2] = uint16_t(std::clamp((c2 + half) >> sh, 0, top));
-                out[o * 4 + 3] = uint16_t(std::clamp((c3 + half) >> sh, 0, top));
-            }
-        }
-    });
 
-    // Vertical pass into the canvas.
+    // One source row, filtered horizontally, with 8 extra bits of fraction.
+    auto horizontal = [&](int srcRow, uint16_t *out) {
+        const uchar *in = src.constScanLine(srcRow);
+        for (int o = 0; o < ax.outCount; ++o) {
+            const uchar *p = in + qsizetype(ax.start[size_t(o)]) * 4;
+            const int *w = ax.weights.data() + size_t(o) * ax.count;
+            int c[4] = {0, 0, 0, 0};
+            for (int k = 0; k < ax.count; ++k, p += 4)
+                for (int ch = 0; ch < 4; ++ch)
+                    c[ch] += w[k] * p[ch];
+            constexpr int sh = kWeightBits - 8, half = 1 << (sh - 1), top = 255 << 8;
+            for (int ch = 0; ch < 4; ++ch)
+                out[o * 4 + ch] = uint16_t(std::clamp((c[ch] + half) >> sh, 0, top));
+        }
+    };
+
     splitRange(ay.outCount, 16, [&](qsizetype b, qsizetype e) {
+        std::vector<uint16_t> ring(size_t(ay.count) * size_t(stride));
         std::vector<int> acc(static_cast<size_t>(stride));
+        int next = 0; // rows below this are in the ring already (start only grows)
         for (qsizetype o = b; o < e; ++o) {
+            const int first = ay.start[size_t(o)];
+            for (int r = std::max(next, first); r < first + ay.count; ++r)
+                horizontal(r, ring.data() + qsizetype(r % ay.count) * stride);
+            next = first + ay.count;
+
             std::fill(acc.begin(), acc.end(), 0);
             const int *w = ay.weights.data() + size_t(o) * ay.count;
             for (int k = 0; k < ay.count; ++k) {
-                const uint16_t *row = tmp.data() + qsizetype(ay.start[size_t(o)] + k - rowLo) * stride;
                 const int wk = w[k];
                 if (wk == 0)
                     continue;
+                const uint16_t *row = ring.data() + qsizetype((first + k) % ay.count) * stride;
+                int *a = acc.data();
                 for (qsizetype c = 0; c < stride; ++c)
-                    acc[size_t(c)] += wk * int(row[c]);
+                    a[c] += wk * int(row[c]);
             }
             uchar *out = canvas.scanLine(int(ay.first + o)) + qsizetype(ax.first) * 4;
             constexpr int sh = kWeightBits + 8, half = 1 << (sh - 1);
+            // Alpha is the fourth byte in memory for ARGB32 on little-endian hosts and
+            // the first on big-endian ones.
+            constexpr int ai = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? 3 : 0;
             for (int x = 0; x < ax.outCount; ++x) {
                 const int *a = acc.data() + x * 4;
-                // Alpha is the fourth byte in memory for ARGB32 on little-endian hosts and
-                // the first on big-endian ones.
-                constexpr int ai = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? 3 : 0;
                 const int alpha = std::clamp((a[ai] + half) >> sh, 0, 255);
                 for (int c = 0; c < 4; ++c)
                     out[x * 4 + c] = uchar(c == ai ? alpha : std::clamp((a[c] + half) >> sh, 0, alpha));
@@ -378,7 +429,9 @@ void resample(const QImage &src, QImage &canvas, const QRectF &rect)
     });
 }
 
-// Renders `image` whose stored size is `stored` (it may have been decoded smaller).
+// Renders `image`, whose stored size is `stored` (it may have been decoded smaller), into
+// a new straight RGBA canvas. The canvas is drawn premultiplied in ARGB32 over the very
+// bytes that are returned, then turned into straight RGBA in place.
 QByteArray renderImage(const QImage &image, QSize stored, int width, int height)
 {
     if (width <= 0 || height <= 0)
@@ -395,39 +448,63 @@ QByteArray renderImage(const QImage &image, QSize stored, int width, int height)
     const double w = stored.width() * s, h = stored.height() * s;
     const QRectF rect((width - w) * 0.5, (height - h) * 0.5, w, h);
 
-    QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(0);
-    resample(src, canvas, rect);
+    uchar *bytes = reinterpret_cast<uchar *>(out.data());
+    const qsizetype bpl = qsizetype(width) * 4;
+    {
+        QImage canvas(bytes, width, height, bpl, QImage::Format_ARGB32_Premultiplied);
+        resample(src, canvas, rect);
+        Q_ASSERT(canvas.constBits() == bytes);
+    }
     src = QImage();
 
-    // Colour conversion of the covered pixels, in place through a window onto the canvas.
-    const QRect touched = rect.toAlignedRect().intersected(canvas.rect());
-    if (!touched.isEmpty() && from != bt709()) {
-        uchar *origin = canvas.bits() + qsizetype(touched.y()) * canvas.bytesPerLine() + qsizetype(touched.x()) * 4;
-        QImage window(origin, touched.width(), touched.height(), canvas.bytesPerLine(),
-                      QImage::Format_ARGB32_Premultiplied);
-        window.setColorSpace(from);
-        window.convertToColorSpace(bt709());
-        if (window.constBits() != origin) // Qt chose to work on a copy: put it back
-            for (int y = 0; y < touched.height(); ++y)
-                std::memcpy(origin + qsizetype(y) * canvas.bytesPerLine(), window.constScanLine(y),
-                            size_t(touched.width()) * 4);
+    // Colour conversion of the covered pixels. A source that differs from BT.709 only in
+    // its tone curve (same primaries, one curve for all channels: sRGB and untagged
+    // pictures) needs one table lookup per 8-bit value, applied to the straight colour
+    // below; any other profile is transformed by Qt, in place through a window onto the
+    // premultiplied canvas.
+    const QRect touched = rect.toAlignedRect().intersected(QRect(0, 0, width, height));
+    if (touched.isEmpty())
+        return out;
+    std::array<uchar, 256> curve;
+    bool useCurve = false;
+    if (from != bt709()) {
+        if (from.primaries() == bt709().primaries() && from.primaries() != QColorSpace::Primaries::Custom
+            && from.transferFunction() != QColorSpace::TransferFunction::Custom) {
+            const QColorTransform t = from.transformationToColorSpace(bt709());
+            for (int v = 0; v < 256; ++v)
+                curve[size_t(v)] = uchar(qGreen(t.map(qRgb(v, v, v))));
+            useCurve = true;
+        } else {
+            uchar *origin = bytes + qsizetype(touched.y()) * bpl + qsizetype(touched.x()) * 4;
+            QImage window(origin, touched.width(), touched.height(), bpl, QImage::Format_ARGB32_Premultiplied);
+            window.setColorSpace(from);
+            window.convertToColorSpace(bt709());
+            if (window.constBits() != origin) // Qt chose to work on a copy: put it back
+                for (int y = 0; y < touched.height(); ++y)
+                    std::memcpy(origin + y * bpl, window.constScanLine(y), size_t(touched.width()) * 4);
+        }
     }
 
     // Straight RGBA bytes. Premultiplication is undone with integer division as the
-    // still format expects; fully transparent and fully opaque pixels pass unchanged.
-    splitRange(height, 64, [&](qsizetype b, qsizetype e) {
-        for (qsizetype y = b; y < e; ++y) {
-            const QRgb *in = reinterpret_cast<const QRgb *>(canvas.constScanLine(int(y)));
-            uchar *o = reinterpret_cast<uchar *>(out.data()) + y * width * 4;
-            for (int x = 0; x < width; ++x, o += 4) {
-                const QRgb p = in[x];
+    // still format expects; fully transparent and fully opaque pixels keep their values.
+    const int x0 = touched.x(), x1 = touched.right() + 1;
+    splitRange(touched.height(), 64, [&](qsizetype b, qsizetype e) {
+        for (qsizetype y = touched.y() + b; y < touched.y() + e; ++y) {
+            uchar *o = bytes + y * bpl + qsizetype(x0) * 4;
+            for (int x = x0; x < x1; ++x, o += 4) {
+                QRgb p;
+                std::memcpy(&p, o, 4);
                 const uint a = qAlpha(p);
                 uint r = qRed(p), g = qGreen(p), bl = qBlue(p);
                 if (a >= 1 && a <= 254) {
                     r = std::min(255u, r * 255 / a);
                     g = std::min(255u, g * 255 / a);
                     bl = std::min(255u, bl * 255 / a);
+                }
+                if (useCurve) {
+                    r = curve[r];
+                    g = curve[g];
+                    bl = curve[bl];
                 }
                 o[0] = uchar(r);
                 o[1] = uchar(g);
@@ -460,15 +537,39 @@ inline void putWord(uchar *o, quint32 w)
     o[3] = uchar(w);
 }
 
-inline int to10(double v, int lo, int hi) { return std::clamp(int(std::round(v)), lo, hi); }
+// Nearest integer, halves away from zero. The values here are never negative; for those
+// the fraction v - int(v) is exact, so the comparison with 0.5 decides exactly as
+// std::round does, without its library call.
+inline int to10(double v, int lo, int hi)
+{
+    int i;
+    if (v >= 0.0 && v < 2048.0) {
+        i = int(v);
+        i += (v - i) >= 0.5;
+    } else {
+        i = int(std::round(std::clamp(v, -4096.0, 4096.0)));
+    }
+    return std::clamp(i, lo, hi);
+}
 
+// Encodes `pairs` pixel pairs; `out` may be the same memory as `in` (each pair is read
+// completely before its two words are written).
 void encodePairs(const uchar *in, uchar *out, qsizetype pairs)
 {
     static const Unit unit;
     const double *n = unit.v;
     for (qsizetype k = 0; k < pairs; ++k, in += 8, out += 8) {
+        quint64 raw;
+        std::memcpy(&raw, in, 8);
+        if (raw == 0) { // transparent black: the bars beside a picture
+            static constexpr uchar clear[8] = {0x04, 0x08, 0x00, 0x40, 0x04, 0x08, 0x00, 0x40};
+            std::memcpy(out, clear, 8);
+            continue;
+        }
         const double r0 = n[in[0]], g0 = n[in[1]], b0 = n[in[2]];
         const double r1 = n[in[4]], g1 = n[in[5]], b1 = n[in[6]];
+        const quint32 a0 = quint32(in[3]) * 876 / 255 + 64;
+        const quint32 a1 = quint32(in[7]) * 876 / 255 + 64;
         const double l0 = (r0 * 0.2126 + g0 * 0.7152) + b0 * 0.0722;
         const double l1 = (r1 * 0.2126 + g1 * 0.7152) + b1 * 0.0722;
         const int y0 = to10(l0 * 876 + 64, 64, 940);
@@ -477,11 +578,14 @@ void encodePairs(const uchar *in, uchar *out, qsizetype pairs)
         const double lm = (rm * 0.2126 + gm * 0.7152) + bm * 0.0722;
         const int cb = to10((bm - lm) / 1.8556 * 896 + 512, 64, 960);
         const int cr = to10((rm - lm) / 1.5748 * 896 + 512, 64, 960);
-        const quint32 a0 = quint32(in[3]) * 876 / 255 + 64;
-        const quint32 a1 = quint32(in[7]) * 876 / 255 + 64;
         putWord(out, (a0 << 20) | (quint32(cb) << 10) | quint32(y0));
         putWord(out + 4, (a1 << 20) | (quint32(cr) << 10) | quint32(y1));
     }
+}
+
+void encodeRange(const uchar *in, uchar *out, qsizetype pairs)
+{
+    splitRange(pairs, 16384, [&](qsizetype b, qsizetype e) { encodePairs(in + b * 8, out + b * 8, e - b); });
 }
 
 } // namespace
@@ -490,7 +594,13 @@ Converted convert(const QString &path, int width, int height)
 {
     const Decoded decoded = decode(path, width, height);
     Converted result;
-    result.data = yuv(renderImage(decoded.image, decoded.stored, width, height), width, height);
+    // The canvas is encoded in place: the still has the same size and each pixel pair
+    // becomes the two words at the same offset.
+    result.data = renderImage(decoded.image, decoded.stored, width, height);
+    auto *bytes = reinterpret_cast<uchar *>(result.data.data());
+    encodeRange(bytes, bytes, result.data.size() / 8);
+    if (result.data.size() % 8) // a last unpaired pixel is left zero
+        std::memset(bytes + result.data.size() - 4, 0, 4);
     result.hash = QCryptographicHash::hash(result.data, QCryptographicHash::Md5);
     return result;
 }
@@ -510,7 +620,7 @@ QByteArray yuv(const QByteArray &rgba, int width, int height)
         return out;
     const auto *in = reinterpret_cast<const uchar *>(rgba.constData());
     auto *o = reinterpret_cast<uchar *>(out.data());
-    splitRange(pairs, 16384, [&](qsizetype b, qsizetype e) { encodePairs(in + b * 8, o + b * 8, e - b); });
+    encodeRange(in, o, pairs);
     return out;
 }
 

@@ -112,6 +112,29 @@ QByteArray pngHeaderOnly(quint32 width, quint32 height)
     return png;
 }
 
+// A grey 16-bit RGB PNG, written directly (the image writer takes many seconds for this).
+QByteArray pngSolid16(quint32 width, quint32 height, quint16 level)
+{
+    QByteArray row(1 + qsizetype(width) * 6, '\0');
+    for (qsizetype i = 1; i < row.size(); i += 2)
+        qToBigEndian(level, row.data() + i);
+    QByteArray raw;
+    raw.reserve(row.size() * height);
+    for (quint32 y = 0; y < height; ++y)
+        raw.append(row);
+    auto chunk = [](const QByteArray &type, const QByteArray &body) {
+        char len[4], crc[4];
+        qToBigEndian<quint32>(quint32(body.size()), len);
+        qToBigEndian<quint32>(crc32(type + body), crc);
+        return QByteArray(len, 4) + type + body + QByteArray(crc, 4);
+    };
+    char ihdr[13] = {0, 0, 0, 0, 0, 0, 0, 0, 16, 2, 0, 0, 0}; // 16-bit RGB
+    qToBigEndian(width, ihdr);
+    qToBigEndian(height, ihdr + 4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", QByteArray(ihdr, 13))
+        + chunk("IDAT", qCompress(raw).mid(4)) + chunk("IEND", {});
+}
+
 // A JPEG whose frame header claims the given size, followed by a few scan bytes.
 QByteArray jpegHeaderOnly(quint16 width, quint16 height)
 {
@@ -345,6 +368,11 @@ private slots:
         QCOMPARE(pairAt(c.data, 1920, 238, 540).a0, 64);
         QCOMPARE(pairAt(c.data, 1920, 240, 540).a0, 940);
         QCOMPARE(c.data, StillImage::convert(file, 1920, 1080).data); // repeatable
+        // An odd pixel count leaves the last pixel zero here too.
+        const QByteArray odd = StillImage::convert(file, 5, 3).data;
+        QCOMPARE(odd.size(), 60);
+        QCOMPARE(odd.right(4), QByteArray(4, '\0'));
+        QCOMPARE(pairAt(odd, 5, 0, 1).a0, 940);
     }
 
     // Large JPEGs are decoded at a reduced size; the result must match a full decode.
@@ -466,17 +494,12 @@ private slots:
                      qPrintable(QStringLiteral("got %1 %2 %3 %4").arg(got[0]).arg(got[1]).arg(got[2]).arg(got[3])));
     }
 
-    // A legitimately large picture converts: 8000 x 6000 at 16 bits per channel takes
-    // 384 MB while decoding, beyond the reader's built-in default.
+    // A legitimately large picture converts: 8000 x 6000 at 16 bits per channel needs
+    // 384 MB while decoding, far beyond the reader's built-in default limit.
     void convertsLargePicture()
     {
         const QString file = path(QStringLiteral("large16.png"));
-        {
-            QImage big(8000, 6000, QImage::Format_RGBX64);
-            QVERIFY(!big.isNull());
-            big.fill(Qt::white);
-            QVERIFY(write(big, file, "png", 0));
-        }
+        QVERIFY(writeBytes(file, pngSolid16(8000, 6000, 0xFFFF)));
         const StillImage::Converted c = StillImage::convert(file, 1920, 1080);
         const Pair p = pairAt(c.data, 1920, 960, 540);
         QCOMPARE(p.y0, 940);
