@@ -372,7 +372,7 @@ private slots:
         const QByteArray odd = StillImage::convert(file, 5, 3).data;
         QCOMPARE(odd.size(), 60);
         QCOMPARE(odd.right(4), QByteArray(4, '\0'));
-        QCOMPARE(pairAt(odd, 5, 0, 1).a0, 940);
+        QCOMPARE(pairAt(odd, 5, 2, 0).a0, 940); // pixels 2 and 3, inside the picture
     }
 
     // Large JPEGs are decoded at a reduced size; the result must match a full decode.
