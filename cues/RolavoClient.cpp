@@ -94,8 +94,8 @@ std::optional<QUrl> RolavoClient::urlFor(const QString &host, const QString &pat
 
 std::optional<QString> RolavoClient::playPath(const QString &id)
 {
-    // Addresses decode "%2E" back to "." and requests drop dot segments, so these two
-    // ids would reach "/api" or "/api/play/" instead of a cue.
+    // An address turns "%2E" back into "." and a dot segment is resolved on the way,
+    // so these two ids would reach "/api" or "/api/play/" instead of a cue.
     if (id == u"." || id == u"..")
         return std::nullopt;
     return QStringLiteral("/api/play/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
