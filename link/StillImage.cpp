@@ -290,7 +290,10 @@ Decoded decode(const QString &path, int width, int height)
 // output pixel is weighted by how much of it the picture rectangle covers, which gives
 // fractional edges a partial alpha.
 
-constexpr int kWeightBits = 14;
+// One pixel's four channels as a vector; the compiler maps it onto the machine's SIMD
+// registers where there are any.
+typedef float Px __attribute__((vector_size(16)));
+typedef int PxInt __attribute__((vector_size(16)));
 
 // Cubic with B = 1/3, C = 1/3: sharp, with little ringing and good suppression of
 // frequencies near the output's limit.
@@ -307,14 +310,14 @@ double kernel(double x)
 constexpr double kKernelRadius = 2.0;
 
 // Taps of one axis: output pixel o (0-based from `first`) reads source pixels
-// start[o] .. start[o] + count - 1 with the integer weights weights[o * count + k].
+// start[o] .. start[o] + count - 1 with the weights weights[o * count + k].
 struct Axis
 {
     int first = 0; // first canvas pixel touched
     int outCount = 0;
     int count = 0; // taps per output pixel
     std::vector<int> start;
-    std::vector<int> weights;
+    std::vector<float> weights;
 };
 
 // The picture spans [origin, origin + length) in canvas pixels and has `src` source pixels.
@@ -326,19 +329,18 @@ Axis makeAxis(int src, double origin, double length, int canvas)
     a.outCount = std::max(0, end - a.first);
     if (a.outCount == 0 || src <= 0 || length <= 0)
         return a;
-    const double ratio = double(src) / length;     // source pixels per canvas pixel
-    const double widen = std::max(1.0, ratio);     // reductions widen the kernel
+    const double ratio = double(src) / length; // source pixels per canvas pixel
+    const double widen = std::max(1.0, ratio); // reductions widen the kernel
     const double support = kKernelRadius * widen;
     a.count = std::min(src, int(std::ceil(support * 2)) + 1);
     a.start.resize(size_t(a.outCount));
-    a.weights.assign(size_t(a.outCount) * a.count, 0);
+    a.weights.assign(size_t(a.outCount) * a.count, 0.0f);
     std::vector<double> w(size_t(a.count));
     for (int o = 0; o < a.outCount; ++o) {
         const int x = a.first + o;
-        const double cover = std::min(double(x + 1), origin + length) - std::max(double(x), origin);
+        const double cover = std::clamp(std::min(double(x + 1), origin + length) - std::max(double(x), origin), 0.0, 1.0);
         const double centre = (x + 0.5 - origin) * ratio - 0.5;
-        int left = int(std::floor(centre - support)) + 1;
-        left = std::clamp(left, 0, src - a.count);
+        const int left = std::clamp(int(std::floor(centre - support)) + 1, 0, src - a.count);
         // Taps that fall outside the picture are folded onto its edge pixels.
         std::fill(w.begin(), w.end(), 0.0);
         double sum = 0;
@@ -346,22 +348,12 @@ Axis makeAxis(int src, double origin, double length, int canvas)
             const double k = kernel((i - centre) / widen);
             if (k == 0.0)
                 continue;
-            const int s = std::clamp(std::clamp(i, 0, src - 1) - left, 0, a.count - 1);
-            w[size_t(s)] += k;
+            w[size_t(std::clamp(std::clamp(i, 0, src - 1) - left, 0, a.count - 1))] += k;
             sum += k;
         }
         a.start[size_t(o)] = left;
-        const double scale = (sum != 0 ? std::clamp(cover, 0.0, 1.0) / sum : 0.0) * (1 << kWeightBits);
-        int total = 0, biggest = 0;
-        int *dst = a.weights.data() + size_t(o) * a.count;
-        for (int k = 0; k < a.count; ++k) {
-            dst[k] = int(std::lround(w[size_t(k)] * scale));
-            total += dst[k];
-            if (dst[k] > dst[biggest])
-                biggest = k;
-        }
-        // Rounding must not change the total: a flat area stays exactly flat.
-        dst[biggest] += int(std::lround(std::clamp(cover, 0.0, 1.0) * (1 << kWeightBits))) - total;
+        for (int k = 0; k < a.count; ++k)
+            a.weights[size_t(o) * a.count + k] = sum != 0 ? float(w[size_t(k)] * cover / sum) : 0.0f;
     }
     return a;
 }
@@ -375,55 +367,58 @@ void resample(const QImage &src, QImage &canvas, const QRectF &rect)
     const Axis ay = makeAxis(src.height(), rect.y(), rect.height(), canvas.height());
     if (ax.outCount == 0 || ay.outCount == 0)
         return;
-    const qsizetype stride = qsizetype(ax.outCount) * 4;
-
-    // One source row, filtered horizontally, with 8 extra bits of fraction.
-    auto horizontal = [&](int srcRow, uint16_t *out) {
-        const uchar *in = src.constScanLine(srcRow);
-        for (int o = 0; o < ax.outCount; ++o) {
-            const uchar *p = in + qsizetype(ax.start[size_t(o)]) * 4;
-            const int *w = ax.weights.data() + size_t(o) * ax.count;
-            int c[4] = {0, 0, 0, 0};
-            for (int k = 0; k < ax.count; ++k, p += 4)
-                for (int ch = 0; ch < 4; ++ch)
-                    c[ch] += w[k] * p[ch];
-            constexpr int sh = kWeightBits - 8, half = 1 << (sh - 1), top = 255 << 8;
-            for (int ch = 0; ch < 4; ++ch)
-                out[o * 4 + ch] = uint16_t(std::clamp((c[ch] + half) >> sh, 0, top));
-        }
-    };
+    std::vector<Px> hw(ax.weights.size());
+    for (size_t i = 0; i < hw.size(); ++i)
+        hw[i] = Px{1, 1, 1, 1} * ax.weights[i];
+    const int cols = ax.outCount;
 
     splitRange(ay.outCount, 16, [&](qsizetype b, qsizetype e) {
-        std::vector<uint16_t> ring(size_t(ay.count) * size_t(stride));
-        std::vector<int> acc(static_cast<size_t>(stride));
+        std::vector<Px> line(size_t(src.width()));
+        std::vector<Px> ring(size_t(ay.count) * size_t(cols));
+        std::vector<Px> acc(static_cast<size_t>(cols));
+
+        auto horizontal = [&](int srcRow, Px *out) {
+            const uchar *in = src.constScanLine(srcRow);
+            for (int i = 0, n = src.width(); i < n; ++i, in += 4)
+                line[size_t(i)] = __builtin_convertvector((PxInt{in[0], in[1], in[2], in[3]}), Px);
+            for (int o = 0; o < cols; ++o) {
+                const Px *p = line.data() + ax.start[size_t(o)];
+                const Px *w = hw.data() + size_t(o) * ax.count;
+                Px sum = {0, 0, 0, 0};
+                for (int k = 0; k < ax.count; ++k)
+                    sum += w[k] * p[k];
+                out[o] = sum;
+            }
+        };
+
         int next = 0; // rows below this are in the ring already (start only grows)
         for (qsizetype o = b; o < e; ++o) {
             const int first = ay.start[size_t(o)];
             for (int r = std::max(next, first); r < first + ay.count; ++r)
-                horizontal(r, ring.data() + qsizetype(r % ay.count) * stride);
+                horizontal(r, ring.data() + qsizetype(r % ay.count) * cols);
             next = first + ay.count;
 
-            std::fill(acc.begin(), acc.end(), 0);
-            const int *w = ay.weights.data() + size_t(o) * ay.count;
+            std::fill(acc.begin(), acc.end(), Px{0, 0, 0, 0});
             for (int k = 0; k < ay.count; ++k) {
-                const int wk = w[k];
-                if (wk == 0)
+                const float wk = ay.weights[size_t(o) * ay.count + k];
+                if (wk == 0.0f)
                     continue;
-                const uint16_t *row = ring.data() + qsizetype((first + k) % ay.count) * stride;
-                int *a = acc.data();
-                for (qsizetype c = 0; c < stride; ++c)
-                    a[c] += wk * int(row[c]);
+                const Px w = Px{1, 1, 1, 1} * wk;
+                const Px *row = ring.data() + qsizetype((first + k) % ay.count) * cols;
+                Px *a = acc.data();
+                for (int x = 0; x < cols; ++x)
+                    a[x] += w * row[x];
             }
+
             uchar *out = canvas.scanLine(int(ay.first + o)) + qsizetype(ax.first) * 4;
-            constexpr int sh = kWeightBits + 8, half = 1 << (sh - 1);
             // Alpha is the fourth byte in memory for ARGB32 on little-endian hosts and
             // the first on big-endian ones.
             constexpr int ai = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? 3 : 0;
-            for (int x = 0; x < ax.outCount; ++x) {
-                const int *a = acc.data() + x * 4;
-                const int alpha = std::clamp((a[ai] + half) >> sh, 0, 255);
+            for (int x = 0; x < cols; ++x, out += 4) {
+                const PxInt v = __builtin_convertvector(acc[size_t(x)] + 0.5f, PxInt);
+                const int alpha = std::clamp(int(v[ai]), 0, 255);
                 for (int c = 0; c < 4; ++c)
-                    out[x * 4 + c] = uchar(c == ai ? alpha : std::clamp((a[c] + half) >> sh, 0, alpha));
+                    out[c] = uchar(c == ai ? alpha : std::clamp(int(v[c]), 0, alpha));
             }
         }
     });
