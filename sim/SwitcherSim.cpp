@@ -338,8 +338,8 @@ void SwitcherSim::handleBlocks(Client &client, const QByteArray &packet, int end
         handleCommand(client, packet.mid(a + 4, 4), packet.mid(a + 8, length - 8), changes, replies);
         a += length;
     }
-    // The client may be gone if a command dropped it; look it up again by key.
-    if (!replies.isEmpty() && m_clients.count(client.label))
+    // One packet of answers and one of changes per client packet, not one per block.
+    if (!replies.isEmpty())
         sendReliable(client, replies);
     if (!changes.isEmpty())
         broadcast(changes);
