@@ -83,11 +83,11 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("after"); // the "nachher" line, empty when none
         QTest::addColumn<QString>("sentCodes");
-        QTest::newRow("cut") << QStringList{"program=2"} << "nachher: program=2 aux=[(key: 0, value: 1), (key: 1, value: 2), (key: 2, value: 3), (key: 3, value: 4)]" << "CPgI";
-        QTest::newRow("mix") << QStringList{"program=3", "mix=1"} << "nachher: program=3 aux=[(key: 0, value: 1), (key: 1, value: 2), (key: 2, value: 3), (key: 3, value: 4)]" << "CPvI DAut";
+        QTest::newRow("cut") << QStringList{"program=2"} << "nachher: program=2 aux=[(key: 0, value: 10010), (key: 1, value: 1), (key: 2, value: 2), (key: 3, value: 1000)]" << "CPgI";
+        QTest::newRow("mix") << QStringList{"program=3", "mix=1"} << "nachher: program=3 aux=[(key: 0, value: 10010), (key: 1, value: 1), (key: 2, value: 2), (key: 3, value: 1000)]" << "CPvI DAut";
         QTest::newRow("aux routes") << QStringList{"aux1=3010", "aux3=1000", "aux=5", "auxx=1"}
-                                    << "nachher: program=1 aux=[(key: 0, value: 3010), (key: 1, value: 2), (key: 2, value: 1000), (key: 3, value: 4)]" << "CAuS CAuS";
-        QTest::newRow("aux2 alone") << QStringList{"aux2=3020"} << "nachher: program=1 aux=[(key: 0, value: 1), (key: 1, value: 3020), (key: 2, value: 3), (key: 3, value: 4)]" << "CAuS";
+                                    << "nachher: program=1 aux=[(key: 0, value: 3010), (key: 1, value: 1), (key: 2, value: 1000), (key: 3, value: 1000)]" << "CAuS CAuS";
+        QTest::newRow("aux2 alone") << QStringList{"aux2=3020"} << "nachher: program=1 aux=[(key: 0, value: 10010), (key: 1, value: 3020), (key: 2, value: 2), (key: 3, value: 1000)]" << "CAuS";
         QTest::newRow("non-numeric program") << QStringList{"program=zwei"} << "" << "";
         QTest::newRow("program out of range") << QStringList{"program=65536"} << "" << "";
     }
@@ -96,14 +96,14 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, after);
         QFETCH(QString, sentCodes);
-        SimProcess sim({QStringLiteral("--aux-sources"), QStringLiteral("1,2,3,4")});
+        SimProcess sim;
         QVERIFY(sim.ok());
         const Run r = selftest(QStringList{"--selftest", "host=" + sim.address()} + arguments);
         QVERIFY(r.finished);
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.lines.size() >= 2, qPrintable(r.lines.join(u'\n')));
         QVERIFY(QRegularExpression(QStringLiteral("^verbunden: .+ · Protokoll 2\\.30 · \\d+ Quellen$")).match(r.lines[0]).hasMatch());
-        QCOMPARE(r.lines[1], QStringLiteral("vorher: program=1 preview=2 aux=[(key: 0, value: 1), (key: 1, value: 2), (key: 2, value: 3), (key: 3, value: 4)]"));
+        QCOMPARE(r.lines[1], QStringLiteral("vorher: program=1 preview=2 aux=[(key: 0, value: 10010), (key: 1, value: 1), (key: 2, value: 2), (key: 3, value: 1000)]"));
         if (after.isEmpty()) {
             QCOMPARE(r.lines.size(), 2);
             QVERIFY(r.log.filter(QStringLiteral("send #")).isEmpty());
@@ -147,11 +147,13 @@ private slots:
 
     void stateMismatchStillStays()
     {
-        SimProcess sim({QStringLiteral("--ignore-commands")});
+        // The switcher ignores a source it does not have, so the check must fail.
+        SimProcess sim;
         QVERIFY(sim.ok());
-        const Run r = selftest({"--selftest", "host=" + sim.address(), "program=4", "stay=0"});
-        QCOMPARE(r.lines.value(2), QStringLiteral("nachher: program=1 aux=[(key: 0, value: 1), (key: 1, value: 2), (key: 2, value: 3), (key: 3, value: 4)]").left(24));
-        QCOMPARE(r.lines.mid(3), (QStringList{QStringLiteral("FAIL: Zustand stimmt nicht"), QStringLiteral("noch verbunden: true")}));
+        const Run r = selftest({"--selftest", "host=" + sim.address(), "program=9999", "stay=0"});
+        QCOMPARE(r.lines.mid(2), (QStringList{
+            QStringLiteral("nachher: program=1 aux=[(key: 0, value: 10010), (key: 1, value: 1), (key: 2, value: 2), (key: 3, value: 1000)]"),
+            QStringLiteral("FAIL: Zustand stimmt nicht"), QStringLiteral("noch verbunden: true")}));
         QCOMPARE(r.exitCode, 1);
     }
 };
