@@ -29,7 +29,8 @@
 namespace StillImage {
 namespace {
 
-// Qt's own default (256 MB) would refuse a 16-bit 8000 x 6000 photo (384 MB as RGBA64).
+// Qt's built-in default (128 MB in Qt 6.4) would refuse an 8000 x 6000 PNG (192 MB as
+// RGB32, 384 MB as RGBA64 when it has 16 bits per channel).
 // 1 GB with the pixel cap below admits every camera picture and still stops images whose
 // header asks for tens of gigabytes before any memory is taken.
 constexpr int kAllocationLimitMb = 1024;
@@ -40,15 +41,16 @@ constexpr qint64 kMaxFileBytes = qint64(1) << 30;
 // Work split over the cores. A private pool: the helpers never wait on anything, so a
 // conversion running on the global pool cannot starve itself.
 
+Q_GLOBAL_STATIC(QThreadPool, helperPool)
+
 QThreadPool *helpers()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool; // lives for the process
-        p->setMaxThreadCount(std::max(1, std::min(QThread::idealThreadCount(), 4) - 1));
-        p->setExpiryTimeout(2000);
-        return p;
-    }();
-    return pool;
+    static std::once_flag sized;
+    std::call_once(sized, [] {
+        helperPool()->setMaxThreadCount(std::max(1, std::min(QThread::idealThreadCount(), 4) - 1));
+        helperPool()->setExpiryTimeout(2000);
+    });
+    return helperPool();
 }
 
 // Runs fn(begin, end) over [0, count) in contiguous parts, one inline and the rest on the

@@ -304,37 +304,43 @@ private slots:
     // --- Colour ------------------------------------------------------------------------
 
     // Untagged pictures are sRGB; the canvas is BT.709, whose curve darkens mid-grey
-    // (sRGB 128 is 0.216 linear, which BT.709 encodes as 115.3).
+    // (sRGB 128 is 0.216 linear, which BT.709 encodes as 115.3). Transparency is kept.
     void untaggedIsTakenAsSrgb()
     {
-        const QByteArray c = StillImage::render(solid(8, 8, QColor(128, 128, 128), QImage::Format_RGB32), 8, 8);
-        const int g = rgbaAt(c, 8, 4, 4)[1];
-        QVERIFY2(std::abs(g - 115) <= 2, qPrintable(QString::number(g)));
+        for (int alpha : {255, 128}) {
+            const QByteArray c = StillImage::render(solid(8, 8, QColor(128, 128, 128, alpha)), 8, 8);
+            const QList<int> px = rgbaAt(c, 8, 4, 4);
+            QVERIFY2(std::abs(px[1] - 115) <= 2, qPrintable(QString::number(px[1])));
+            QCOMPARE(px[3], alpha);
+        }
     }
 
     // An embedded profile is honoured: a Display P3 or Adobe RGB file comes out like the
-    // same colour given in sRGB, not like its raw numbers.
+    // same colour given in sRGB, not like its raw numbers; partly transparent ones too.
     void embeddedProfilesAreHonoured_data()
     {
         QTest::addColumn<QColorSpace>("space");
         QTest::addColumn<QByteArray>("format");
-        QTest::newRow("Display P3 PNG") << QColorSpace(QColorSpace::DisplayP3) << QByteArray("png");
-        QTest::newRow("Display P3 JPEG") << QColorSpace(QColorSpace::DisplayP3) << QByteArray("jpeg");
-        QTest::newRow("Adobe RGB PNG") << QColorSpace(QColorSpace::AdobeRgb) << QByteArray("png");
+        QTest::addColumn<int>("alpha");
+        QTest::newRow("Display P3 PNG") << QColorSpace(QColorSpace::DisplayP3) << QByteArray("png") << 255;
+        QTest::newRow("Display P3 JPEG") << QColorSpace(QColorSpace::DisplayP3) << QByteArray("jpeg") << 255;
+        QTest::newRow("Adobe RGB PNG") << QColorSpace(QColorSpace::AdobeRgb) << QByteArray("png") << 255;
+        QTest::newRow("Adobe RGB PNG, alpha 128") << QColorSpace(QColorSpace::AdobeRgb) << QByteArray("png") << 128;
     }
     void embeddedProfilesAreHonoured()
     {
         QFETCH(QColorSpace, space);
         QFETCH(QByteArray, format);
-        QImage tagged = solid(64, 36, QColor(200, 100, 50), QImage::Format_RGB32);
+        QFETCH(int, alpha);
+        const QColor colour(200, 100, 50, alpha);
+        QImage tagged = solid(64, 36, colour);
         tagged.setColorSpace(space);
         const QString file = path(QStringLiteral("tagged.") + format);
         QVERIFY(write(tagged, file, format, 100));
 
         const QImage asSrgb = tagged.convertedToColorSpace(QColorSpace::SRgb);
-        const QImage raw = solid(64, 36, QColor(200, 100, 50), QImage::Format_RGB32);
         const QByteArray want = StillImage::render(asSrgb, 64, 36);
-        const QByteArray naive = StillImage::render(raw, 64, 36);
+        const QByteArray naive = StillImage::render(solid(64, 36, colour), 64, 36);
         const StillImage::Converted conv = StillImage::convert(file, 64, 36);
         const Pair p = pairAt(conv.data, 64, 32, 18);
         const Pair w = pairAt(StillImage::yuv(want, 64, 36), 64, 32, 18);
@@ -344,6 +350,7 @@ private slots:
                  qPrintable(QStringLiteral("got Y%1 Cb%2 Cr%3, want Y%4 Cb%5 Cr%6")
                                 .arg(p.y0).arg(p.cb).arg(p.cr).arg(w.y0).arg(w.cb).arg(w.cr)));
         QVERIFY(std::abs(p.cr - n.cr) + std::abs(p.cb - n.cb) + std::abs(p.y0 - n.y0) > 3 * tol);
+        QCOMPARE(p.a0, w.a0);
     }
 
     // --- Whole conversion --------------------------------------------------------------
