@@ -151,7 +151,7 @@ QStringList probe(const QList<quint32> &targets, double timeout, ProbeStats *sta
     const qint64 sendNanos = clock.nsecsElapsed();
 
     // The deadline counts from the end of sending, so a large subnet gets the same
-    // listening time as a small one. Each wait is at most 0.1 s, which bounds the overrun.
+    // listening time as a small one. Each wait is at most 0.1 s and none outlasts the deadline.
     std::vector<pollfd> fds;
     for (const auto &socket : sockets)
         fds.push_back(pollfd{socket->fd(), POLLIN, 0});
@@ -161,7 +161,8 @@ QStringList probe(const QList<quint32> &targets, double timeout, ProbeStats *sta
     std::set<quint32> found;
     char buffer[2048];
     while (listening.nsecsElapsed() < listenNanos) {
-        if (::poll(fds.data(), nfds_t(fds.size()), 100) <= 0)
+        const qint64 leftMs = (listenNanos - listening.nsecsElapsed() + 999999) / 1000000;
+        if (::poll(fds.data(), nfds_t(fds.size()), int(std::clamp<qint64>(leftMs, 1, 100))) <= 0)
             continue;
         for (const pollfd &p : fds) {
             if (!(p.revents & POLLIN))
