@@ -482,11 +482,11 @@ qsizetype AppModel::indexOf(const QUuid &id) const
     return -1;
 }
 
-void AppModel::normalizeCells()
+QList<ShowScene> AppModel::normalizedCells(QList<ShowScene> list, int columns)
 {
-    const qint64 cols = std::max(m_showColumns, 1);
+    const qint64 cols = std::max(columns, 1);
     QSet<qint64> used;
-    QList<ShowScene> list = m_scenes;
+    used.reserve(list.size());
     for (ShowScene &s : list) {
         const bool keeps = s.col && s.row && *s.col >= 0 && *s.col < cols && *s.row >= 0
                            && !used.contains(qint64(*s.row) * cols + *s.col);
@@ -507,7 +507,12 @@ void AppModel::normalizeCells()
         s.col = int(next % cols);
         s.row = int(next / cols);
     }
-    setScenes(list);
+    return list;
+}
+
+void AppModel::normalizeCells()
+{
+    setScenes(normalizedCells(m_scenes, m_showColumns));
 }
 
 // ---------------------------------------------------------------- scene operations

@@ -124,6 +124,9 @@ public:
     void moveScene(const QUuid &id, const QUuid &before);
     void place(const QUuid &id, int col, int row);
     Q_INVOKABLE void normalizeCells();
+    // The cell rule itself: every scene a distinct cell within `columns` (at least 1);
+    // scenes keep a valid cell in list order, the rest take the lowest free ones.
+    static QList<ShowScene> normalizedCells(QList<ShowScene> scenes, int columns);
     // Replaces the scene with the same id (the editor's two-way binding); saves.
     void updateScene(const ShowScene &scene);
     Q_INVOKABLE void setAuxName(int index, const QString &name); // saves

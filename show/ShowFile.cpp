@@ -26,7 +26,6 @@ struct Undecodable
 [[noreturn]] void fail() { throw Undecodable{}; }
 
 QString qstr(const std::string &s) { return QString::fromStdString(s); }
-std::string stdstr(const QString &s) { return s.toStdString(); }
 
 // A member that is present and not null.
 const Json *member(const Json &object, const char *name)
@@ -214,29 +213,116 @@ SavedShow decodeShow(const Json &root)
     return show;
 }
 
-Json encodeScene(const ShowScene &scene)
+// Compact JSON, written straight into one buffer: the show is saved on every change,
+// and building a document tree first costs more than the file itself.
+class Writer
 {
-    Json o = Json::object();
-    o["id"] = stdstr(uuidText(scene.id));
-    o["name"] = stdstr(scene.name);
-    o["icon"] = stdstr(scene.icon);
-    o["color"] = scene.color;
+public:
+    explicit Writer(qsizetype reserve) { m_out.reserve(reserve); }
+
+    QByteArray take() { return std::move(m_out); }
+
+    Writer &raw(const char *text)
+    {
+        m_out.append(text);
+        return *this;
+    }
+    Writer &key(const char *name)
+    {
+        if (m_needComma)
+            m_out.append(',');
+        m_out.append('"').append(name).append("\":");
+        m_needComma = false;
+        return *this;
+    }
+    Writer &number(qint64 n)
+    {
+        m_out.append(QByteArray::number(n));
+        m_needComma = true;
+        return *this;
+    }
+    Writer &string(const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        m_out.append('"');
+        const char *p = utf8.constData();
+        const char *end = p + utf8.size();
+        const char *run = p;
+        for (; p < end; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c >= 0x20 && c != '"' && c != '\\')
+                continue;
+            m_out.append(run, p - run);
+            run = p + 1;
+            switch (c) {
+            case '"': m_out.append("\\\""); break;
+            case '\\': m_out.append("\\\\"); break;
+            case '\b': m_out.append("\\b"); break;
+            case '\f': m_out.append("\\f"); break;
+            case '\n': m_out.append("\\n"); break;
+            case '\r': m_out.append("\\r"); break;
+            case '\t': m_out.append("\\t"); break;
+            default: {
+                static const char hex[] = "0123456789abcdef";
+                const char u[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15], 0};
+                m_out.append(u);
+            }
+            }
+        }
+        m_out.append(run, p - run).append('"');
+        m_needComma = true;
+        return *this;
+    }
+    Writer &open(char bracket)
+    {
+        if (m_needComma)
+            m_out.append(',');
+        m_out.append(bracket);
+        m_needComma = false;
+        return *this;
+    }
+    // After a key the value needs no comma of its own.
+    Writer &openValue(char bracket)
+    {
+        m_out.append(bracket);
+        m_needComma = false;
+        return *this;
+    }
+    Writer &close(char bracket)
+    {
+        m_out.append(bracket);
+        m_needComma = true;
+        return *this;
+    }
+
+private:
+    QByteArray m_out;
+    bool m_needComma = false;
+};
+
+void writeScene(Writer &w, const ShowScene &scene)
+{
+    w.open('{');
+    w.key("id").string(uuidText(scene.id));
+    w.key("name").string(scene.name);
+    w.key("icon").string(scene.icon);
+    w.key("color").number(scene.color);
     if (scene.program)
-        o["program"] = *scene.program;
-    Json aux = Json::object();
+        w.key("program").number(*scene.program);
+    w.key("aux").openValue('{');
     for (auto it = scene.aux.cbegin(); it != scene.aux.cend(); ++it)
-        aux[std::to_string(it.key())] = it.value();
-    o["aux"] = std::move(aux);
-    o["transition"] = stdstr(toText(scene.transition));
+        w.key(QByteArray::number(it.key()).constData()).number(it.value());
+    w.close('}');
+    w.key("transition").string(toText(scene.transition));
     if (scene.col)
-        o["col"] = *scene.col;
+        w.key("col").number(*scene.col);
     if (scene.row)
-        o["row"] = *scene.row;
+        w.key("row").number(*scene.row);
     if (scene.rolavoCue)
-        o["rolavoCue"] = stdstr(*scene.rolavoCue);
+        w.key("rolavoCue").string(*scene.rolavoCue);
     if (scene.rolavoTitle)
-        o["rolavoTitle"] = stdstr(*scene.rolavoTitle);
-    return o;
+        w.key("rolavoTitle").string(*scene.rolavoTitle);
+    w.close('}');
 }
 
 } // namespace
@@ -259,45 +345,40 @@ std::optional<SavedShow> decode(const QByteArray &bytes)
 
 std::optional<QByteArray> encode(const SavedShow &show)
 {
-    try {
-        Json root = Json::object();
-        Json scenes = Json::array();
-        for (const ShowScene &s : show.scenes)
-            scenes.push_back(encodeScene(s));
-        root["scenes"] = std::move(scenes);
+    Writer w(256 + show.scenes.size() * 256);
+    w.openValue('{');
+    w.key("scenes").openValue('[');
+    for (const ShowScene &s : show.scenes)
+        writeScene(w, s);
+    w.close(']');
 
-        Json auxNames = Json::object();
-        for (auto it = show.auxNames.cbegin(); it != show.auxNames.cend(); ++it)
-            auxNames[std::to_string(it.key())] = stdstr(it.value());
-        root["auxNames"] = std::move(auxNames);
+    w.key("auxNames").openValue('{');
+    for (auto it = show.auxNames.cbegin(); it != show.auxNames.cend(); ++it)
+        w.key(QByteArray::number(it.key()).constData()).string(it.value());
+    w.close('}');
 
-        Json known = Json::array();
-        for (const ATEMSource &s : show.knownSources) {
-            Json o = Json::object();
-            o["id"] = s.id;
-            o["longName"] = stdstr(s.longName);
-            o["shortName"] = stdstr(s.shortName);
-            known.push_back(std::move(o));
-        }
-        root["knownSources"] = std::move(known);
-
-        root["auxCount"] = show.auxCount;
-        if (show.lastHost)
-            root["lastHost"] = stdstr(*show.lastHost);
-
-        Json names = Json::object();
-        if (show.sourceNames) {
-            for (auto it = show.sourceNames->cbegin(); it != show.sourceNames->cend(); ++it)
-                names[std::to_string(it.key())] = stdstr(it.value());
-        }
-        root["sourceNames"] = std::move(names);
-        root["showColumns"] = show.showColumns.value_or(4);
-
-        const std::string out = root.dump();
-        return QByteArray(out.data(), qsizetype(out.size()));
-    } catch (const Json::exception &) {
-        return std::nullopt;
+    w.key("knownSources").openValue('[');
+    for (const ATEMSource &s : show.knownSources) {
+        w.open('{');
+        w.key("id").number(s.id);
+        w.key("longName").string(s.longName);
+        w.key("shortName").string(s.shortName);
+        w.close('}');
     }
+    w.close(']');
+
+    w.key("auxCount").number(show.auxCount);
+    if (show.lastHost)
+        w.key("lastHost").string(*show.lastHost);
+    w.key("sourceNames").openValue('{');
+    if (show.sourceNames) {
+        for (auto it = show.sourceNames->cbegin(); it != show.sourceNames->cend(); ++it)
+            w.key(QByteArray::number(it.key()).constData()).string(it.value());
+    }
+    w.close('}');
+    w.key("showColumns").number(show.showColumns.value_or(4));
+    w.close('}');
+    return w.take();
 }
 
 std::optional<SavedShow> read(const QString &path)

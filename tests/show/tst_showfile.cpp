@@ -99,6 +99,27 @@ private slots:
         QCOMPARE(ShowFile::decode(*ShowFile::encode(show)), std::optional<SavedShow>(show));
     }
 
+    void stringsSurviveEscaping()
+    {
+        const QString tricky = QStringLiteral("a\"b\\c/d\n\t\r\b\f") + QChar(0x01) + QChar(0x1f)
+                               + QChar(0x7f) + QChar(0x2028) + QStringLiteral("Ä 😀 €");
+        ShowScene scene(tricky);
+        scene.rolavoCue = tricky;
+        SavedShow show;
+        show.scenes = {scene};
+        show.auxNames = {{2, tricky}};
+        show.knownSources = {{7, tricky, QStringLiteral("\"")}};
+        show.lastHost = tricky;
+        show.sourceNames = QMap<quint16, QString>{{65535, tricky}};
+        show.showColumns = 4;
+        const QByteArray bytes = *ShowFile::encode(show);
+        QVERIFY(!bytes.contains('\n') && !bytes.contains('\x01'));
+        QVERIFY(bytes.contains("\\u0001") && bytes.contains("\\u001f"));
+        QCOMPARE(ShowFile::decode(bytes), std::optional<SavedShow>(show));
+        const auto root = nlohmann::ordered_json::parse(bytes.toStdString());
+        QCOMPARE(QString::fromStdString(root["scenes"][0]["name"].get<std::string>()), tricky);
+    }
+
     void emptySceneObjectTakesDefaults()
     {
         const auto a = ShowFile::decode(withScene("{}"));
