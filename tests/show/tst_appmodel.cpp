@@ -139,6 +139,28 @@ private slots:
         QVERIFY(ShowFile::read(showPath()));
     }
 
+    void damagedFileStaysUntilItsBackupExists()
+    {
+        // Backup names for the next seconds are taken by other damage: the copy fails.
+        reset("{second damage");
+        const qint64 now = ShowFile::stamp();
+        QStringList blockers;
+        for (qint64 s = now; s <= now + 3; ++s) {
+            blockers << ShowFile::backupPath(showPath(), s);
+            writeFile(blockers.last(), "{first damage");
+        }
+        auto m = makeModel();
+        m->addScene();
+        QCOMPARE(fileBytes(showPath()), QByteArray("{second damage")); // not replaced
+        for (const QString &b : blockers)
+            QFile::remove(b);
+        m->addScene();
+        QVERIFY(ShowFile::read(showPath()));
+        const QStringList backups = QDir(showFolder()).entryList({"show.defekt-*.json"}, QDir::Files);
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(fileBytes(showFolder() + u'/' + backups.first()), QByteArray("{second damage"));
+    }
+
     void loadTakesAndClampsTheFile_data()
     {
         QTest::addColumn<QByteArray>("more");
