@@ -112,6 +112,11 @@ QColorSpace sourceSpace(const QImage &image)
 // A JPEG cut short still decodes (the decoder pads it with grey and only warns), so the
 // marker structure is walked first: a complete file reaches its end-of-image marker.
 // Bytes after that marker (some phones append a video there) are not looked at.
+// A progressive JPEG can repeat scans without end, each one a full pass over the
+// picture, which keeps the decoder busy for minutes on a small file; real files have a
+// few dozen scans at most.
+constexpr int kMaxJpegScans = 500;
+
 class JpegEndFinder
 {
 public:
@@ -163,6 +168,8 @@ public:
                 else {
                     m_marker = m;
                     m_state = Length0;
+                    if (m == 0xDA && ++m_scans > kMaxJpegScans)
+                        m_broken = true;
                 }
                 break;
             }
@@ -196,6 +203,7 @@ private:
     State m_state = Soi0;
     uchar m_marker = 0;
     qint64 m_skip = 0;
+    int m_scans = 0;
     bool m_found = false;
     bool m_broken = false;
 };

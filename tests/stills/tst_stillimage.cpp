@@ -590,6 +590,31 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(StillImage::Failure, StillImage::convert(file, 64, 36));
     }
 
+    // A progressive JPEG whose last scan is repeated hundreds of times is refused before
+    // decoding; with a few repeats it still converts.
+    void refusesEndlessScans()
+    {
+        QImage im = solid(64, 48, Qt::red, QImage::Format_RGB32);
+        QBuffer jpg;
+        jpg.open(QIODevice::WriteOnly);
+        QImageWriter writer(&jpg, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        QVERIFY(writer.write(im));
+        const QByteArray bytes = jpg.data();
+        const qsizetype lastScan = bytes.lastIndexOf(QByteArray("\xFF\xDA", 2));
+        QVERIFY(lastScan > 0 && bytes.endsWith(QByteArray("\xFF\xD9", 2)));
+        const QByteArray scan = bytes.mid(lastScan, bytes.size() - 2 - lastScan);
+        QVERIFY(bytes.count(QByteArray("\xFF\xDA", 2)) > 2); // really progressive
+
+        const QString few = path(QStringLiteral("few-scans.jpg")), many = path(QStringLiteral("many-scans.jpg"));
+        QVERIFY(writeBytes(few, bytes.chopped(2) + scan.repeated(3) + QByteArray("\xFF\xD9", 2)));
+        QVERIFY(writeBytes(many, bytes.chopped(2) + scan.repeated(600) + QByteArray("\xFF\xD9", 2)));
+        QImageReader check(many);
+        QVERIFY(!check.read().isNull()); // the decoder alone would take it
+        QCOMPARE(pairAt(StillImage::convert(few, 64, 48).data, 64, 32, 24).y0, 250);
+        QVERIFY_THROWS_EXCEPTION(StillImage::Failure, StillImage::convert(many, 64, 48));
+    }
+
     // Data after the end-of-image marker (some phones append a video there) is fine.
     void acceptsJpegWithTrailingData()
     {
