@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 
 namespace {
@@ -155,6 +157,58 @@ private slots:
             QStringLiteral("nachher: program=1 aux=[(key: 0, value: 10010), (key: 1, value: 1), (key: 2, value: 2), (key: 3, value: 1000)]"),
             QStringLiteral("FAIL: Zustand stimmt nicht"), QStringLiteral("noch verbunden: true")}));
         QCOMPARE(r.exitCode, 1);
+    }
+    void upload()
+    {
+        QTemporaryDir dir;
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(QColor(200, 40, 40));
+        const QString path = dir.filePath(QStringLiteral("Pausenbild.png"));
+        QVERIFY(image.save(path));
+        SimProcess sim;
+        QVERIFY(sim.ok());
+        const Run r = selftest({"--selftest", "host=" + sim.address(), "upload=" + path, "mp=2"}, 60000);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.lines.size(), 2);
+        const auto converted = QRegularExpression(QStringLiteral("^konvertiert 1920x1080 in \\d+\\.\\d\\d s, md5 ([0-9a-f]{32})$")).match(r.lines[0]);
+        QVERIFY2(converted.hasMatch(), qPrintable(r.lines[0]));
+        // Media player 2 shows still 1 in the simulator's default state.
+        QVERIFY2(QRegularExpression(QStringLiteral("^Bild „Pausenbild“ ist im Media Pool \\(Platz 2\\) · \\d+\\.\\d s$")).match(r.lines[1]).hasMatch(),
+                 qPrintable(r.lines[1]));
+        QVERIFY(!r.log.filter(QStringLiteral("upload: lock pool, 8294400 bytes → slot 1")).isEmpty() || r.log.isEmpty());
+        QTRY_VERIFY(!sim.output().filter(QStringLiteral("still: slot 1 \"Pausenbild\" 8294400 bytes md5 ok")).isEmpty());
+    }
+
+    void uploadFailures_data()
+    {
+        QTest::addColumn<QStringList>("simOptions");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("not an image") << QStringList{} << false << "FAIL: Bild nicht lesbar";
+        QTest::newRow("pool held") << QStringList{"--pool-locked"} << true
+                                   << "Media Pool ist gesperrt – evtl. lädt gerade die ATEM Software Control · ";
+    }
+    void uploadFailures()
+    {
+        QFETCH(QStringList, simOptions);
+        QFETCH(bool, readable);
+        QFETCH(QString, last);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bild.png"));
+        if (readable) {
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            QVERIFY(image.save(path));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("kein Bild, nur Text\n");
+        }
+        SimProcess sim(simOptions);
+        QVERIFY(sim.ok());
+        const Run r = selftest({"--selftest", "host=" + sim.address(), "upload=" + path}, 60000);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.lines.last().startsWith(last), qPrintable(r.lines.join(u'\n')));
     }
 };
 
