@@ -58,17 +58,24 @@ int main(int argc, char **argv)
         if (atem.program() == target)
             loop.quit();
     });
+    QTimer guard; // a lost answer must not hang the run
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    int lost = 0;
     for (int i = 0; i < switches; ++i) {
-        target = quint16(1 + (i % 4) + (atem.program() == quint16(1 + (i % 4)) ? 1 : 0));
+        target = quint16(atem.program().value_or(0) % 4 + 1); // inputs 1..4, never the current one
         clock.start();
         atem.perform(target, SceneTransition::cut, {});
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        guard.start(2000);
         loop.exec();
+        guard.stop();
+        if (atem.program() != target)
+            ++lost;
         ms.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("round trip perform -> program, %d switches: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                switches, ms[ms.size() / 2], ms[size_t(double(ms.size()) * 0.99)], ms.back());
+    std::printf("round trip perform -> program, %d switches: p50 %.3f ms, p99 %.3f ms, max %.3f ms, %d unanswered\n",
+                switches, ms[ms.size() / 2], ms[size_t(double(ms.size()) * 0.99)], ms.back(), lost);
 
     const double cpu0 = cpuSeconds();
     QElapsedTimer idle;
