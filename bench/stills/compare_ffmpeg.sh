@@ -18,29 +18,33 @@ export QT_QPA_PLATFORM=offscreen
 ffmpeg_filter() { # w h
   echo "scale=$1:$2:force_original_aspect_ratio=decrease:flags=bicubic:out_color_matrix=bt709:out_range=tv,format=yuva444p10le,pad=$1:$2:(ow-iw)/2:(oh-ih)/2:color=black@0,format=yuva422p10le"
 }
-ffmpeg_still() { # in w h
-  ffmpeg -nostdin -hide_banner -v error -i "$1" -frames:v 1 -vf "$(ffmpeg_filter "$2" "$3")" -f md5 -
-}
 
-# Median wall time in ms of RUNS alternating runs of both commands.
+# Median wall and CPU (user + system) time of RUNS alternating runs of both commands.
+# CPU time is the steadier figure on a shared machine.
 side_by_side() { # label in w h
-  local ours=() theirs=() t0 t1
+  local ow=() oc=() fw=() fc=() e u s
+  local TIMEFORMAT='%R %U %S'
   for _ in $(seq "$runs"); do
-    t0=$(date +%s%N); "$tool" convert "$2" "$3" "$4" >/dev/null; t1=$(date +%s%N)
-    ours+=($(( (t1 - t0) / 1000000 )))
-    t0=$(date +%s%N); ffmpeg_still "$2" "$3" "$4" >/dev/null; t1=$(date +%s%N)
-    theirs+=($(( (t1 - t0) / 1000000 )))
+    { time "$tool" convert "$2" "$3" "$4" >/dev/null 2>&1; } 2> "$work/t"
+    read -r e u s < "$work/t"; ow+=("$e"); oc+=("$(awk -v u="$u" -v s="$s" 'BEGIN { print u + s }')")
+    { time ffmpeg -nostdin -hide_banner -v error -i "$2" -frames:v 1 \
+        -vf "$(ffmpeg_filter "$3" "$4")" -f md5 - >/dev/null 2>&1; } 2> "$work/t"
+    read -r e u s < "$work/t"; fw+=("$e"); fc+=("$(awk -v u="$u" -v s="$s" 'BEGIN { print u + s }')")
   done
-  local mo mf
-  mo=$(printf '%s\n' "${ours[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")
-  mf=$(printf '%s\n' "${theirs[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")
-  awk -v l="$1" -v o="$mo" -v f="$mf" 'BEGIN { printf "%-40s ours %5d ms   ffmpeg %5d ms   ratio %.2f\n", l, o, f, o / f }'
+  med() { printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }
+  awk -v l="$1" -v a="$(med "${ow[@]}")" -v b="$(med "${fw[@]}")" -v c="$(med "${oc[@]}")" -v d="$(med "${fc[@]}")" \
+    'BEGIN { printf "%-38s wall: ours %5.0f ms, ffmpeg %5.0f ms, ratio %.2f | cpu: ours %5.0f ms, ffmpeg %5.0f ms, ratio %.2f\n", l, a * 1000, b * 1000, a / b, c * 1000, d * 1000, c / d }'
 }
 
-peak() { # label command...
-  local label=$1; shift
-  /usr/bin/time -f "%M" -o "$work/rss" "$@" >/dev/null
-  printf '%-40s peak RSS %d MB\n' "$label" $(( $(cat "$work/rss") / 1024 ))
+# Peak resident memory of one run; ours reports its own, ffmpeg's needs GNU time.
+peak_ffmpeg() { # in w h
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f "%M" -o "$work/rss" ffmpeg -nostdin -hide_banner -v error -i "$1" -frames:v 1 \
+      -vf "$(ffmpeg_filter "$2" "$3")" -f md5 - >/dev/null
+    echo "$(( $(cat "$work/rss") / 1024 )) MB"
+  else
+    echo "unknown (GNU time not installed)"
+  fi
 }
 
 echo "machine: $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -60,10 +64,9 @@ echo "  12 MP JPEG -> 1920x1080: $("$tool" convert "$work/12mp.jpg" 1920 1080 5)
 echo "  24 MP JPEG -> 3840x2160: $("$tool" convert "$work/24mp.jpg" 3840 2160 5)"
 
 echo "== peak memory"
-peak "ours 24 MP JPEG -> 3840x2160" "$tool" convert "$work/24mp.jpg" 3840 2160
-peak "ffmpeg 24 MP JPEG -> 3840x2160" ffmpeg -nostdin -hide_banner -v error -i "$work/24mp.jpg" \
-  -frames:v 1 -vf "$(ffmpeg_filter 3840 2160)" -f md5 -
-peak "ours 12 MP JPEG -> 1920x1080" "$tool" convert "$work/12mp.jpg" 1920 1080
+echo "  ours   24 MP JPEG -> 3840x2160: $("$tool" convert "$work/24mp.jpg" 3840 2160)"
+echo "  ffmpeg 24 MP JPEG -> 3840x2160: $(peak_ffmpeg "$work/24mp.jpg" 3840 2160)"
+echo "  ours   12 MP JPEG -> 1920x1080: $("$tool" convert "$work/12mp.jpg" 1920 1080)"
 
 echo "== checkerboard 4000x3000 (one-pixel squares) -> 1920x1080"
 echo "  PNG:  $("$tool" spread "$work/checker.png" 1920 1080)"

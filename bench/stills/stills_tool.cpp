@@ -1,7 +1,8 @@
 // Helper for the still benchmarks: makes test pictures and runs conversions.
 //   stills_tool make-photo OUT W H      synthetic photo (gradients, shapes, grain)
 //   stills_tool make-checker OUT W H    one-pixel black/white checkerboard
-//   stills_tool convert IN W H [N]      converts N times (default 1), prints the MD5
+//   stills_tool convert IN W H [N]      converts N times (default 1), prints the MD5,
+//                                       the time per conversion and the peak memory
 //   stills_tool spread IN W H           Y, Cb, Cr spread over the picture area
 
 #include "StillImage.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -110,7 +112,10 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(f.text()));
             return 1;
         }
-        std::printf("MD5=%s %.1f ms\n", c.hash.toHex().constData(), t.nsecsElapsed() / 1e6 / n);
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("MD5=%s %.1f ms, peak RSS %ld MB\n", c.hash.toHex().constData(), t.nsecsElapsed() / 1e6 / n,
+                    long(usage.ru_maxrss / 1024));
         return 0;
     }
 
