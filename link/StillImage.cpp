@@ -368,13 +368,14 @@ Axis makeAxis(int src, double origin, double length, int canvas)
     return a;
 }
 
-// Draws `src` (ARGB32_Premultiplied) into `canvas` (same format) over the rectangle.
+// Draws `src` (ARGB32_Premultiplied) over the rectangle into a premultiplied ARGB32
+// canvas of width x height pixels at `canvas`, `bpl` bytes per row.
 // Each band of output rows keeps only the horizontally filtered source rows its current
 // row needs, in a small ring, instead of a filtered copy of the whole picture.
-void resample(const QImage &src, QImage &canvas, const QRectF &rect)
+void resample(const QImage &src, uchar *canvas, qsizetype bpl, int width, int height, const QRectF &rect)
 {
-    const Axis ax = makeAxis(src.width(), rect.x(), rect.width(), canvas.width());
-    const Axis ay = makeAxis(src.height(), rect.y(), rect.height(), canvas.height());
+    const Axis ax = makeAxis(src.width(), rect.x(), rect.width(), width);
+    const Axis ay = makeAxis(src.height(), rect.y(), rect.height(), height);
     if (ax.outCount == 0 || ay.outCount == 0)
         return;
     std::vector<Px> hw(ax.weights.size());
@@ -420,7 +421,7 @@ void resample(const QImage &src, QImage &canvas, const QRectF &rect)
                     a[x] += w * row[x];
             }
 
-            uchar *out = canvas.scanLine(int(ay.first + o)) + qsizetype(ax.first) * 4;
+            uchar *out = canvas + (ay.first + o) * bpl + qsizetype(ax.first) * 4;
             // Alpha is the fourth byte in memory for ARGB32 on little-endian hosts and
             // the first on big-endian ones.
             constexpr int ai = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? 3 : 0;
@@ -435,8 +436,8 @@ void resample(const QImage &src, QImage &canvas, const QRectF &rect)
 }
 
 // Renders `image`, whose stored size is `stored` (it may have been decoded smaller), into
-// a new straight RGBA canvas. The canvas is drawn premultiplied in ARGB32 over the very
-// bytes that are returned, then turned into straight RGBA in place.
+// a new straight RGBA canvas. The canvas is drawn premultiplied (ARGB32 words) over the
+// very bytes that are returned, then turned into straight RGBA bytes in place.
 QByteArray renderImage(const QImage &image, QSize stored, int width, int height)
 {
     if (width <= 0 || height <= 0)
@@ -455,11 +456,7 @@ QByteArray renderImage(const QImage &image, QSize stored, int width, int height)
 
     uchar *bytes = reinterpret_cast<uchar *>(out.data());
     const qsizetype bpl = qsizetype(width) * 4;
-    {
-        QImage canvas(bytes, width, height, bpl, QImage::Format_ARGB32_Premultiplied);
-        resample(src, canvas, rect);
-        Q_ASSERT(canvas.constBits() == bytes);
-    }
+    resample(src, bytes, bpl, width, height, rect);
     src = QImage();
 
     // Colour conversion of the covered pixels. A source that differs from BT.709 only in
