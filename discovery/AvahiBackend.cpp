@@ -261,21 +261,22 @@ void AvahiBackend::stateChanged(AvahiClient *client, int state)
         // The daemon is still there; browsing goes on.
         break;
     case AVAHI_CLIENT_CONNECTING:
-        // The daemon went away (or is not there yet); the client waits for it. Browsers of
-        // the old connection are useless now.
+        // No daemon yet; the client waits for it to appear.
         m_running = false;
         releaseLookups();
         break;
     case AVAHI_CLIENT_FAILURE:
     default:
-        // Lost the bus: start over with a new client, outside of this callback.
+        // The daemon went away (or the bus did): this client is done for. A new one, made
+        // outside of this callback, waits for the daemon to come back (NO_FAIL), or, with
+        // no bus at all, is tried again later.
         m_running = false;
         releaseLookups();
-        QTimer::singleShot(0, this, [this] {
-            if (m_running)
+        QTimer::singleShot(0, this, [this, client] {
+            if (m_client != client)
                 return;
             freeClient();
-            m_retry.start();
+            ensureClient();
         });
         break;
     }
@@ -283,9 +284,9 @@ void AvahiBackend::stateChanged(AvahiClient *client, int state)
 
 std::unique_ptr<BonjourBrowser> AvahiBackend::browse(const QString &type, const QString &domain)
 {
+    ensureClient();
     auto browser = std::make_unique<AvahiBrowser>(this, avahiName(type), avahiName(domain));
     m_browsers.append(browser.get());
-    ensureClient();
     if (AvahiClient *client = runningClient())
         browser->begin(client);
     return browser;

@@ -61,16 +61,16 @@ public:
         return QFileInfo::exists(socket);
     }
 
-    bool startAvahi()
+    QProcess *startAvahi()
     {
         const QString config = m_dir.filePath(QStringLiteral("avahi-daemon.conf"));
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly) || file.write(DaemonConfig) < 0)
-            return false;
+            return nullptr;
         file.close();
         QProcess *daemon =
             m_lab.start(inside({"avahi-daemon", "--no-chroot", "--no-drop-root", "--no-rlimits", "-f", config}));
-        return daemon && waitFor(daemon, "Server startup complete");
+        return daemon && waitFor(daemon, "Server startup complete") ? daemon : nullptr;
     }
 
     // An address record name.local -> address, and services on that host.
@@ -188,6 +188,33 @@ private slots:
         QVERIFY(lab.publishService("Late Studio", "_switcher_ctrl._udp", "late.local", {"class=ATEM"}));
         QVERIFY(app->waitForFinished(30000));
         QCOMPARE(lab.lab().output(app), QByteArray("found: Late Studio · 127.0.0.20 · Bonjour\n"));
+        QCOMPARE(app->exitCode(), 0);
+    }
+
+    void discoverySurvivesADaemonRestart()
+    {
+        BonjourLab lab;
+        const QString failure = lab.open();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(lab.startBus());
+        QProcess *daemon = lab.startAvahi();
+        QVERIFY(daemon);
+        QVERIFY(lab.publishHost("before.local", "127.0.0.30"));
+        QVERIFY(lab.publishService("Before", "_switcher_ctrl._udp", "before.local"));
+        QProcess *app = lab.startDiscovery();
+        QVERIFY(app);
+        QTest::qWait(700); // found and resolved by now; its publishers end with the daemon
+
+        NetnsLab::stop(daemon);
+        QVERIFY(lab.startAvahi());
+        QVERIFY(lab.publishHost("after.local", "127.0.0.31"));
+        QVERIFY(lab.publishService("After", "_switcher_ctrl._udp", "after.local"));
+        QVERIFY(app->waitForFinished(30000));
+        // An entry stays until its service is reported removed, which a vanished daemon
+        // cannot do; the new daemon's services are picked up without a restart of ours.
+        QCOMPARE(lab.lab().output(app), QByteArray("found: After · 127.0.0.31 · Bonjour\n"
+                                                   "found: Before · 127.0.0.30 · Bonjour\n"));
+        QCOMPARE(app->exitStatus(), QProcess::NormalExit);
         QCOMPARE(app->exitCode(), 0);
     }
 };
