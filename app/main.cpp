@@ -1,9 +1,9 @@
 #include "SelfTest.h"
+#include "OrvellaApp.h"
 #include "Preferences.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QWindow>
 
 int main(int argc, char **argv)
 {
@@ -16,9 +16,6 @@ int main(int argc, char **argv)
     }
     QGuiApplication app(argc, argv);
     Preferences::setCommandLine(QCoreApplication::arguments());
-    QWindow window;
-    window.setTitle(QStringLiteral("KALOMIR Orvella"));
-    window.setMinimumSize(QSize(420, 300));
-    window.show();
-    return app.exec();
+    // The window's loop ends when the window closes; that is a normal end.
+    return OrvellaApp::run(app) ? 0 : 1;
 }

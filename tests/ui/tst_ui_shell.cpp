@@ -1,0 +1,292 @@
+// The window's shell: title and size limits, the menus and their shortcuts, the top
+// bar's compact form, the zoom buttons, the show-mode button, the start option
+// "winSize", and plain-text rendering of every text in the window.
+
+#include "UiFixture.h"
+#include "ViewHelpers.h"
+
+#include <QQuickItem>
+
+class TestUiShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { clearShowAndPreferences(); }
+
+    void windowBasics()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        QCOMPARE(shell.window->title(), QStringLiteral("KALOMIR Orvella"));
+        QCOMPARE(shell.window->property("model").value<QObject *>(), shell.model);
+        QCOMPARE(shell.window->minimumSize(), QSize(420, 300));
+        auto *brand = shell.find(QStringLiteral("brandLabel"));
+        QVERIFY(brand);
+        QCOMPARE(brand->property("text").toString(), QStringLiteral("KALOMIR"));
+        // The emblem stands on the text's baseline, 1.5 cap heights wide.
+        auto *emblem = shell.find(QStringLiteral("brandEmblem"));
+        const qreal cap = emblem->property("capHeight").toReal();
+        QVERIFY(cap > 5);
+        QCOMPARE(emblem->width(), 1.5 * cap);
+        QCOMPARE(emblem->y() + emblem->height(), brand->baselineOffset());
+    }
+
+    // The menu bar's items in order, with their shortcuts.
+    void menus()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        auto *bar = shell.find<QObject>(QStringLiteral("menuBar"));
+        QVERIFY(bar);
+        const QQmlListReference menus(bar, "menus");
+        QCOMPARE(menus.count(), 2);
+        auto entries = [](QObject *menu) {
+            QStringList out;
+            const int n = menu->property("count").toInt();
+            for (int i = 0; i < n; ++i) {
+                QQuickItem *item = nullptr;
+                QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+                QObject *action = item ? item->property("action").value<QObject *>() : nullptr;
+                if (!action) {
+                    out << QStringLiteral("—");
+                    continue;
+                }
+                const QString shortcut = action->property("shortcut").toString();
+                out << action->property("text").toString() + (shortcut.isEmpty() ? QString() : u' ' + shortcut);
+            }
+            return out;
+        };
+        QCOMPARE(menus.at(0)->property("title").toString(), QStringLiteral("Ansicht"));
+        QCOMPARE(entries(menus.at(0)),
+                 QStringList({QStringLiteral("Szenen bauen Ctrl+E"), QStringLiteral("Show Ctrl+R"),
+                              QStringLiteral("Show: Tabelle / Buttons Ctrl+T"), QStringLiteral("—"),
+                              QStringLiteral("Größer Ctrl++"), QStringLiteral("Kleiner Ctrl+-"),
+                              QStringLiteral("Originalgröße Ctrl+0")}));
+        QCOMPARE(menus.at(1)->property("title").toString(), QStringLiteral("Hilfe"));
+        QCOMPARE(entries(menus.at(1)),
+                 QStringList({QStringLiteral("Orvella-Website"),
+                              QStringLiteral("Mit einer Spende danke sagen (PayPal) …")}));
+        QVERIFY(OrvellaApp::websiteUrl().isValid() && !OrvellaApp::websiteUrl().isEmpty());
+        QVERIFY(OrvellaApp::donationUrl().isValid() && !OrvellaApp::donationUrl().isEmpty());
+    }
+
+    void shortcuts_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<bool>("buttonsOnly");
+        // Starting from the show page at zoom 1.0 without buttons only.
+        QTest::newRow("Ctrl+E editor") << int(Qt::Key_E) << "editor" << 1.0 << false;
+        QTest::newRow("Ctrl+R show") << int(Qt::Key_R) << "show" << 1.0 << false;
+        QTest::newRow("Ctrl+T buttons") << int(Qt::Key_T) << "show" << 1.0 << true;
+        QTest::newRow("Ctrl++ on the show page") << int(Qt::Key_Plus) << "show" << 1.1 << false;
+        QTest::newRow("Ctrl+= too") << int(Qt::Key_Equal) << "show" << 1.1 << false;
+        QTest::newRow("Ctrl+-") << int(Qt::Key_Minus) << "show" << 0.9 << false;
+    }
+    void shortcuts()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, page);
+        QFETCH(double, zoom);
+        QFETCH(bool, buttonsOnly);
+        Shell shell;
+        QVERIFY(shell.show());
+        shell.model->setPage(Page::show);
+        QTest::keyClick(shell.window, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(shell.model->pageText(), page);
+        QCOMPARE(shell.model->editorZoom(), zoom);
+        QCOMPARE(shell.model->showButtonsOnly(), buttonsOnly);
+        // Both settings are kept as preferences.
+        QCOMPARE(Preferences::boolValue(QStringLiteral("showButtonsOnly")), buttonsOnly);
+        if (zoom != 1.0)
+            QCOMPARE(Preferences::doubleValue(QStringLiteral("editorZoom")), zoom);
+        // Ctrl+0 puts the zoom back.
+        QTest::keyClick(shell.window, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(shell.model->editorZoom(), 1.0);
+    }
+
+    // Below 860 wide the bar drops the brand, shrinks the page switch to its symbols and
+    // the show-mode button to its symbol, and tightens its insets.
+    void compactBar_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("859") << 859 << true;
+        QTest::newRow("860") << 860 << false;
+        QTest::newRow("420") << 420 << true;
+    }
+    void compactBar()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, compact);
+        Shell shell;
+        shell.window->resize(width, 600);
+        QVERIFY(shell.show());
+        shell.model->setPage(Page::show);
+        QVERIFY(shell.settle());
+        auto *bar = shell.find(QStringLiteral("topBar"));
+        QCOMPARE(bar->width(), qreal(width));
+        QCOMPARE(bar->property("compact").toBool(), compact);
+        QCOMPARE(shell.find(QStringLiteral("brandFrame"))->isVisible(), !compact);
+        auto *pageSwitch = shell.find(QStringLiteral("pageSwitch"));
+        QCOMPARE(pageSwitch->width(), compact ? 110.0 : 280.0);
+        QCOMPARE(shell.find(QStringLiteral("showModeText"))->isVisible(), !compact);
+        const qreal side = compact ? 10 : 16;
+        const qreal top = compact ? 6 : 10;
+        auto *mixer = shell.find(QStringLiteral("mixerButton"));
+        const QPointF mixerEnd = mixer->mapToItem(bar, QPointF(mixer->width(), 0));
+        QCOMPARE(mixerEnd.x(), bar->width() - side);
+        QCOMPARE(bar->height(), mixer->height() > pageSwitch->height()
+                                    ? mixer->height() + 2 * top : pageSwitch->height() + 2 * top);
+        if (compact)
+            QCOMPARE(pageSwitch->mapToItem(bar, QPointF(0, 0)).x(), side);
+        // No element of the bar runs over the next one.
+        auto *showMode = shell.find(QStringLiteral("showModeButton"));
+        const qreal switchEnd = pageSwitch->mapToItem(bar, QPointF(pageSwitch->width(), 0)).x();
+        const qreal modeStart = showMode->mapToItem(bar, QPointF(0, 0)).x();
+        const qreal modeEnd = modeStart + showMode->width();
+        const qreal mixerStart = mixer->mapToItem(bar, QPointF(0, 0)).x();
+        QVERIFY2(switchEnd <= modeStart, qPrintable(QStringLiteral("%1 > %2").arg(switchEnd).arg(modeStart)));
+        QVERIFY2(modeEnd <= mixerStart, qPrintable(QStringLiteral("%1 > %2").arg(modeEnd).arg(mixerStart)));
+    }
+
+    void zoomButtons_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("outEnabled");
+        QTest::addColumn<bool>("inEnabled");
+        QTest::newRow("0.6") << 0.6 << "60 %" << false << true;
+        QTest::newRow("0.7") << 0.7 << "70 %" << true << true;
+        QTest::newRow("1.0") << 1.0 << "100 %" << true << true;
+        QTest::newRow("1.6") << 1.6 << "160 %" << true << false;
+        QTest::newRow("1.125 rounds half up") << 1.125 << "113 %" << true << true;
+    }
+    void zoomButtons()
+    {
+        QFETCH(double, zoom);
+        QFETCH(QString, label);
+        QFETCH(bool, outEnabled);
+        QFETCH(bool, inEnabled);
+        Shell shell;
+        QVERIFY(shell.show());
+        shell.model->setEditorZoom(zoom);
+        QCOMPARE(shell.find(QStringLiteral("zoomLabel"))->property("text").toString(), label);
+        auto *out = shell.find(QStringLiteral("zoomOut"));
+        auto *in = shell.find(QStringLiteral("zoomIn"));
+        QCOMPARE(out->isEnabled(), outEnabled);
+        QCOMPARE(in->isEnabled(), inEnabled);
+        // A disabled button does nothing; an enabled one steps by a tenth.
+        shell.click(in);
+        QCOMPARE(shell.model->editorZoom(), inEnabled ? std::round((zoom + 0.1) * 10) / 10 : zoom);
+        shell.click(shell.find(QStringLiteral("zoomReset")));
+        QCOMPARE(shell.model->editorZoom(), 1.0);
+    }
+
+    void zoomTooltips()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        QCOMPARE(shell.find(QStringLiteral("zoomOut"))->property("toolTip").toString(),
+                 ViewHelpers::shortcutHint(QStringLiteral("Verkleinern (⌘−)")));
+        QCOMPARE(shell.find(QStringLiteral("zoomReset"))->property("toolTip").toString(),
+                 ViewHelpers::shortcutHint(QStringLiteral("Zurück auf 100 % (⌘0)")));
+        QCOMPARE(shell.find(QStringLiteral("zoomIn"))->property("toolTip").toString(),
+                 ViewHelpers::shortcutHint(QStringLiteral("Vergrößern (⌘+)")));
+    }
+
+    // The editor page shows the zoom buttons, the show page the look switch.
+    void pageSwitch()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        QCOMPARE(shell.model->pageText(), QStringLiteral("editor"));
+        QVERIFY(shell.find(QStringLiteral("zoomButtons"))->isVisible());
+        QVERIFY(!shell.find(QStringLiteral("showModeButton"))->isVisible());
+        QVERIFY(shell.find(QStringLiteral("sceneEditor")));
+        shell.click(shell.find(QStringLiteral("segment_show")));
+        QCOMPARE(shell.model->pageText(), QStringLiteral("show"));
+        QVERIFY(!shell.find(QStringLiteral("zoomButtons"))->isVisible());
+        QVERIFY(shell.find(QStringLiteral("showModeButton"))->isVisible());
+        QTRY_VERIFY(shell.find(QStringLiteral("showSurface")));
+        shell.click(shell.find(QStringLiteral("segment_editor")));
+        QCOMPARE(shell.model->pageText(), QStringLiteral("editor"));
+    }
+
+    void showModeButton()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        shell.model->setPage(Page::show);
+        auto *button = shell.find(QStringLiteral("showModeButton"));
+        auto *text = shell.find(QStringLiteral("showModeText"));
+        QCOMPARE(text->property("text").toString(), QStringLiteral("Tabelle"));
+        QCOMPARE(button->property("toolTip").toString(),
+                 ViewHelpers::shortcutHint(QStringLiteral("Jetzt: Tabelle – klicken für reine Buttons (⌘T)")));
+        shell.click(button);
+        QVERIFY(shell.model->showButtonsOnly());
+        QVERIFY(Preferences::boolValue(QStringLiteral("showButtonsOnly")));
+        QCOMPARE(text->property("text").toString(), QStringLiteral("Buttons"));
+        QCOMPARE(button->property("toolTip").toString(),
+                 ViewHelpers::shortcutHint(QStringLiteral("Jetzt: nur Buttons – klicken für Tabellen-Ansicht (⌘T)")));
+    }
+
+    void winSize_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << "1280x800" << QSize(1280, 800);
+        QTest::newRow("one number") << "1280" << QSize(900, 500);
+        QTest::newRow("not numbers") << "axb" << QSize(900, 500);
+        QTest::newRow("three numbers") << "1x2x3" << QSize(900, 500);
+        QTest::newRow("a word dropped") << "1000xwidex700" << QSize(1000, 700);
+    }
+    void winSize()
+    {
+        QFETCH(QString, option);
+        QFETCH(QSize, size);
+        Preferences::setCommandLine({QStringLiteral("orvella"), QStringLiteral("-winSize"), option});
+        Shell shell;
+        shell.window->resize(900, 500);
+        QVERIFY(shell.show());
+        // Not at once: a moment after the window first shows.
+        QCOMPARE(shell.window->size(), QSize(900, 500));
+        QTest::qWait(500);
+        QCOMPARE(shell.window->size(), size);
+    }
+
+    // Every text the window draws is plain text, so names from the switcher, the show
+    // file or the cue server can never carry markup (or an image to fetch) into a view.
+    void everyTextIsPlain()
+    {
+        Shell shell;
+        shell.bonjour->appear(QStringLiteral("<img src=\"http://127.0.0.1:9/x.png\"><b>Studio</b>"),
+                              QStringLiteral("10.0.0.7"));
+        QVERIFY(shell.show());
+        shell.click(shell.find(QStringLiteral("mixerButton")));
+        QTRY_VERIFY(shell.popoverOpen());
+        QList<QQuickItem *> all{shell.window->contentItem()};
+        auto *content = shell.popover()->property("contentItem").value<QQuickItem *>();
+        all << content;
+        int texts = 0;
+        for (int i = 0; i < all.size(); ++i) {
+            QQuickItem *item = all.at(i);
+            all << item->childItems();
+            if (QByteArrayView(item->metaObject()->className()).startsWith("QQuickText")
+                && item->metaObject()->indexOfProperty("textFormat") >= 0) {
+                ++texts;
+                QVERIFY2(item->property("textFormat").toInt() == Qt::PlainText,
+                         qPrintable(item->property("text").toString()));
+            }
+        }
+        QVERIFY(texts > 10);
+        auto *name = Shell::findIn<QQuickItem>(content, QStringLiteral("entryName"));
+        QCOMPARE(name->property("text").toString(),
+                 QStringLiteral("<img src=\"http://127.0.0.1:9/x.png\"><b>Studio</b>"));
+    }
+};
+
+ORVELLA_UI_TEST_MAIN(TestUiShell)
+#include "tst_ui_shell.moc"

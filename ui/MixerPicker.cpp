@@ -1,0 +1,94 @@
+#include "MixerPicker.h"
+
+#include "ATEMConnection.h"
+#include "AppModel.h"
+#include "MixerDiscovery.h"
+
+MixerPicker::MixerPicker(QObject *parent) : QObject(parent) {}
+
+QObject *MixerPicker::modelObject() const
+{
+    return m_model;
+}
+
+void MixerPicker::setModelObject(QObject *model)
+{
+    setModel(qobject_cast<AppModel *>(model));
+}
+
+void MixerPicker::setModel(AppModel *model)
+{
+    if (m_model == model)
+        return;
+    m_model = model;
+    emit modelChanged();
+}
+
+void MixerPicker::setManual(const QString &text)
+{
+    if (m_manual == text)
+        return;
+    m_manual = text;
+    emit manualChanged();
+}
+
+QString MixerPicker::trimBlanks(const QString &text)
+{
+    qsizetype a = 0, b = text.size();
+    while (a < b && (text.at(a) == u' ' || text.at(a) == u'\t'))
+        ++a;
+    while (b > a && (text.at(b - 1) == u' ' || text.at(b - 1) == u'\t'))
+        --b;
+    return text.mid(a, b - a);
+}
+
+bool MixerPicker::canConnect() const
+{
+    return !trimBlanks(m_manual).isEmpty();
+}
+
+void MixerPicker::reset()
+{
+    setManual(m_model ? m_model->lastHost().value_or(QString()) : QString());
+}
+
+bool MixerPicker::connectTo(const QString &host)
+{
+    if (!m_model || host.isEmpty())
+        return false;
+    m_model->setLastHost(host);
+    m_model->save();
+    m_model->atem()->connectTo(host);
+    return true;
+}
+
+bool MixerPicker::connectManual()
+{
+    return connectTo(trimBlanks(m_manual));
+}
+
+bool MixerPicker::choose(const QString &host)
+{
+    return connectTo(host);
+}
+
+void MixerPicker::scan()
+{
+    if (m_model)
+        m_model->discovery()->scanSubnet();
+}
+
+void MixerPicker::restartSearch()
+{
+    if (m_model)
+        m_model->discovery()->restart();
+}
+
+void MixerPicker::disconnectMixer()
+{
+    if (!m_model)
+        return;
+    m_model->atem()->disconnect();
+    m_model->setLastHost(std::nullopt);
+    m_model->save();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// The actions of the mixer panel and its address field. The panel's QML only binds to
+// `manual` and `canConnect` and calls these; each action that connects returns true
+// when the panel should close.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class AppModel;
+
+class MixerPicker : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *model READ modelObject WRITE setModelObject NOTIFY modelChanged)
+    Q_PROPERTY(QString manual READ manual WRITE setManual NOTIFY manualChanged)
+    Q_PROPERTY(bool canConnect READ canConnect NOTIFY manualChanged)
+
+public:
+    explicit MixerPicker(QObject *parent = nullptr);
+
+    QObject *modelObject() const;
+    void setModelObject(QObject *model);
+    void setModel(AppModel *model);
+
+    QString manual() const { return m_manual; }
+    void setManual(const QString &text);
+    bool canConnect() const;
+
+    // The field's text each time the panel is shown: the last host, or empty.
+    Q_INVOKABLE void reset();
+    // Connects to the typed address (trimmed of spaces and tabs); false when it is blank.
+    Q_INVOKABLE bool connectManual();
+    // Connects to a found switcher.
+    Q_INVOKABLE bool choose(const QString &host);
+    Q_INVOKABLE void scan();
+    Q_INVOKABLE void restartSearch();
+    // Disconnects and forgets the last host.
+    Q_INVOKABLE void disconnectMixer();
+
+    // Spaces and tabs at both ends removed (other white space stays).
+    static QString trimBlanks(const QString &text);
+
+signals:
+    void modelChanged();
+    void manualChanged();
+
+private:
+    bool connectTo(const QString &host);
+
+    QPointer<AppModel> m_model;
+    QString m_manual;
+};

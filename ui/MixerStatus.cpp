@@ -1,0 +1,96 @@
+#include "MixerStatus.h"
+
+#include "ATEMConnection.h"
+
+MixerStatus::MixerStatus(QObject *parent) : QObject(parent) {}
+
+QObject *MixerStatus::atemObject() const
+{
+    return m_atem;
+}
+
+void MixerStatus::setAtemObject(QObject *atem)
+{
+    setAtem(qobject_cast<ATEMConnection *>(atem));
+}
+
+void MixerStatus::setAtem(ATEMConnection *atem)
+{
+    if (m_atem == atem)
+        return;
+    if (m_atem)
+        QObject::disconnect(m_atem, nullptr, this, nullptr);
+    m_atem = atem;
+    if (m_atem) {
+        for (auto signal : {&ATEMConnection::statusChanged, &ATEMConnection::hostChanged,
+                            &ATEMConnection::productNameChanged, &ATEMConnection::versionChanged})
+            connect(m_atem, signal, this, &MixerStatus::changed);
+    }
+    emit atemChanged();
+    emit changed();
+}
+
+QString MixerStatus::kind() const
+{
+    if (!m_atem)
+        return QStringLiteral("idle");
+    switch (m_atem->status().kind) {
+    case LinkStatus::failed: return QStringLiteral("failed");
+    case LinkStatus::connecting: return QStringLiteral("connecting");
+    case LinkStatus::connected: return QStringLiteral("connected");
+    case LinkStatus::idle: break;
+    }
+    return QStringLiteral("idle");
+}
+
+QString MixerStatus::title() const
+{
+    if (!m_atem)
+        return QStringLiteral("Kein Mischer verbunden");
+    switch (m_atem->status().kind) {
+    case LinkStatus::failed: return m_atem->status().text;
+    case LinkStatus::connecting: return QStringLiteral("Verbinde mit ") + m_atem->host() + QStringLiteral(" …");
+    case LinkStatus::connected:
+        return m_atem->productName().isEmpty() ? m_atem->host() : m_atem->productName();
+    case LinkStatus::idle: break;
+    }
+    return QStringLiteral("Kein Mischer verbunden");
+}
+
+QColor MixerStatus::colorFor(const QString &kind)
+{
+    if (kind == QLatin1String("connecting"))
+        return QColor(0xff, 0x9f, 0x0a);
+    if (kind == QLatin1String("connected"))
+        return QColor(0x30, 0xd1, 0x58);
+    if (kind == QLatin1String("failed"))
+        return QColor(0xff, 0x45, 0x3a);
+    return QColor(0x8e, 0x8e, 0x93);
+}
+
+QColor MixerStatus::dotColor() const
+{
+    return colorFor(kind());
+}
+
+bool MixerStatus::idle() const
+{
+    return !m_atem || m_atem->status().kind == LinkStatus::idle;
+}
+
+bool MixerStatus::connected() const
+{
+    return m_atem && m_atem->status().kind == LinkStatus::connected;
+}
+
+QString MixerStatus::connectedHost() const
+{
+    return connected() ? m_atem->host() : QString();
+}
+
+QString MixerStatus::detail() const
+{
+    if (!connected())
+        return {};
+    return m_atem->productName() + QStringLiteral(" · Firmware-Protokoll ") + m_atem->version();
+}

@@ -1,0 +1,181 @@
+#include "OrvellaApp.h"
+
+#include "ATEMConnection.h"
+#include "AppModel.h"
+#include "BonjourBackend.h"
+#include "MixerDiscovery.h"
+#include "Preferences.h"
+#include "RolavoClient.h"
+#include "SubnetScanner.h"
+#include "Symbols.h"
+
+#include <QGuiApplication>
+#include <QHostAddress>
+#include <QPalette>
+#include <QQmlApplicationEngine>
+#include <QQmlEngine>
+#include <QQuickStyle>
+
+#ifndef ORVELLA_WEBSITE_URL
+#define ORVELLA_WEBSITE_URL ""
+#endif
+#ifndef ORVELLA_DONATION_URL
+#define ORVELLA_DONATION_URL ""
+#endif
+
+namespace {
+
+QPointer<OrvellaApp> &shared()
+{
+    static QPointer<OrvellaApp> app;
+    return app;
+}
+
+// Bonjour that never browses: for demos and rehearsals on a machine whose network must
+// not be searched.
+class QuietBrowser : public BonjourBrowser
+{
+public:
+    void stop() override {}
+};
+
+class QuietResolver : public BonjourResolver
+{
+};
+
+class QuietBonjour : public BonjourBackend
+{
+public:
+    std::unique_ptr<BonjourBrowser> browse(const QString &, const QString &) override
+    {
+        return std::make_unique<QuietBrowser>();
+    }
+    std::unique_ptr<BonjourResolver> resolve(const BonjourService &, int) override
+    {
+        return std::make_unique<QuietResolver>();
+    }
+};
+
+// The test switch "testLoopbackOnly": no Bonjour browsing, and the subnet scan probes
+// only 127.0.0.1, so a demo finds the simulator and nothing else.
+MixerDiscovery *loopbackDiscovery()
+{
+    return new MixerDiscovery(std::make_unique<QuietBonjour>(), [](double timeout) {
+        return SubnetScanner::probe({QHostAddress(QHostAddress::LocalHost).toIPv4Address()},
+                                    timeout);
+    });
+}
+
+QPalette darkPalette()
+{
+    QPalette p;
+    const QColor window(0x1e, 0x1e, 0x1e);
+    const QColor base(0x2a, 0x2a, 0x2c);
+    const QColor button(0x3a, 0x3a, 0x3c);
+    const QColor text(0xf2, 0xf2, 0xf7);
+    const QColor dim(0x8e, 0x8e, 0x93);
+    const QColor accent(0x0a, 0x84, 0xff);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0x24, 0x24, 0x26));
+    p.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3c));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, dim);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, button);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Highlight, accent);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, accent);
+    p.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4c));
+    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x42));
+    p.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x32));
+    p.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x18));
+    p.setColor(QPalette::Shadow, Qt::black);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(0x6e, 0x6e, 0x73));
+    p.setColor(QPalette::Disabled, QPalette::Button, QColor(0x2c, 0x2c, 0x2e));
+    return p;
+}
+
+} // namespace
+
+OrvellaApp::OrvellaApp(ModelFactory factory, QObject *parent)
+    : QObject(parent), m_factory(std::move(factory))
+{
+}
+
+OrvellaApp::~OrvellaApp() = default;
+
+void OrvellaApp::setShared(OrvellaApp *app)
+{
+    shared() = app;
+}
+
+OrvellaApp *OrvellaApp::create(QQmlEngine *engine, QJSEngine *)
+{
+    OrvellaApp *app = shared();
+    if (!app) {
+        // No application object was handed over: make one that the engine owns.
+        app = new OrvellaApp(ModelFactory());
+        shared() = app;
+        return app;
+    }
+    engine->setObjectOwnership(app, QQmlEngine::CppOwnership);
+    return app;
+}
+
+AppModel *OrvellaApp::model()
+{
+    if (!m_model)
+        m_model = m_factory ? m_factory(this) : new AppModel(this);
+    return m_model;
+}
+
+QObject *OrvellaApp::modelObject() { return model(); }
+QObject *OrvellaApp::atemObject() { return model()->atem(); }
+QObject *OrvellaApp::discoveryObject() { return model()->discovery(); }
+QObject *OrvellaApp::rolavoObject() { return model()->rolavo(); }
+
+QUrl OrvellaApp::websiteUrl()
+{
+    return QUrl(QStringLiteral(ORVELLA_WEBSITE_URL));
+}
+
+QUrl OrvellaApp::donationUrl()
+{
+    return QUrl(QStringLiteral(ORVELLA_DONATION_URL));
+}
+
+QUrl OrvellaApp::mainUrl()
+{
+    // Qt 6.4 has no loading by module name yet: the window's file by its resource path.
+    return QUrl(QStringLiteral("qrc:/qt/qml/Orvella/Ui/Main.qml"));
+}
+
+void OrvellaApp::prepareLook()
+{
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QGuiApplication::setPalette(darkPalette());
+    Symbols::fontFamily();
+}
+
+bool OrvellaApp::run(QGuiApplication &app)
+{
+    prepareLook();
+    ModelFactory factory;
+    if (Preferences::boolValue(QStringLiteral("testLoopbackOnly")))
+        factory = [](QObject *parent) { return new AppModel(loopbackDiscovery(), parent); };
+    OrvellaApp orvella(factory);
+    setShared(&orvella);
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.load(mainUrl());
+    if (engine.rootObjects().isEmpty())
+        return false;
+    app.exec();
+    return true;
+}

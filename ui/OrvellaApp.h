@@ -1,0 +1,63 @@
+#pragma once
+
+// The application object the views reach as the QML singleton `OrvellaApp`: it holds
+// the one AppModel, made the first time a view asks for it and kept for the life of
+// the process, and the help menu's addresses. main() (or a test) makes one and hands
+// it to QML with setShared() before the first view is built.
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class AppModel;
+class QGuiApplication;
+class QQmlEngine;
+class QJSEngine;
+
+class OrvellaApp : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QObject *model READ modelObject CONSTANT)
+    Q_PROPERTY(QObject *atem READ atemObject CONSTANT)
+    Q_PROPERTY(QObject *discovery READ discoveryObject CONSTANT)
+    Q_PROPERTY(QObject *rolavo READ rolavoObject CONSTANT)
+    Q_PROPERTY(QUrl websiteUrl READ websiteUrl CONSTANT)
+    Q_PROPERTY(QUrl donationUrl READ donationUrl CONSTANT)
+
+public:
+    using ModelFactory = std::function<AppModel *(QObject *parent)>;
+
+    // With an empty factory the model is the real one (Bonjour, cue polling, start
+    // options). No default constructor: QML would prefer it to create().
+    explicit OrvellaApp(ModelFactory factory, QObject *parent = nullptr);
+    ~OrvellaApp() override;
+
+    static void setShared(OrvellaApp *app);
+    static OrvellaApp *create(QQmlEngine *engine, QJSEngine *);
+
+    AppModel *model();
+    QObject *modelObject();
+    QObject *atemObject();
+    QObject *discoveryObject();
+    QObject *rolavoObject();
+    static QUrl websiteUrl();
+    static QUrl donationUrl();
+
+    // Dark look, the fonts and the controls' style; call before any window exists.
+    static void prepareLook();
+    // The windowed application: prepares the look, makes the model's factory from the
+    // preferences, opens the window and runs the event loop until it ends. False when
+    // the window could not be built.
+    static bool run(QGuiApplication &app);
+    // The URL of the window's QML file.
+    static QUrl mainUrl();
+
+private:
+    ModelFactory m_factory;
+    QPointer<AppModel> m_model;
+};

@@ -1,0 +1,74 @@
+import QtQuick
+import Orvella.Ui
+import QtQuick.Controls
+
+// The connection at a glance: a coloured dot and a title on a capsule. A click opens
+// the mixer panel below it.
+AbstractButton {
+    id: root
+    property bool open: false
+    readonly property alias status: status
+    readonly property alias popover: popover
+
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+    // From the parts' natural sizes: the title shrinks (and elides) when the button does.
+    implicitWidth: 10 + 10 + 8 + title.implicitWidth + 8 + chevron.implicitWidth + 10
+    implicitHeight: Math.max(title.implicitHeight, 10) + 10
+    Accessible.name: status.title
+    onClicked: root.open = !root.open
+    onOpenChanged: root.open ? popover.open() : popover.close()
+
+    MixerStatus {
+        id: status
+        atem: OrvellaApp.atem
+    }
+
+    background: Rectangle {
+        radius: height / 2
+        color: Theme.primaryAt(root.pressed ? 0.16 : root.hovered ? 0.12 : 0.08)
+    }
+    contentItem: Item {
+        Row {
+            id: row
+            anchors.left: parent.left
+            anchors.leftMargin: 10
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            Rectangle {
+                objectName: "mixerDot"
+                width: 10; height: 10; radius: 5
+                color: status.dotColor
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                id: title
+                objectName: "mixerTitle"
+                text: status.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: Theme.primary
+                font.pixelSize: 13
+                width: Math.max(0, Math.min(implicitWidth, row.width - 10 - 8 - chevron.width - 8))
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            SymbolIcon {
+                id: chevron
+                symbol: "chevron.down"
+                size: 12
+                color: Theme.secondary
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+
+    MixerPopover {
+        id: popover
+        objectName: "mixerPopover"
+        anchor: root
+        onClosed: root.open = false
+    }
+}

@@ -1,0 +1,217 @@
+import QtQuick
+import Orvella.Ui
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The mixer panel: found switchers, scan and Bonjour restart, an address typed by
+// hand, and the connection's bottom row. Opens below `anchor` with its arrow on the
+// anchor's bottom edge.
+Popup {
+    id: root
+    required property Item anchor
+    readonly property alias picker: picker
+    readonly property QtObject discovery: OrvellaApp.discovery
+    property real arrowX: width / 2
+
+    parent: root.anchor
+    width: 380
+    padding: 16
+    topPadding: 16 + arrow.height
+    y: root.anchor.height
+    modal: false
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+    margins: 6
+
+    MixerPicker {
+        id: picker
+        model: OrvellaApp.model
+    }
+    MixerStatus {
+        id: status
+        atem: OrvellaApp.atem
+    }
+
+    // Centred under the anchor, kept inside the window; the arrow stays on the anchor.
+    function place() {
+        const window = root.anchor.Window.window
+        const left = root.anchor.mapToItem(null, 0, 0).x
+        const wanted = root.anchor.width / 2 - root.width / 2
+        const windowWidth = window ? window.width : left + root.anchor.width
+        const x = Math.max(root.margins - left, Math.min(wanted, windowWidth - root.margins - root.width - left))
+        root.x = x
+        root.arrowX = root.anchor.width / 2 - x
+    }
+    onAboutToShow: { picker.reset(); place() }
+
+    background: Item {
+        Rectangle {
+            id: arrow
+            width: 14; height: 8
+            color: "transparent"
+            x: root.arrowX - width / 2
+            clip: true
+            Rectangle {
+                width: 11; height: 11
+                rotation: 45
+                color: Theme.panel
+                border.color: Theme.panelBorder
+                x: (parent.width - width) / 2
+                y: parent.height - height / 2 + 1
+            }
+        }
+        Rectangle {
+            anchors.fill: parent
+            anchors.topMargin: arrow.height
+            radius: 10
+            color: Theme.panel
+            border.color: Theme.panelBorder
+            // Covers the arrow's lower half so arrow and panel read as one shape.
+            Rectangle {
+                width: 13; height: 2
+                x: root.arrowX - width / 2
+                y: 0
+                color: Theme.panel
+            }
+        }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 12
+
+        Text {
+            text: "Mischer im Netzwerk"
+            textFormat: Text.PlainText
+            color: Theme.primary
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+        }
+
+        RowLayout {
+            objectName: "searchingRow"
+            visible: root.discovery.mixerList.length === 0
+            spacing: 8
+            BusyIndicator {
+                running: parent.visible
+                implicitWidth: 16
+                implicitHeight: 16
+            }
+            Text {
+                text: "Suche läuft … noch kein ATEM gefunden"
+                textFormat: Text.PlainText
+                color: Theme.secondary
+                font.pixelSize: 13
+            }
+        }
+
+        ColumnLayout {
+            objectName: "mixerList"
+            visible: root.discovery.mixerList.length > 0
+            spacing: 4
+            Layout.fillWidth: true
+            Repeater {
+                model: root.discovery.mixerList
+                delegate: MixerEntry {
+                    required property var modelData
+                    objectName: "mixerEntry_" + modelData.host
+                    name: modelData.name
+                    host: modelData.host
+                    via: modelData.via
+                    ticked: status.connectedHost === modelData.host
+                    Layout.fillWidth: true
+                    onClicked: if (picker.choose(modelData.host)) root.close()
+                }
+            }
+        }
+
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+            PushButton {
+                objectName: "scanButton"
+                text: "Netz durchsuchen"
+                symbol: "magnifyingglass"
+                enabled: !root.discovery.scanning
+                onClicked: picker.scan()
+            }
+            BusyIndicator {
+                objectName: "scanIndicator"
+                visible: root.discovery.scanning
+                running: visible
+                implicitWidth: 16
+                implicitHeight: 16
+            }
+            Item { Layout.fillWidth: true }
+            PlainButton {
+                objectName: "restartButton"
+                implicitWidth: 26
+                implicitHeight: 24
+                toolTip: "Bonjour-Suche neu starten"
+                Accessible.name: toolTip
+                contentItem: SymbolIcon { symbol: "arrow.clockwise"; size: 16 }
+                onClicked: picker.restartSearch()
+            }
+        }
+
+        Rectangle {
+            color: Theme.separator
+            implicitHeight: 1
+            Layout.fillWidth: true
+        }
+
+        Text {
+            text: "IP-Adresse von Hand"
+            textFormat: Text.PlainText
+            color: Theme.secondary
+            font.pixelSize: 12
+        }
+
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+            TextField {
+                id: field
+                objectName: "manualField"
+                placeholderText: "z. B. 192.168.10.240"
+                text: picker.manual
+                onTextEdited: picker.manual = text
+                onAccepted: if (picker.connectManual()) root.close()
+                selectByMouse: true
+                Layout.fillWidth: true
+            }
+            PushButton {
+                objectName: "connectButton"
+                text: "Verbinden"
+                enabled: picker.canConnect
+                onClicked: if (picker.connectManual()) root.close()
+            }
+        }
+
+        Rectangle {
+            visible: !status.idle
+            color: Theme.separator
+            implicitHeight: 1
+            Layout.fillWidth: true
+        }
+        RowLayout {
+            objectName: "connectionRow"
+            visible: !status.idle
+            spacing: 8
+            Layout.fillWidth: true
+            Text {
+                objectName: "versionText"
+                text: status.detail
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: Theme.secondary
+                font.pixelSize: 11
+                Layout.fillWidth: true
+            }
+            PushButton {
+                objectName: "disconnectButton"
+                text: "Trennen"
+                onClicked: picker.disconnectMixer()
+            }
+        }
+    }
+}
