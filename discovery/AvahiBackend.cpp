@@ -250,15 +250,14 @@ void AvahiBackend::stateChanged(AvahiClient *client, int state)
 {
     switch (state) {
     case AVAHI_CLIENT_S_RUNNING:
+    case AVAHI_CLIENT_S_REGISTERING:
+    case AVAHI_CLIENT_S_COLLISION:
+        // Connected to the daemon. Its own host-name troubles do not keep it from browsing.
         if (m_running)
             return;
         m_running = true;
         for (AvahiBrowser *b : std::as_const(m_browsers))
             b->begin(client);
-        break;
-    case AVAHI_CLIENT_S_REGISTERING:
-    case AVAHI_CLIENT_S_COLLISION:
-        // The daemon is still there; browsing goes on.
         break;
     case AVAHI_CLIENT_CONNECTING:
         // No daemon yet; the client waits for it to appear.
