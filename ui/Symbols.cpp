@@ -11,7 +11,7 @@ const QHash<QString, QString> &table()
 {
     static const QHash<QString, QString> t = {
         // shell and picker
-        {QStringLiteral("square.and.pencil"), QStringLiteral("edit_square")},
+        {QStringLiteral("square.and.pencil"), QStringLiteral("edit_note")},
         {QStringLiteral("play.rectangle.fill"), QStringLiteral("slideshow")},
         {QStringLiteral("minus"), QStringLiteral("remove")},
         {QStringLiteral("plus"), QStringLiteral("add")},

@@ -1,0 +1,314 @@
+// The mixer button and its panel over a real switcher link (against orvella-sim on
+// loopback) and a discovery fed by hand.
+
+#include "UiFixture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUdpSocket>
+
+namespace {
+
+// A loopback port that takes hellos and never answers: the link stays "connecting".
+struct SilentPeer
+{
+    SilentPeer() { socket.bind(QHostAddress::LocalHost, 0); }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(socket.localPort()); }
+    QUdpSocket socket;
+};
+
+QJsonObject showFile(AppModel *model)
+{
+    QFile f(model->fileURL());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+// Types text into the window's focus item, one key at a time.
+void type(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+QString text(QQuickItem *item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("<none>");
+}
+
+} // namespace
+
+class TestUiPicker : public QObject
+{
+    Q_OBJECT
+
+    static bool openPanel(Shell &shell)
+    {
+        if (!shell.popoverOpen())
+            shell.click(shell.find(QStringLiteral("mixerButton")));
+        return QTest::qWaitFor([&] { return shell.popoverOpen(); }, 3000) && shell.settle();
+    }
+
+private slots:
+    void init() { clearShowAndPreferences(); }
+
+    // Button title and dot, and the panel's bottom row, for each state of the link.
+    void statusRows_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("idle") << "idle";
+        QTest::newRow("connecting") << "connecting";
+        QTest::newRow("connected") << "connected";
+        QTest::newRow("failed") << "failed";
+    }
+    void statusRows()
+    {
+        QFETCH(QString, state);
+        SilentPeer silent;
+        std::unique_ptr<Sim> sim;
+        if (state == u"connected")
+            sim = std::make_unique<Sim>();
+        if (state == u"failed")
+            sim = std::make_unique<Sim>(QStringList{QStringLiteral("--refuse-all")});
+        if (sim && !sim->ok())
+            QSKIP("orvella-sim did not start");
+        Shell shell;
+        QVERIFY(shell.show());
+        ATEMConnection *atem = shell.model->atem();
+        const QString host = sim ? sim->address() : silent.address();
+        if (state != u"idle")
+            atem->connectTo(host);
+        const auto want = state == u"idle" ? ATEMConnection::Idle
+                        : state == u"connecting" ? ATEMConnection::Connecting
+                        : state == u"connected" ? ATEMConnection::Connected : ATEMConnection::Failed;
+        QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(want), 10000);
+
+        QString title;
+        QColor dot;
+        if (state == u"idle") {
+            title = QStringLiteral("Kein Mischer verbunden");
+            dot = QColor(0x8e, 0x8e, 0x93);
+        } else if (state == u"connecting") {
+            title = QStringLiteral("Verbinde mit ") + host + QStringLiteral(" …");
+            dot = QColor(0xff, 0x9f, 0x0a);
+        } else if (state == u"connected") {
+            QVERIFY(!atem->productName().isEmpty());
+            title = atem->productName();
+            dot = QColor(0x30, 0xd1, 0x58);
+        } else {
+            QVERIFY(!atem->statusText().isEmpty());
+            title = atem->statusText();
+            dot = QColor(0xff, 0x45, 0x3a);
+        }
+        QCOMPARE(text(shell.find(QStringLiteral("mixerTitle"))), title);
+        QCOMPARE(shell.find(QStringLiteral("mixerDot"))->property("color").value<QColor>(), dot);
+
+        QVERIFY(openPanel(shell));
+        auto *row = shell.popoverItem(QStringLiteral("connectionRow"));
+        QCOMPARE(row->isVisible(), state != u"idle");
+        if (state != u"idle") {
+            QVERIFY(shell.popoverItem(QStringLiteral("disconnectButton"))->isVisible());
+            QCOMPARE(text(shell.popoverItem(QStringLiteral("versionText"))),
+                     state == u"connected" ? atem->productName() + QStringLiteral(" · Firmware-Protokoll ")
+                                                 + atem->version()
+                                           : QString());
+        }
+    }
+
+    // The searching row shows whenever the list is empty, scan or no scan; found
+    // switchers are listed by name with address and origin.
+    void entriesFromDiscovery()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(openPanel(shell));
+        QVERIFY(!shell.model->discovery()->scanning());
+        QVERIFY(shell.popoverItem(QStringLiteral("searchingRow"))->isVisible());
+        QVERIFY(!shell.popoverItem(QStringLiteral("mixerList"))->isVisible());
+
+        shell.bonjour->appear(QStringLiteral("Studio Zwei"), QStringLiteral("10.0.0.7"));
+        shell.scan->hosts = {QStringLiteral("10.0.0.9")};
+        shell.model->discovery()->scanSubnet();
+        QTRY_COMPARE(shell.model->discovery()->mixers().size(), 2);
+        QVERIFY(shell.settle());
+        QVERIFY(!shell.popoverItem(QStringLiteral("searchingRow"))->isVisible());
+        auto *scanned = shell.popoverItem(QStringLiteral("mixerEntry_10.0.0.9"));
+        auto *bonjour = shell.popoverItem(QStringLiteral("mixerEntry_10.0.0.7"));
+        QVERIFY(scanned && bonjour);
+        QCOMPARE(text(Shell::findIn<QQuickItem>(scanned, QStringLiteral("entryName"))), QStringLiteral("ATEM 10.0.0.9"));
+        QCOMPARE(text(Shell::findIn<QQuickItem>(scanned, QStringLiteral("entryDetail"))),
+                 QStringLiteral("10.0.0.9 · Netzsuche"));
+        QCOMPARE(text(Shell::findIn<QQuickItem>(bonjour, QStringLiteral("entryName"))), QStringLiteral("Studio Zwei"));
+        QCOMPARE(text(Shell::findIn<QQuickItem>(bonjour, QStringLiteral("entryDetail"))),
+                 QStringLiteral("10.0.0.7 · Bonjour"));
+        // In the discovery's order ("ATEM …" before "Studio …").
+        QVERIFY(scanned->y() < bonjour->y());
+        QVERIFY(!Shell::findIn<QQuickItem>(scanned, QStringLiteral("entryTick"))->isVisible());
+    }
+
+    void scanButton()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(openPanel(shell));
+        auto *button = shell.popoverItem(QStringLiteral("scanButton"));
+        auto *indicator = shell.popoverItem(QStringLiteral("scanIndicator"));
+        QVERIFY(button->isEnabled());
+        QVERIFY(!indicator->isVisible());
+        shell.scan->hosts = {QStringLiteral("10.0.0.9")};
+        shell.scan->hold();
+        shell.click(button);
+        QVERIFY(shell.model->discovery()->scanning());
+        QVERIFY(shell.settle());
+        QVERIFY(!button->isEnabled());
+        QVERIFY(indicator->isVisible());
+        shell.click(button);
+        QVERIFY(shell.popoverOpen());
+        shell.scan->release();
+        QTRY_VERIFY(!shell.model->discovery()->scanning());
+        QCOMPARE(shell.scan->calls, 1);
+        QVERIFY(button->isEnabled());
+        QVERIFY(shell.popoverOpen());
+        QTRY_VERIFY(shell.popoverItem(QStringLiteral("mixerEntry_10.0.0.9")));
+    }
+
+    void restartButton()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(openPanel(shell));
+        const qsizetype before = shell.bonjour->browsers.size();
+        QVERIFY(before > 0);
+        auto *restart = shell.popoverItem(QStringLiteral("restartButton"));
+        QCOMPARE(restart->property("toolTip").toString(), QStringLiteral("Bonjour-Suche neu starten"));
+        shell.click(restart);
+        QCOMPARE(shell.bonjour->browsers.size(), 2 * before);
+        QVERIFY(shell.popoverOpen());
+    }
+
+    // Blank addresses do nothing; a typed one is trimmed, remembered, saved and
+    // connected to, and the panel closes with the text kept in the field.
+    void manualAddress()
+    {
+        SilentPeer silent;
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(openPanel(shell));
+        auto *field = shell.popoverItem(QStringLiteral("manualField"));
+        auto *connect = shell.popoverItem(QStringLiteral("connectButton"));
+        QCOMPARE(text(field), QString());
+        QCOMPARE(field->property("placeholderText").toString(), QStringLiteral("z. B. 192.168.10.240"));
+        QVERIFY(!connect->isEnabled());
+
+        shell.click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        type(shell.window, QStringLiteral("   "));
+        QCOMPARE(text(field), QStringLiteral("   "));
+        QVERIFY(!connect->isEnabled());
+        QTest::keyClick(shell.window, Qt::Key_Return);
+        QVERIFY(shell.popoverOpen());
+        QCOMPARE(shell.model->lastHostValue(), QVariant());
+        QCOMPARE(shell.model->atem()->statusKind(), int(ATEMConnection::Idle));
+
+        auto *picker = shell.popover()->property("picker").value<QObject *>();
+        picker->setProperty("manual", QStringLiteral(" \t "));
+        QVERIFY(!connect->isEnabled());
+        picker->setProperty("manual", QStringLiteral("\t ") + silent.address() + QStringLiteral(" \t"));
+        QVERIFY(connect->isEnabled());
+        shell.click(connect);
+        QTRY_VERIFY(!shell.popoverOpen());
+        QCOMPARE(shell.model->lastHostValue(), QVariant(silent.address()));
+        QCOMPARE(showFile(shell.model).value(QStringLiteral("lastHost")).toString(), silent.address());
+        QCOMPARE(shell.model->atem()->host(), silent.address());
+        QCOMPARE(text(field), QStringLiteral("\t ") + silent.address() + QStringLiteral(" \t"));
+
+        // Shown again, the field starts from the remembered address.
+        picker->setProperty("manual", QStringLiteral("anything"));
+        QVERIFY(openPanel(shell));
+        QCOMPARE(text(field), silent.address());
+    }
+
+    void returnConnects()
+    {
+        SilentPeer silent;
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(openPanel(shell));
+        auto *field = shell.popoverItem(QStringLiteral("manualField"));
+        shell.click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        type(shell.window, QStringLiteral("  ") + silent.address());
+        QTest::keyClick(shell.window, Qt::Key_Return);
+        QTRY_VERIFY(!shell.popoverOpen());
+        QCOMPARE(shell.model->lastHostValue(), QVariant(silent.address()));
+        QCOMPARE(shell.model->atem()->statusKind(), int(ATEMConnection::Connecting));
+    }
+
+    // A found switcher connects on click; its tick follows the established connection,
+    // not the attempt. "Trennen" forgets the address for good.
+    void chooseAndDisconnect()
+    {
+        Sim sim;
+        if (!sim.ok())
+            QSKIP("orvella-sim did not start");
+        SilentPeer silent;
+        Shell shell;
+        QVERIFY(shell.show());
+        // The hand-fed scan reports addresses with ports so the entries lead to loopback.
+        shell.scan->hosts = {silent.address(), sim.address()};
+        shell.model->discovery()->scanSubnet();
+        QTRY_COMPARE(shell.model->discovery()->mixers().size(), 2);
+
+        QVERIFY(openPanel(shell));
+        shell.click(shell.popoverItem(QStringLiteral("mixerEntry_") + silent.address()));
+        QTRY_VERIFY(!shell.popoverOpen());
+        QCOMPARE(shell.model->lastHostValue(), QVariant(silent.address()));
+        QCOMPARE(shell.model->atem()->statusKind(), int(ATEMConnection::Connecting));
+        QVERIFY(openPanel(shell));
+        auto *silentEntry = shell.popoverItem(QStringLiteral("mixerEntry_") + silent.address());
+        QVERIFY(!Shell::findIn<QQuickItem>(silentEntry, QStringLiteral("entryTick"))->isVisible());
+
+        shell.click(shell.popoverItem(QStringLiteral("mixerEntry_") + sim.address()));
+        QTRY_VERIFY(!shell.popoverOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(shell.model->atem()->statusKind(), int(ATEMConnection::Connected), 10000);
+        QVERIFY(openPanel(shell));
+        auto *simEntry = shell.popoverItem(QStringLiteral("mixerEntry_") + sim.address());
+        QTRY_VERIFY(Shell::findIn<QQuickItem>(simEntry, QStringLiteral("entryTick"))->isVisible());
+        QVERIFY(!Shell::findIn<QQuickItem>(silentEntry, QStringLiteral("entryTick"))->isVisible());
+        QCOMPARE(text(shell.popoverItem(QStringLiteral("manualField"))), sim.address());
+
+        shell.click(shell.popoverItem(QStringLiteral("disconnectButton")));
+        QVERIFY(shell.popoverOpen());
+        QCOMPARE(shell.model->atem()->statusKind(), int(ATEMConnection::Idle));
+        QCOMPARE(shell.model->lastHostValue(), QVariant());
+        QVERIFY(!showFile(shell.model).contains(QStringLiteral("lastHost")));
+        QVERIFY(shell.settle());
+        QVERIFY(!shell.popoverItem(QStringLiteral("connectionRow"))->isVisible());
+        QVERIFY(!Shell::findIn<QQuickItem>(simEntry, QStringLiteral("entryTick"))->isVisible());
+        QCOMPARE(text(shell.find(QStringLiteral("mixerTitle"))), QStringLiteral("Kein Mischer verbunden"));
+
+        QTest::keyClick(shell.window, Qt::Key_Escape);
+        QTRY_VERIFY(!shell.popoverOpen());
+        QVERIFY(!shell.find(QStringLiteral("mixerButton"))->property("open").toBool());
+        QVERIFY(openPanel(shell));
+        QCOMPARE(text(shell.popoverItem(QStringLiteral("manualField"))), QString());
+    }
+
+    // The button toggles the panel.
+    void buttonToggles()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        auto *button = shell.find(QStringLiteral("mixerButton"));
+        shell.click(button);
+        QTRY_VERIFY(shell.popoverOpen());
+        QVERIFY(button->property("open").toBool());
+        shell.click(button);
+        QTRY_VERIFY(!shell.popoverOpen());
+        QVERIFY(!button->property("open").toBool());
+    }
+};
+
+ORVELLA_UI_TEST_MAIN(TestUiPicker)
+#include "tst_ui_picker.moc"
