@@ -768,7 +768,9 @@ void AppModel::load()
         setScenes(show->scenes);
         setAuxNames(show->auxNames);
         setKnownSources(show->knownSources);
-        setAuxCount(std::max(show->auxCount, 1));
+        // An aux index is one byte on the wire; a larger count would only make the
+        // editor build slots that cannot exist.
+        setAuxCount(std::clamp(show->auxCount, 1, maxAuxCount));
         setLastHost(show->lastHost);
         const int cols = show->showColumns ? std::clamp(*show->showColumns, 1, 8) : 4;
         if (cols != m_showColumns) {

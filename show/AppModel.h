@@ -63,6 +63,9 @@ public:
     explicit AppModel(MixerDiscovery *discovery, QObject *parent = nullptr);
     ~AppModel() override;
 
+    // The most aux outputs a show file can ask for.
+    static constexpr int maxAuxCount = 256;
+
     // The input list used when neither the switcher nor the show knows one.
     static const QList<ATEMSource> &defaultSources();
     // The sources a show tile's source menu offers, in this order.

@@ -172,6 +172,7 @@ private slots:
         QTest::newRow("columns 6") << QByteArray(R"(,"showColumns":6)") << 4 << 6;
         QTest::newRow("auxCount 0") << QByteArray(R"(,"auxCount":0)") << 1 << 4;
         QTest::newRow("auxCount -3") << QByteArray(R"(,"auxCount":-3)") << 1 << 4;
+        QTest::newRow("auxCount huge") << QByteArray(R"(,"auxCount":2000000000)") << 256 << 4;
     }
     void loadTakesAndClampsTheFile()
     {

@@ -166,6 +166,14 @@ private slots:
         const ShowScene nothing = byName(*m, "Nothing");
         QVERIFY(!m->canFire(nothing) && !out.fire(nothing) && !m->isLive(nothing));
 
+        // Without the switcher, scenes with a cue fire while the cue client is online.
+        m->atem()->disconnect();
+        QVERIFY(m->canFire(cueOnly) && m->canFire(full));
+        QVERIFY(!m->canFire(byName(*m, "Other")));
+        QVERIFY(!m->isLive(full));
+        m->atem()->connectTo(sim.switcher());
+        QVERIFY(waitConnected(*m));
+
         // With the cue application gone, a cue scene can still fire while the
         // switcher is connected.
         m->rolavo()->setHost(QStringLiteral("127.0.0.1:9"));
