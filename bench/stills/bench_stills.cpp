@@ -43,7 +43,7 @@ void encoder(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * rgba.size());
 }
-BENCHMARK(encoder)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(encoder)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void encoderWithoutDigest(benchmark::State &state)
 {
@@ -52,7 +52,7 @@ void encoderWithoutDigest(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(StillImage::yuv(rgba, w, h).constData());
 }
-BENCHMARK(encoderWithoutDigest)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(encoderWithoutDigest)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 QImage photo(int w, int h)
 {
@@ -74,7 +74,7 @@ void renderFromDecoded(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(StillImage::render(src, w, h).constData());
 }
-BENCHMARK(renderFromDecoded)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(renderFromDecoded)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The whole conversion of a 12-megapixel JPEG file.
 void convertJpeg(benchmark::State &state)
@@ -90,7 +90,7 @@ void convertJpeg(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(StillImage::convert(file, w, h).hash.constData());
 }
-BENCHMARK(convertJpeg)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(convertJpeg)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 
