@@ -740,24 +740,29 @@ void AppModel::uploadImage(const QString &path, int mp)
     const int slot = m_atem->mpStill().value(mp, mp);
     const QString stillName = QFileInfo(path).completeBaseName();
 
-    QFuture<Conversion> future = QtConcurrent::task([path, size]() -> Conversion {
-                                     try {
-                                         return {StillImage::convert(path, size.width(), size.height()), {}};
-                                     } catch (const StillImage::Failure &) {
-                                         return {std::nullopt, StillImage::Failure::text()};
-                                     } catch (const std::exception &) {
-                                         // Out of memory on a huge image reads like an unreadable one.
-                                         return {std::nullopt, StillImage::Failure::text()};
-                                     }
-                                 })
-                                     .withPriority(1)
-                                     .spawn();
-    future.then(this, [this, slot, stillName](const Conversion &c) {
+    // The watcher lives on the main thread, so its finished signal hands the result
+    // back there before the link or uploadError is touched.
+    auto *watcher = new QFutureWatcher<Conversion>(this);
+    connect(watcher, &QFutureWatcher<Conversion>::finished, this, [this, watcher, slot, stillName] {
+        watcher->deleteLater();
+        const Conversion c = watcher->result();
         if (c.still)
             m_atem->uploadStill(c.still->data, c.still->hash, slot, stillName);
         else
             setUploadError(c.error);
     });
+    watcher->setFuture(QtConcurrent::task([path, size]() -> Conversion {
+                           try {
+                               return {StillImage::convert(path, size.width(), size.height()), {}};
+                           } catch (const StillImage::Failure &) {
+                               return {std::nullopt, StillImage::Failure::text()};
+                           } catch (const std::exception &) {
+                               // Out of memory on a huge image reads like an unreadable one.
+                               return {std::nullopt, StillImage::Failure::text()};
+                           }
+                       })
+                           .withPriority(1)
+                           .spawn());
 }
 
 // ---------------------------------------------------------------- the show file

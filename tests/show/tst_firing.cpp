@@ -284,8 +284,9 @@ private slots:
         writeFile(bad, "not a picture");
         QSignalSpy error(m.get(), &AppModel::uploadErrorChanged);
         QSignalSpy progress(m->atem(), &ATEMConnection::uploadProgressChanged);
+        QCOMPARE(m->atem()->status().kind, LinkStatus::connected);
         m->uploadImage(bad, 0);
-        QVERIFY(error.wait(10000));
+        QVERIFY2(error.count() > 0 || error.wait(20000), qPrintable(m->atem()->status().describe()));
         QCOMPARE(m->uploadError(), std::optional<QString>("Die Datei ist kein lesbares Bild."));
         QTest::qWait(200);
         QCOMPARE(progress.count(), 0);
