@@ -5,7 +5,6 @@
 #include <avahi-common/error.h>
 #include <avahi-common/strlst.h>
 
-#include <QDeadlineTimer>
 
 #include <netinet/in.h>
 #include <sys/socket.h>

@@ -4,7 +4,6 @@
 #include "BonjourBackend.h"
 
 #include <QList>
-#include <QPointer>
 #include <QTimer>
 
 #include <memory>

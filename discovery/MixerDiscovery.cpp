@@ -5,11 +5,13 @@
 
 #include <QCollator>
 #include <QFutureWatcher>
+#include <QLocale>
 #include <QStringDecoder>
 #include <QVariantMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cstring>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -167,10 +167,9 @@ private slots:
         Rig rig;
         const QStringList arrivals{QStringLiteral("Studio 10"), QStringLiteral("studio 9"), QStringLiteral("Alpha"),
                                    QStringLiteral("Studio 9"), QStringLiteral("studio 100"), QStringLiteral("beta")};
-        int host = 1;
-        for (const QString &name : arrivals)
-            rig.backend->appear(FakeBackend::service(name, QStringLiteral("_blackmagic._tcp."), host),
-                                QStringLiteral("10.0.0.%1").arg(host++));
+        for (int host = 1; host <= arrivals.size(); ++host)
+            rig.backend->appear(FakeBackend::service(arrivals[host - 1], QStringLiteral("_blackmagic._tcp."), host),
+                                QStringLiteral("10.0.0.%1").arg(host));
         QStringList names;
         for (const DiscoveredMixer &m : rig.discovery.mixers())
             names << m.name + u'@' + m.host;
