@@ -15,6 +15,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 
 #ifndef ORVELLA_WEBSITE_URL
 #define ORVELLA_WEBSITE_URL ""
@@ -162,7 +163,7 @@ void OrvellaApp::prepareLook()
     Symbols::fontFamily();
 }
 
-bool OrvellaApp::run(QGuiApplication &app)
+bool OrvellaApp::run(QGuiApplication &app, const std::function<void(QQuickWindow *)> &opened)
 {
     prepareLook();
     ModelFactory factory;
@@ -173,6 +174,13 @@ bool OrvellaApp::run(QGuiApplication &app)
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    if (opened) {
+        QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,
+                         [&opened](QObject *object, const QUrl &) {
+                             if (auto *window = qobject_cast<QQuickWindow *>(object))
+                                 opened(window);
+                         });
+    }
     engine.load(mainUrl());
     if (engine.rootObjects().isEmpty())
         return false;

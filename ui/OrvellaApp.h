@@ -14,6 +14,7 @@
 
 class AppModel;
 class QGuiApplication;
+class QQuickWindow;
 class QQmlEngine;
 class QJSEngine;
 
@@ -52,8 +53,9 @@ public:
     static void prepareLook();
     // The windowed application: prepares the look, makes the model's factory from the
     // preferences, opens the window and runs the event loop until it ends. False when
-    // the window could not be built.
-    static bool run(QGuiApplication &app);
+    // the window could not be built. `opened` sees the window before it first draws
+    // (the start-up benchmark listens for the first frame there).
+    static bool run(QGuiApplication &app, const std::function<void(QQuickWindow *)> &opened = {});
     // The URL of the window's QML file.
     static QUrl mainUrl();
 

@@ -13,6 +13,7 @@ QtObject {
     readonly property color secondary: "#98989f"
     readonly property color accent: "#0a84ff"
     readonly property color green: "#30d158"
+    readonly property color field: "#1c1c1e"
     readonly property color control: "#3a3a3c"
     readonly property color controlBorder: "#545458"
     // "The primary colour at a small opacity": the fill of plain buttons and chips.

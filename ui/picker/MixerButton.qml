@@ -65,6 +65,11 @@ AbstractButton {
         }
     }
 
+    // The whole title when the bar is too narrow to show it.
+    ToolTip.visible: hovered && !root.open && title.truncated
+    ToolTip.delay: 600
+    ToolTip.text: status.title
+
     MixerPopover {
         id: popover
         objectName: "mixerPopover"

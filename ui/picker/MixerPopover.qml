@@ -91,11 +91,7 @@ Popup {
             objectName: "searchingRow"
             visible: root.discovery.mixerList.length === 0
             spacing: 8
-            BusyIndicator {
-                running: parent.visible
-                implicitWidth: 16
-                implicitHeight: 16
-            }
+            Spinner {}
             Text {
                 text: "Suche läuft … noch kein ATEM gefunden"
                 textFormat: Text.PlainText
@@ -134,12 +130,9 @@ Popup {
                 enabled: !root.discovery.scanning
                 onClicked: picker.scan()
             }
-            BusyIndicator {
+            Spinner {
                 objectName: "scanIndicator"
                 visible: root.discovery.scanning
-                running: visible
-                implicitWidth: 16
-                implicitHeight: 16
             }
             Item { Layout.fillWidth: true }
             PlainButton {
@@ -177,7 +170,16 @@ Popup {
                 onTextEdited: picker.manual = text
                 onAccepted: if (picker.connectManual()) root.close()
                 selectByMouse: true
+                color: Theme.primary
+                placeholderTextColor: Theme.secondary
                 Layout.fillWidth: true
+                background: Rectangle {
+                    implicitHeight: 26
+                    radius: 6
+                    color: Theme.field
+                    border.width: field.activeFocus ? 2 : 1
+                    border.color: field.activeFocus ? Theme.accent : Theme.controlBorder
+                }
             }
             PushButton {
                 objectName: "connectButton"

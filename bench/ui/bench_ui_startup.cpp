@@ -1,0 +1,176 @@
+// Start-up of the window: time from process start to the first frame drawn, and the
+// resident memory after 10 s idle with a connection to orvella-sim on loopback.
+//
+//   bench_ui_startup [runs]     (default 5 runs for the start-up time)
+//
+// Each measurement is a fresh child process (this program with --window) that builds
+// the window exactly as the program does, over a home of its own, with Bonjour off and
+// the scan limited to loopback. Without a DISPLAY the child draws offscreen.
+
+#include "ATEMConnection.h"
+#include "AppModel.h"
+#include "OrvellaApp.h"
+#include "Preferences.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+long rssKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// The child: the window, a line on its first frame, and with a switcher address the
+// memory after 10 s idle.
+int window(int argc, char **argv, bool idle)
+{
+    QGuiApplication app(argc, argv);
+    Preferences::setCommandLine(QCoreApplication::arguments());
+    bool reported = false;
+    const bool ok = OrvellaApp::run(app, [&](QQuickWindow *window) {
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&, window] {
+            if (reported)
+                return;
+            reported = true;
+            std::printf("frame\n");
+            std::fflush(stdout);
+            if (!idle) {
+                QTimer::singleShot(0, window, [] { QCoreApplication::quit(); });
+                return;
+            }
+            QTimer::singleShot(10000, window, [window] {
+                auto *model = qobject_cast<AppModel *>(window->property("model").value<QObject *>());
+                const bool connected = model && model->atem()->statusKind() == ATEMConnection::Connected;
+                std::printf("rss %ld %s\n", rssKiB(), connected ? "connected" : "not-connected");
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        });
+    });
+    return ok ? 0 : 1;
+}
+
+struct Child
+{
+    QProcess process;
+    QElapsedTimer clock;
+    qint64 frameMs = -1;
+    long rss = -1;
+    QString connected;
+};
+
+bool runChild(Child &c, const QString &home, const QStringList &args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    if (!env.contains(QStringLiteral("DISPLAY")) && !env.contains(QStringLiteral("WAYLAND_DISPLAY")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    c.process.setProcessEnvironment(env);
+    c.process.setProgram(QCoreApplication::applicationFilePath());
+    c.process.setArguments(args);
+    c.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    c.clock.start();
+    c.process.start();
+    if (!c.process.waitForStarted(5000))
+        return false;
+    while (c.process.state() != QProcess::NotRunning || c.process.canReadLine()) {
+        if (!c.process.canReadLine() && !c.process.waitForReadyRead(30000))
+            break;
+        while (c.process.canReadLine()) {
+            const QByteArray line = c.process.readLine().trimmed();
+            if (line == "frame" && c.frameMs < 0)
+                c.frameMs = c.clock.elapsed();
+            else if (line.startsWith("rss ")) {
+                c.rss = line.split(' ').value(1).toLong();
+                c.connected = QString::fromUtf8(line.split(' ').value(2));
+            }
+        }
+    }
+    c.process.waitForFinished(5000);
+    return c.frameMs >= 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--window") == 0)
+            return window(argc, argv, false);
+        if (qstrcmp(argv[i], "--window-idle") == 0)
+            return window(argc, argv, true);
+    }
+
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    QTextStream out(stdout);
+
+    QProcess sim;
+    sim.setProgram(QStringLiteral(ORVELLA_SIM_PATH));
+    sim.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+    sim.start();
+    QString address;
+    while (address.isEmpty() && sim.waitForReadyRead(10000)) {
+        const QByteArray line = sim.readLine().trimmed();
+        if (line.startsWith("switcher: "))
+            address = QString::fromUtf8(line.mid(10));
+    }
+    if (address.isEmpty()) {
+        out << "orvella-sim did not start\n";
+        return 1;
+    }
+
+    const QStringList common{QStringLiteral("-testLoopbackOnly"), QStringLiteral("true"),
+                             QStringLiteral("-rolavoHost"), QStringLiteral("127.0.0.1:9")};
+    QList<qint64> times;
+    for (int i = 0; i < runs; ++i) {
+        QTemporaryDir home;
+        Child c;
+        if (!runChild(c, home.path(), QStringList{QStringLiteral("--window")} + common)) {
+            out << "run " << i + 1 << ": no frame\n";
+            return 1;
+        }
+        times << c.frameMs;
+    }
+    std::sort(times.begin(), times.end());
+    out << "process start to first frame (" << runs << " runs): median " << times.at(times.size() / 2)
+        << " ms, min " << times.first() << " ms, max " << times.last() << " ms\n";
+    out.flush();
+
+    QTemporaryDir home;
+    Child idle;
+    if (!runChild(idle, home.path(),
+                  QStringList{QStringLiteral("--window-idle"), QStringLiteral("-connect"), address}
+                      + common)
+        || idle.rss < 0 || idle.connected != u"connected") {
+        out << "idle run failed\n";
+        return 1;
+    }
+    out << "resident memory after 10 s idle, connected to " << address << ": "
+        << QString::number(idle.rss / 1024.0, 'f', 1) << " MiB\n";
+    sim.kill();
+    sim.waitForFinished(3000);
+    return 0;
+}
