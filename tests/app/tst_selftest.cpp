@@ -69,7 +69,9 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(bool, selftest);
-        const Run r = selftest ? ::selftest(arguments) : ::selftest(arguments, 1500);
+        // The window must not search the machine's network: Bonjour off, scan on loopback.
+        const Run r = selftest ? ::selftest(arguments)
+                               : ::selftest(QStringList{"-testLoopbackOnly", "true"} + arguments, 1500);
         if (selftest) {
             QVERIFY(r.finished);
             QCOMPARE(r.lines, QStringList{QStringLiteral("host= fehlt")});
