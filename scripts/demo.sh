@@ -50,7 +50,7 @@ build/orvella --selftest host="$host" aux1=3010 aux2=1
 connect=$host
 [ "$port" = 9910 ] && connect=127.0.0.1
 export XDG_CONFIG_HOME="$demo_home/config" XDG_DATA_HOME="$demo_home/data" XDG_CACHE_HOME="$demo_home/cache"
-args=(-connect "$connect" -rolavoHost "$cues" -testLoopbackOnly true -winSize 1100x720)
+args=(-connect "$connect" -rolavoHost "$cues" -testLoopbackOnly true -winSize 1100x695)
 echo "== Fenster: verbunden mit $connect, Daten in $demo_home"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

@@ -37,7 +37,7 @@ Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
 xvfb=$!
 sleep 1
 DISPLAY=":$n" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-  "$build/orvella" -connect "$host" -rolavoHost 127.0.0.1:9 -testLoopbackOnly true -winSize 1100x720 &
+  "$build/orvella" -connect "$host" -rolavoHost 127.0.0.1:9 -testLoopbackOnly true -winSize 1100x695 &
 app=$!
 sleep 4
 ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size 1100x720 -i ":$n+0,0" -frames:v 1 "$out/program-xvfb-connected.png"

@@ -24,7 +24,14 @@ QString ViewHelpers::shortcutHint(const QString &text)
 
 QString ViewHelpers::shortcutLabel(const QString &sequence)
 {
-    return QKeySequence(sequence).toString(QKeySequence::NativeText);
+    const QString text = QKeySequence(sequence).toString(QKeySequence::NativeText);
+#ifdef Q_OS_MACOS
+    return text;
+#else
+    // German keyboards label the key "Strg".
+    QString t = text;
+    return t.replace(QStringLiteral("Ctrl+"), QStringLiteral("Strg+"));
+#endif
 }
 
 std::optional<QSizeF> ViewHelpers::parseWinSize(const QString &text)

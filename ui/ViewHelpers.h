@@ -23,7 +23,7 @@ public:
     // A tooltip's shortcut hint as the platform writes it: "⌘" on macOS, "Strg+"
     // elsewhere ("Verkleinern (⌘−)" → "Verkleinern (Strg+−)").
     Q_INVOKABLE static QString shortcutHint(const QString &text);
-    // A key sequence in the platform's own words, for the menu items.
+    // A key sequence in the platform's own words, for the menu items ("Strg+E").
     Q_INVOKABLE static QString shortcutLabel(const QString &sequence);
 
     // "winSize" text → width × height: split at each "x", pieces that are not numbers

@@ -20,7 +20,10 @@ private slots:
         QVERIFY(shell.show());
         QCOMPARE(shell.window->title(), QStringLiteral("KALOMIR Orvella"));
         QCOMPARE(shell.window->property("model").value<QObject *>(), shell.model);
-        QCOMPARE(shell.window->minimumSize(), QSize(420, 300));
+        // The content below the menu bar is at least 420 × 300.
+        auto *root = shell.find(QStringLiteral("rootView"));
+        QCOMPARE(shell.window->minimumWidth(), 420);
+        QCOMPARE(shell.window->minimumHeight(), 300 + shell.window->height() - int(root->height()));
         auto *brand = shell.find(QStringLiteral("brandLabel"));
         QVERIFY(brand);
         QCOMPARE(brand->property("text").toString(), QStringLiteral("KALOMIR"));
@@ -251,10 +254,14 @@ private slots:
         Shell shell;
         shell.window->resize(900, 500);
         QVERIFY(shell.show());
-        // Not at once: a moment after the window first shows.
+        auto *root = shell.find(QStringLiteral("rootView"));
+        const int menu = 500 - int(root->height());
+        QVERIFY(menu > 0);
+        // Not at once: a moment after the window first shows. The size is the content's.
         QCOMPARE(shell.window->size(), QSize(900, 500));
         QTest::qWait(500);
-        QCOMPARE(shell.window->size(), size);
+        QVERIFY(shell.settle());
+        QCOMPARE(root->size().toSize(), size.width() == 900 ? QSize(900, 500 - menu) : size);
     }
 
     // Every text the window draws is plain text, so names from the switcher, the show

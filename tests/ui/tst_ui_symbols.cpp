@@ -147,6 +147,8 @@ private slots:
         QCOMPARE(ViewHelpers::shortcutHint(QStringLiteral("Verkleinern (⌘−)")), QStringLiteral("Verkleinern (Strg+−)"));
         QCOMPARE(ViewHelpers::shortcutHint(QStringLiteral("Zurück auf 100 % (⌘0)")),
                  QStringLiteral("Zurück auf 100 % (Strg+0)"));
+        QCOMPARE(ViewHelpers::shortcutLabel(QStringLiteral("Ctrl++")), QStringLiteral("Strg++"));
+        QCOMPARE(ViewHelpers::shortcutLabel(QStringLiteral("Ctrl+E")), QStringLiteral("Strg+E"));
 #endif
     }
 

@@ -80,6 +80,18 @@ int main(int argc, char **argv)
         save(shell, QStringLiteral("picker-searching"));
     }
 
+    // The menus with their shortcuts.
+    for (int i = 0; i < 2; ++i) {
+        clearShowAndPreferences();
+        Shell shell;
+        shell.window->resize(1100, 700);
+        shell.show();
+        QObject *bar = shell.find<QObject>(QStringLiteral("menuBar"));
+        QQmlListReference menus(bar, "menus");
+        QMetaObject::invokeMethod(menus.at(i), "open");
+        save(shell, i == 0 ? QStringLiteral("menu-ansicht") : QStringLiteral("menu-hilfe"));
+    }
+
     // Two found switchers: one by Bonjour, one by the (hand-fed) scan, then a scan running.
     {
         clearShowAndPreferences();

@@ -10,8 +10,9 @@ ApplicationWindow {
     title: "KALOMIR Orvella"
     width: 1100
     height: 720
+    // The limits are those of the content below the menu bar.
     minimumWidth: 420
-    minimumHeight: 300
+    minimumHeight: 300 + (menuBar ? menuBar.implicitHeight : 0)
     visible: true
     color: Theme.window
     // The controls' own look (menus, text fields, tooltips) in the dark palette.
@@ -50,9 +51,8 @@ ApplicationWindow {
                 color: Theme.separator
             }
         }
-        Menu {
+        ShellMenu {
             title: "Ansicht"
-            delegate: ShellMenuItem {}
             Action {
                 objectName: "actionEditor"
                 text: "Szenen bauen"
@@ -71,7 +71,12 @@ ApplicationWindow {
                 shortcut: "Ctrl+T"
                 onTriggered: root.model.showButtonsOnly = !root.model.showButtonsOnly
             }
-            MenuSeparator {}
+            MenuSeparator {
+                contentItem: Rectangle {
+                    implicitHeight: 1
+                    color: Theme.separator
+                }
+            }
             Action {
                 objectName: "actionZoomIn"
                 text: "Größer"
@@ -91,9 +96,8 @@ ApplicationWindow {
                 onTriggered: root.model.resetZoom()
             }
         }
-        Menu {
+        ShellMenu {
             title: "Hilfe"
-            delegate: ShellMenuItem {}
             Action {
                 objectName: "actionWebsite"
                 text: "Orvella-Website"

@@ -45,9 +45,11 @@ Rectangle {
         id: winSizer
         property size target
         interval: 300
+        // The size is the content's: whatever the window shows above it (the menu bar) comes on top.
         onTriggered: {
-            root.Window.window.width = target.width
-            root.Window.window.height = target.height
+            const window = root.Window.window
+            window.width = target.width + (window.width - root.width)
+            window.height = target.height + (window.height - root.height)
         }
     }
     Component.onCompleted: {

@@ -1,7 +1,7 @@
 import QtQuick
-import Orvella.Ui
 import QtQuick.Controls
 import QtQuick.Layouts
+import Orvella.Ui
 
 // A menu entry that also names its keyboard shortcut, right-aligned.
 MenuItem {
@@ -9,13 +9,25 @@ MenuItem {
     readonly property string shortcutText: root.action && root.action.shortcut
         ? ViewHelpers.shortcutLabel(root.action.shortcut) : ""
 
+    function report() { if (root.menu && root.menu.widest !== undefined) root.menu.widest = Math.max(root.menu.widest, implicitWidth) }
+    onImplicitWidthChanged: report()
+    onMenuChanged: report()
+    leftPadding: 12
+    rightPadding: 12
+    implicitHeight: 26
+    background: Rectangle {
+        x: 5
+        width: root.width - 10
+        radius: 4
+        color: root.highlighted ? Theme.accent : "transparent"
+    }
     contentItem: RowLayout {
-        spacing: 24
+        spacing: 28
         Text {
             text: root.text
             textFormat: Text.PlainText
             color: root.enabled ? Theme.primary : Theme.secondary
-            font: root.font
+            font.pixelSize: 13
             Layout.fillWidth: true
         }
         Text {
@@ -23,7 +35,7 @@ MenuItem {
             text: root.shortcutText
             textFormat: Text.PlainText
             color: root.highlighted ? Theme.primary : Theme.secondary
-            font: root.font
+            font.pixelSize: 13
         }
     }
 }
