@@ -66,7 +66,8 @@ for n in $(seq 90 120); do [ -e "/tmp/.X$n-lock" ] || break; done
 Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp > "$demo_home/xvfb.log" 2>&1 &
 xvfb=$!
 sleep 1
-DISPLAY=":$n" build/orvella "${args[@]}" &
+# Qt Quick's own software renderer: a virtual display has no graphics card.
+DISPLAY=":$n" QT_QUICK_BACKEND=software build/orvella "${args[@]}" &
 app=$!
 sleep "$seconds"
 shot="$demo_home/window.png"

@@ -36,7 +36,7 @@ for n in $(seq 90 120); do [ -e "/tmp/.X$n-lock" ] || break; done
 Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
 xvfb=$!
 sleep 1
-DISPLAY=":$n" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
+DISPLAY=":$n" QT_QUICK_BACKEND=software XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
   "$build/orvella" -connect "$host" -rolavoHost 127.0.0.1:9 -testLoopbackOnly true -winSize 1100x695 &
 app=$!
 sleep 4
