@@ -1,5 +1,7 @@
 #include "SimConfig.h"
 
+#include "SwitcherState.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -272,20 +274,5 @@ bool SimConfig::hasInput(quint16 id) const
 
 QSize videoPixelSize(int mode)
 {
-    switch (mode) {
-    case 0:
-    case 2:
-        return {720, 486};
-    case 1:
-    case 3:
-        return {720, 576};
-    case 4:
-    case 5:
-        return {1280, 720};
-    default:
-        break;
-    }
-    if (mode >= 14 && mode <= 19)
-        return {3840, 2160};
-    return {1920, 1080};
+    return switcher::videoPixelSize(mode);
 }

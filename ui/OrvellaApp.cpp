@@ -4,6 +4,7 @@
 #include "AppModel.h"
 #include "BonjourBackend.h"
 #include "MixerDiscovery.h"
+#include "QuietBonjour.h"
 #include "Preferences.h"
 #include "RolavoClient.h"
 #include "SubnetScanner.h"
@@ -31,31 +32,6 @@ QPointer<OrvellaApp> &shared()
     static QPointer<OrvellaApp> app;
     return app;
 }
-
-// Bonjour that never browses: for demos and rehearsals on a machine whose network must
-// not be searched.
-class QuietBrowser : public BonjourBrowser
-{
-public:
-    void stop() override {}
-};
-
-class QuietResolver : public BonjourResolver
-{
-};
-
-class QuietBonjour : public BonjourBackend
-{
-public:
-    std::unique_ptr<BonjourBrowser> browse(const QString &, const QString &) override
-    {
-        return std::make_unique<QuietBrowser>();
-    }
-    std::unique_ptr<BonjourResolver> resolve(const BonjourService &, int) override
-    {
-        return std::make_unique<QuietResolver>();
-    }
-};
 
 // The test switch "testLoopbackOnly": no Bonjour browsing, and the subnet scan probes
 // only 127.0.0.1, so a demo finds the simulator and nothing else.

@@ -6,6 +6,7 @@
 #include "AppModel.h"
 #include "BonjourBackend.h"
 #include "MixerDiscovery.h"
+#include "QuietBonjour.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -14,31 +15,6 @@
 #include <QTest>
 
 #include <memory>
-
-// Browsing that finds nothing: the model starts discovery, and tests must not browse
-// the machine's real network.
-class QuietBrowser : public BonjourBrowser
-{
-public:
-    void stop() override {}
-};
-
-class QuietResolver : public BonjourResolver
-{
-};
-
-class QuietBonjour : public BonjourBackend
-{
-public:
-    std::unique_ptr<BonjourBrowser> browse(const QString &, const QString &) override
-    {
-        return std::make_unique<QuietBrowser>();
-    }
-    std::unique_ptr<BonjourResolver> resolve(const BonjourService &, int) override
-    {
-        return std::make_unique<QuietResolver>();
-    }
-};
 
 inline MixerDiscovery *quietDiscovery()
 {
