@@ -5,6 +5,7 @@
 #include "AppModel.h"
 #include "BonjourBackend.h"
 #include "MixerDiscovery.h"
+#include "QuietBonjour.h"
 #include "Preferences.h"
 #include "ShowFile.h"
 
@@ -17,24 +18,6 @@
 #include <algorithm>
 
 namespace {
-
-class QuietBrowser : public BonjourBrowser
-{
-public:
-    void stop() override {}
-};
-class QuietBonjour : public BonjourBackend
-{
-public:
-    std::unique_ptr<BonjourBrowser> browse(const QString &, const QString &) override
-    {
-        return std::make_unique<QuietBrowser>();
-    }
-    std::unique_ptr<BonjourResolver> resolve(const BonjourService &, int) override
-    {
-        return std::make_unique<BonjourResolver>();
-    }
-};
 
 // 500 scenes as an operator would build them: names, icons, program, two aux routes,
 // every third with a cue.

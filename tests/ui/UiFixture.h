@@ -10,6 +10,7 @@
 #include "MixerDiscovery.h"
 #include "OrvellaApp.h"
 #include "Preferences.h"
+#include "TestHome.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -29,23 +30,11 @@
 
 #include <memory>
 
-inline QTemporaryDir &testHome()
+// The window's suites: a home of their own, and a cue client that polls a loopback
+// port where nothing listens.
+inline void setUpUiHome()
 {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orvella-ui-XXXXXX"));
-    return dir;
-}
-
-inline void setUpTestHome()
-{
-    const QString home = testHome().path();
-    qputenv("HOME", home.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (home + QStringLiteral("/runtime")).toUtf8());
-    QDir().mkpath(home + QStringLiteral("/runtime"));
-    QFile::setPermissions(home + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setUpTestHome();
     // The cue client polls; point it at a loopback port where nothing listens.
     Preferences::setValue(QStringLiteral("rolavoHost"), QStringLiteral("127.0.0.1:9"));
 }
@@ -250,7 +239,7 @@ public:
 #define ORVELLA_UI_TEST_MAIN(TestObject)                                                      \
     int main(int argc, char **argv)                                                          \
     {                                                                                        \
-        setUpTestHome();                                                                     \
+        setUpUiHome();                                                                       \
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);                        \
         QGuiApplication app(argc, argv);                                                     \
         OrvellaApp::prepareLook();                                                           \

@@ -42,7 +42,7 @@ bool waitFor(ATEMConnection *atem, int kind)
 
 int main(int argc, char **argv)
 {
-    setUpTestHome();
+    setUpUiHome();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     OrvellaApp::prepareLook();

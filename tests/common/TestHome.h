@@ -1,6 +1,6 @@
 #pragma once
 
-// Every suite here gets a home of its own, set before anything reads the preference
+// Every suite gets a home of its own, set before anything reads the preference
 // store or the standard paths, so suites can run side by side and never touch a real show.
 
 #include <QCoreApplication>
@@ -12,7 +12,7 @@
 
 inline QTemporaryDir &testHome()
 {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orvella-show-XXXXXX"));
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orvella-test-XXXXXX"));
     return dir;
 }
 
