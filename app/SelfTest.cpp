@@ -69,10 +69,12 @@ QString auxList(const AuxMap &aux)
     return u'[' + entries.join(QStringLiteral(", ")) + u']';
 }
 
+// Ends the process at once. The link's worker thread is still running, so static
+// destructors must not run under it; the self-test has nothing else to write.
 [[noreturn]] void finish(int status)
 {
     std::fflush(stdout);
-    std::exit(status);
+    std::_Exit(status);
 }
 
 void runEvents(double seconds)
