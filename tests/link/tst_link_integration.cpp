@@ -2,7 +2,9 @@
 #include "ATEMConnection.h"
 #include "SimProcess.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QUdpSocket>
 #include <QTest>
 
 #include <memory>
@@ -217,6 +219,31 @@ private slots:
         QCOMPARE(link.atem.status().kind, Kind::connecting);
         QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 5000);
         QCOMPARE(link.readyCalls, 2);
+    }
+
+    void ignoresDatagramsFromOtherSenders()
+    {
+        SimProcess sim;
+        QVERIFY(sim.ok());
+        Link link;
+        link.atem.connectTo(sim.address());
+        QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 5000);
+        // The simulator names the client's address; a stranger sends it a program change.
+        QString client;
+        QTRY_VERIFY_WITH_TIMEOUT(!(client = sim.output().filter(QRegularExpression(QStringLiteral("^client: .* session "))).value(0)).isEmpty(), 3000);
+        const QString address = client.section(u' ', 1, 1);
+        const quint16 port = quint16(address.section(u':', -1).toUInt());
+        QVERIFY2(port != 0, qPrintable(client));
+        QUdpSocket stranger;
+        const std::optional<quint16> before = link.atem.program();
+        const quint16 other = before == quint16(4) ? 3 : 4;
+        QByteArray body(2, '\0');
+        wire::appendU16(body, other);
+        for (quint16 id = 1; id < 200; id += 7) // ids around whatever the session is at
+            stranger.writeDatagram(wire::reliable(0x8001, id, wire::blocks({{"PrgI", body}})), QHostAddress::LocalHost, port);
+        QTest::qWait(300);
+        QCOMPARE(link.atem.program(), before);
+        QVERIFY(link.connected());
     }
 
     void uploadsAStill()
