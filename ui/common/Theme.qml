@@ -2,21 +2,52 @@ pragma Singleton
 import QtQuick
 import Orvella.Ui
 
-// The dark look's colours and sizes in one place.
+// The dark look's colours, font roles and common sizes in one place. Views name a
+// role here rather than writing a colour or a size of their own.
 QtObject {
+    // --- surfaces ---
     readonly property color window: "#1e1e1e"
     readonly property color bar: "#252527"
     readonly property color panel: "#2c2c2e"
     readonly property color panelBorder: "#48484a"
     readonly property color separator: "#3a3a3c"
-    readonly property color primary: "#f2f2f7"
-    readonly property color secondary: "#98989f"
-    readonly property color accent: "#0a84ff"
-    readonly property color green: "#30d158"
     readonly property color field: "#1c1c1e"
     readonly property color control: "#3a3a3c"
     readonly property color controlBorder: "#545458"
+
+    // --- text ---
+    readonly property color primary: "#f2f2f7"
+    readonly property color secondary: "#98989f"
+    readonly property color tertiary: "#6c6c72"
+
+    // --- accents ---
+    readonly property color accent: "#0a84ff"
+    readonly property color green: "#30d158"
+    readonly property color orange: "#ff9f0a"
+    readonly property color red: "#ff453a"
+    // Everything cue-related: sRGB (0.95, 0.55, 0.15).
+    readonly property color rolavoTint: Qt.rgba(0.95, 0.55, 0.15, 1)
+    // Route targets on a show tile's table face.
+    readonly property color programTarget: Qt.rgba(1.0, 0.6, 0.6, 1)
+    readonly property color cueTarget: Qt.rgba(1.0, 0.75, 0.4, 1)
+
     // "The primary colour at a small opacity": the fill of plain buttons and chips.
     function primaryAt(opacity) { return Qt.rgba(primary.r, primary.g, primary.b, opacity) }
-    readonly property int fontSize: 13
+    // Any colour at an opacity.
+    function alpha(c, opacity) { return Qt.rgba(c.r, c.g, c.b, opacity) }
+
+    // --- font roles (pixel sizes) ---
+    readonly property int fontSize: 13          // body
+    readonly property int title3Size: 17
+    readonly property int headlineSize: 14
+    readonly property int calloutSize: 13
+    readonly property int subheadlineSize: 12
+    readonly property int captionSize: 11
+    readonly property int caption2Size: 10
+
+    // --- shapes ---
+    readonly property real cardRadius: 14
+    readonly property real slotRadius: 9
+    readonly property real chipRadius: 7
+    readonly property real tileRadius: 16
 }

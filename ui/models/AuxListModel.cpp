@@ -1,0 +1,87 @@
+#include "AuxListModel.h"
+
+#include "ATEMConnection.h"
+#include "AppModel.h"
+
+AuxListModel::AuxListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+QObject *AuxListModel::modelObject() const { return m_model; }
+void AuxListModel::setModelObject(QObject *model) { setModel(qobject_cast<AppModel *>(model)); }
+
+void AuxListModel::setModel(AppModel *model)
+{
+    if (model == m_model)
+        return;
+    if (m_model) {
+        disconnect(m_model, nullptr, this, nullptr);
+        disconnect(m_model->atem(), nullptr, this, nullptr);
+    }
+    m_model = model;
+    if (m_model) {
+        for (auto signal : {&AppModel::auxCountChanged, &AppModel::auxNamesChanged})
+            connect(m_model, signal, this, &AuxListModel::sync);
+        // Default names come from the switcher's sources 8001 and up.
+        connect(m_model->atem(), &ATEMConnection::sourcesChanged, this, &AuxListModel::sync);
+    }
+    sync();
+    emit modelChanged();
+}
+
+void AuxListModel::sync()
+{
+    QList<Row> rows;
+    if (m_model) {
+        const int n = std::clamp(m_model->auxCount(), 0, AppModel::maxAuxCount);
+        for (int i = 0; i < n; ++i)
+            rows.append({m_model->auxNames().value(i), m_model->defaultAuxName(i), m_model->auxName(i)});
+    }
+    const int old = int(m_rows.size());
+    const int common = std::min(old, int(rows.size()));
+    for (int i = 0; i < common; ++i) {
+        if (rows.at(i) == m_rows.at(i))
+            continue;
+        m_rows[i] = rows.at(i);
+        emit dataChanged(index(i), index(i));
+    }
+    if (rows.size() > old) {
+        beginInsertRows({}, old, int(rows.size()) - 1);
+        m_rows.append(rows.mid(old));
+        endInsertRows();
+        emit countChanged();
+    } else if (rows.size() < old) {
+        beginRemoveRows({}, int(rows.size()), old - 1);
+        m_rows.resize(rows.size());
+        endRemoveRows();
+        emit countChanged();
+    }
+}
+
+int AuxListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QHash<int, QByteArray> AuxListModel::roleNames() const
+{
+    return {{IndexRole, "auxIndex"}, {StoredRole, "storedName"}, {DefaultRole, "defaultName"}, {NameRole, "name"}};
+}
+
+QVariant AuxListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &r = m_rows.at(index.row());
+    switch (role) {
+    case IndexRole: return index.row();
+    case StoredRole: return r.stored;
+    case DefaultRole: return r.defaultName;
+    case NameRole: return r.name;
+    }
+    return {};
+}
+
+void AuxListModel::rename(int index, const QString &text)
+{
+    if (m_model && index >= 0 && index < m_rows.size())
+        m_model->setAuxName(index, text);
+}

@@ -1,0 +1,474 @@
+#include "SceneListModel.h"
+
+#include "ATEMConnection.h"
+#include "AppModel.h"
+#include "Palette.h"
+#include "RolavoClient.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+std::optional<quint16> sourceIdFrom(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    if (!ok || n < 0 || n > 65535)
+        return std::nullopt;
+    return quint16(n);
+}
+
+QVariant optionalVariant(const std::optional<int> &v) { return v ? QVariant(*v) : QVariant(); }
+QVariant optionalVariant(const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); }
+QVariant optionalVariant(const std::optional<quint16> &v) { return v ? QVariant(int(*v)) : QVariant(); }
+
+// Blanks for titles: every Unicode space separator and the tab; line breaks are text.
+bool onlyBlanks(const QString &text)
+{
+    for (QChar c : text)
+        if (c != u'\t' && c.category() != QChar::Separator_Space)
+            return false;
+    return true;
+}
+
+const QList<int> &derivedRoles()
+{
+    static const QList<int> roles = {SceneListModel::CanFireRole, SceneListModel::LiveRole,
+                                     SceneListModel::NumberRole, SceneListModel::TitleRole,
+                                     SceneListModel::KeyLabelRole, SceneListModel::CueLabelRole,
+                                     SceneListModel::RoutesRole};
+    return roles;
+}
+
+} // namespace
+
+SceneListModel::SceneListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+QObject *SceneListModel::modelObject() const { return m_model; }
+
+void SceneListModel::setModelObject(QObject *model) { setModel(qobject_cast<AppModel *>(model)); }
+
+void SceneListModel::setModel(AppModel *model)
+{
+    if (model == m_model)
+        return;
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    beginResetModel();
+    m_model = model;
+    m_rows = model ? model->scenes() : QList<ShowScene>{};
+    m_derived.clear();
+    for (const ShowScene &s : m_rows)
+        m_derived.append(Derived{});
+    endResetModel();
+    if (m_model) {
+        connect(m_model, &AppModel::scenesChanged, this, &SceneListModel::syncScenes);
+        // Whatever the derived roles read: the link's state, the cue client, names.
+        for (auto signal : {&AppModel::firingChanged, &AppModel::namesChanged,
+                            &AppModel::auxCountChanged, &AppModel::auxNamesChanged})
+            connect(m_model, signal, this, &SceneListModel::refreshDerived);
+        connect(m_model->atem(), &ATEMConnection::sourcesChanged, this, &SceneListModel::refreshDerived);
+    }
+    refreshDerived();
+    emit modelChanged();
+    emit countChanged();
+}
+
+int SceneListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QHash<int, QByteArray> SceneListModel::roleNames() const
+{
+    return {{SceneIdRole, "sceneId"},       {NameRole, "name"},
+            {IconRole, "icon"},             {ColorRole, "color"},
+            {TintRole, "tint"},             {ProgramRole, "program"},
+            {AuxRole, "aux"},               {TransitionRole, "transition"},
+            {ColRole, "col"},               {RowRole, "row"},
+            {CueRole, "rolavoCue"},         {CueTitleRole, "rolavoTitle"},
+            {CueLabelRole, "cueLabel"},     {HasCueRole, "hasCue"},
+            {CanFireRole, "canFire"},       {LiveRole, "live"},
+            {NumberRole, "number"},         {TitleRole, "title"},
+            {KeyLabelRole, "keyLabel"},     {RoutesRole, "routes"}};
+}
+
+QVariant SceneListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size())
+        return {};
+    const ShowScene &s = m_rows.at(index.row());
+    const Derived &d = m_derived.at(index.row());
+    switch (role) {
+    case CanFireRole: return d.canFire;
+    case LiveRole: return d.live;
+    case NumberRole: return d.number;
+    case TitleRole: return titleFor(s.name, d.number);
+    case KeyLabelRole: return keyLabelFor(d.number);
+    case CueLabelRole: return d.cueLabel;
+    case RoutesRole: return d.routes;
+    default: return sceneRole(s, role);
+    }
+}
+
+QVariant SceneListModel::sceneRole(const ShowScene &s, int role) const
+{
+    switch (role) {
+    case SceneIdRole: return uuidText(s.id);
+    case NameRole: return s.name;
+    case IconRole: return s.icon;
+    case ColorRole: return s.color;
+    case TintRole: return Palette::color(s.color);
+    case ProgramRole: return optionalVariant(s.program);
+    case AuxRole: {
+        QVariantMap aux;
+        for (auto it = s.aux.cbegin(); it != s.aux.cend(); ++it)
+            aux.insert(QString::number(it.key()), int(it.value()));
+        return aux;
+    }
+    case TransitionRole: return toText(s.transition);
+    case ColRole: return optionalVariant(s.col);
+    case RowRole: return optionalVariant(s.row);
+    case CueRole: return optionalVariant(s.rolavoCue);
+    case CueTitleRole: return optionalVariant(s.rolavoTitle);
+    case HasCueRole: return s.hasCue();
+    default: return {};
+    }
+}
+
+QList<int> SceneListModel::changedRoles(const ShowScene &a, const ShowScene &b) const
+{
+    QList<int> roles;
+    if (a.name != b.name)
+        roles << NameRole << TitleRole;
+    if (a.icon != b.icon)
+        roles << IconRole;
+    if (a.color != b.color)
+        roles << ColorRole << TintRole;
+    if (a.program != b.program)
+        roles << ProgramRole;
+    if (a.aux != b.aux)
+        roles << AuxRole;
+    if (a.transition != b.transition)
+        roles << TransitionRole;
+    if (a.col != b.col)
+        roles << ColRole;
+    if (a.row != b.row)
+        roles << RowRole;
+    if (a.rolavoCue != b.rolavoCue)
+        roles << CueRole << HasCueRole;
+    if (a.rolavoTitle != b.rolavoTitle)
+        roles << CueTitleRole;
+    return roles;
+}
+
+// Turns the model's new scene list into row signals: removals, then moves and
+// insertions front to back, then one dataChanged per edited row. A single add,
+// duplicate, delete or reorder comes out as exactly one structural signal.
+void SceneListModel::syncScenes()
+{
+    if (!m_model)
+        return;
+    const QList<ShowScene> &next = m_model->scenes();
+    const int oldCount = int(m_rows.size());
+
+    QSet<QUuid> nextIds;
+    for (const ShowScene &s : next)
+        nextIds.insert(s.id);
+    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
+        if (nextIds.contains(m_rows.at(i).id))
+            continue;
+        beginRemoveRows({}, i, i);
+        m_rows.removeAt(i);
+        m_derived.removeAt(i);
+        endRemoveRows();
+    }
+
+    for (int i = 0; i < next.size(); ++i) {
+        const QUuid &id = next.at(i).id;
+        if (i < m_rows.size() && m_rows.at(i).id == id)
+            continue;
+        int from = -1;
+        for (int j = i + 1; j < m_rows.size(); ++j) {
+            if (m_rows.at(j).id == id) {
+                from = j;
+                break;
+            }
+        }
+        if (from >= 0) {
+            beginMoveRows({}, from, from, {}, i);
+            m_rows.move(from, i);
+            m_derived.move(from, i);
+            endMoveRows();
+        } else {
+            beginInsertRows({}, i, i);
+            m_rows.insert(i, next.at(i));
+            m_derived.insert(i, Derived{});
+            endInsertRows();
+        }
+    }
+    // A list with the same id twice cannot be matched row by row: start over.
+    if (m_rows.size() != next.size()) {
+        beginResetModel();
+        m_rows = next;
+        m_derived = QList<Derived>(next.size());
+        endResetModel();
+    }
+
+    for (int i = 0; i < next.size(); ++i) {
+        const QList<int> roles = changedRoles(m_rows.at(i), next.at(i));
+        if (roles.isEmpty())
+            continue;
+        m_rows[i] = next.at(i);
+        emit dataChanged(index(i), index(i), roles);
+    }
+
+    if (oldCount != m_rows.size())
+        emit countChanged();
+    refreshDerived();
+}
+
+SceneListModel::Derived SceneListModel::derive(const ShowScene &s, int number) const
+{
+    Derived d;
+    d.canFire = m_model->canFire(s);
+    d.live = m_model->isLive(s);
+    d.number = number;
+    d.cueLabel = s.hasCue() ? m_model->rolavoTitle(s) : QString();
+
+    auto route = [](const QString &id, const std::optional<quint16> &source, const QString &sourceName,
+                    const QString &target, bool isRolavo) {
+        return QVariantMap{{QStringLiteral("routeId"), id},
+                           {QStringLiteral("source"), source || isRolavo ? QVariant(sourceName) : QVariant()},
+                           {QStringLiteral("target"), target},
+                           {QStringLiteral("isRolavo"), isRolavo},
+                           {QStringLiteral("sourceID"), optionalVariant(source)}};
+    };
+    d.routes.append(route(QStringLiteral("prg"), s.program,
+                          s.program ? m_model->name(*s.program) : QString(), QStringLiteral("PRG"), false));
+    for (int i = 0; i < m_model->auxCount(); ++i) {
+        const auto it = s.aux.constFind(i);
+        const std::optional<quint16> source =
+            it != s.aux.constEnd() ? std::optional<quint16>(*it) : std::nullopt;
+        const QString stored = m_model->auxNames().value(i);
+        const QString target = onlyBlanks(stored) ? m_model->defaultAuxName(i) : stored;
+        d.routes.append(route(QStringLiteral("aux%1").arg(i), source,
+                              source ? m_model->name(*source) : QString(), target, false));
+    }
+    if (s.hasCue())
+        d.routes.append(route(QStringLiteral("po"), std::nullopt, d.cueLabel, QStringLiteral("Rolavo"), true));
+    return d;
+}
+
+// Recomputes what rows show besides their scene and signals only the rows whose
+// values moved (a program change touches the tiles going on and off air, not all).
+void SceneListModel::refreshDerived()
+{
+    if (!m_model)
+        return;
+    // The show order: rows sorted by (row, col), a missing one counting as 0; stable.
+    QList<int> order(m_rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        const ShowScene &x = m_rows.at(a);
+        const ShowScene &y = m_rows.at(b);
+        return std::pair(x.row.value_or(0), x.col.value_or(0)) < std::pair(y.row.value_or(0), y.col.value_or(0));
+    });
+    QList<int> numbers(m_rows.size());
+    for (int k = 0; k < order.size(); ++k)
+        numbers[order.at(k)] = k;
+
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const Derived d = derive(m_rows.at(i), numbers.at(i));
+        if (d == m_derived.at(i))
+            continue;
+        const Derived old = m_derived.at(i);
+        m_derived[i] = d;
+        QList<int> roles;
+        if (d.canFire != old.canFire)
+            roles << CanFireRole;
+        if (d.live != old.live)
+            roles << LiveRole;
+        if (d.number != old.number)
+            roles << NumberRole << TitleRole << KeyLabelRole;
+        if (d.cueLabel != old.cueLabel)
+            roles << CueLabelRole;
+        if (d.routes != old.routes)
+            roles << RoutesRole;
+        emit dataChanged(index(i), index(i), roles);
+    }
+
+    const bool any = std::any_of(m_rows.cbegin(), m_rows.cend(), [](const ShowScene &s) { return s.hasCue(); });
+    if (any != m_anyCue) {
+        m_anyCue = any;
+        emit anySceneHasCueChanged();
+    }
+}
+
+int SceneListModel::rowOf(const QUuid &id) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i).id == id)
+            return i;
+    return -1;
+}
+
+std::optional<ShowScene> SceneListModel::sceneAt(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return std::nullopt;
+    return m_rows.at(row);
+}
+
+QString SceneListModel::titleFor(const QString &name, int number)
+{
+    if (!onlyBlanks(name))
+        return name;
+    return QStringLiteral("Szene %1").arg(qint64(number) + 1);
+}
+
+QString SceneListModel::keyLabelFor(int number)
+{
+    return number >= 0 && number <= 8 ? QString::number(number + 1) : QStringLiteral("·");
+}
+
+// ---------------------------------------------------------------- edits
+
+void SceneListModel::edit(int row, const std::function<void(ShowScene &)> &change)
+{
+    if (!m_model || row < 0 || row >= m_rows.size())
+        return;
+    // The model's copy, not the row's: the two are the same after every sync.
+    const auto current = m_model->scene(m_rows.at(row).id);
+    if (!current)
+        return;
+    ShowScene s = *current;
+    change(s);
+    m_model->updateScene(s);
+}
+
+void SceneListModel::setName(int row, const QString &name)
+{
+    edit(row, [&](ShowScene &s) { s.name = name; });
+}
+
+void SceneListModel::setIcon(int row, const QString &icon)
+{
+    edit(row, [&](ShowScene &s) { s.icon = icon; });
+}
+
+void SceneListModel::setColor(int row, int color)
+{
+    edit(row, [&](ShowScene &s) { s.color = color; });
+}
+
+void SceneListModel::setProgram(int row, const QVariant &source)
+{
+    edit(row, [&](ShowScene &s) { s.program = sourceIdFrom(source); });
+}
+
+void SceneListModel::setAux(int row, int index, const QVariant &source)
+{
+    if (index < 0)
+        return;
+    edit(row, [&](ShowScene &s) {
+        if (const auto id = sourceIdFrom(source))
+            s.aux.insert(index, *id);
+        else
+            s.aux.remove(index);
+    });
+}
+
+void SceneListModel::setTransition(int row, const QString &transition)
+{
+    const auto t = sceneTransitionFromText(transition);
+    if (!t)
+        return;
+    edit(row, [&](ShowScene &s) { s.transition = *t; });
+}
+
+void SceneListModel::setCue(int row, const QString &cueId)
+{
+    if (!m_model)
+        return;
+    std::optional<QString> title;
+    for (const RolavoCue &cue : m_model->rolavo()->cues()) {
+        if (cue.id == cueId) {
+            title = cue.title;
+            break;
+        }
+    }
+    edit(row, [&](ShowScene &s) {
+        s.rolavoCue = cueId;
+        s.rolavoTitle = title;
+    });
+}
+
+void SceneListModel::clearCue(int row)
+{
+    edit(row, [](ShowScene &s) {
+        s.rolavoCue.reset();
+        s.rolavoTitle.reset();
+    });
+}
+
+void SceneListModel::setRoute(int row, const QString &routeId, const QVariant &source)
+{
+    if (!m_model || row < 0 || row >= m_rows.size())
+        return;
+    m_model->setRoute(m_rows.at(row).id, routeId, sourceIdFrom(source));
+}
+
+void SceneListModel::addScene()
+{
+    if (m_model)
+        m_model->addScene();
+}
+
+void SceneListModel::duplicate(int row)
+{
+    if (const auto s = sceneAt(row); s && m_model)
+        m_model->duplicate(*s);
+}
+
+void SceneListModel::moveBy(int row, int by)
+{
+    if (const auto s = sceneAt(row); s && m_model)
+        m_model->move(*s, by);
+}
+
+void SceneListModel::remove(int row)
+{
+    if (const auto s = sceneAt(row); s && m_model)
+        m_model->deleteScene(*s);
+}
+
+bool SceneListModel::moveBefore(const QString &id, const QString &beforeId)
+{
+    const QUuid a = QUuid::fromString(id);
+    const QUuid b = QUuid::fromString(beforeId);
+    if (!m_model || rowOf(a) < 0 || rowOf(b) < 0)
+        return false;
+    m_model->moveScene(a, b);
+    return true;
+}
+
+bool SceneListModel::place(const QString &id, int col, int row)
+{
+    const QUuid a = QUuid::fromString(id);
+    if (!m_model || rowOf(a) < 0 || col < 0 || row < 0)
+        return false;
+    m_model->place(a, col, row);
+    return true;
+}
+
+bool SceneListModel::fire(int row)
+{
+    const auto s = sceneAt(row);
+    return s && m_model ? m_model->fire(*s) : false;
+}

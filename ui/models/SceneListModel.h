@@ -1,0 +1,137 @@
+#pragma once
+
+// The show's scenes as a list model for the views: one row per scene in the model's
+// order, a role for every field a card or a tile shows, and the derived values (live,
+// can fire, number in the show order, title, key label, routes) as roles too, so a
+// delegate re-reads exactly what changed.
+//
+// The AppModel keeps the scene list as a value and replaces it on every edit; this
+// model compares the new list with the rows it has and turns the difference into
+// row-level signals: dataChanged for edited rows (a name field keeps its cursor),
+// insert, remove and move for add, duplicate, delete and reorder.
+//
+// Edits go through the row's invokables below; each is one AppModel operation and
+// saves the show.
+
+#include "ShowScene.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+#include "AppModel.h"
+
+class SceneListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *model READ modelObject WRITE setModelObject NOTIFY modelChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // Whether any scene of the show has a cue: every tile then reserves a cue row.
+    Q_PROPERTY(bool anySceneHasCue READ anySceneHasCue NOTIFY anySceneHasCueChanged)
+
+public:
+    enum Role {
+        SceneIdRole = Qt::UserRole + 1, // "sceneId": upper-case UUID text
+        NameRole,        // "name"
+        IconRole,        // "icon": symbol name
+        ColorRole,       // "color": palette index as stored
+        TintRole,        // "tint": the palette colour (QColor)
+        ProgramRole,     // "program": source id or null
+        AuxRole,         // "aux": map "index" -> source id
+        TransitionRole,  // "transition": "cut" or "mix"
+        ColRole,         // "col": int or null
+        RowRole,         // "row": int or null
+        CueRole,         // "rolavoCue": cue id or null
+        CueTitleRole,    // "rolavoTitle": stored cue title or null
+        CueLabelRole,    // "cueLabel": the cue's label for display ("Cue" when unknown)
+        HasCueRole,      // "hasCue"
+        CanFireRole,     // "canFire"
+        LiveRole,        // "live"
+        NumberRole,      // "number": index in the show order, from 0
+        TitleRole,       // "title": the name, or "Szene N" when it is only blanks
+        KeyLabelRole,    // "keyLabel": "1" … "9", else "·"
+        RoutesRole,      // "routes": list of {routeId, source, target, isRolavo, sourceID}
+    };
+    Q_ENUM(Role)
+
+    explicit SceneListModel(QObject *parent = nullptr);
+
+    QObject *modelObject() const;
+    void setModelObject(QObject *model);
+    void setModel(AppModel *model);
+    AppModel *appModel() const { return m_model; }
+
+    int count() const { return int(m_rows.size()); }
+    bool anySceneHasCue() const { return m_anyCue; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The row of a scene id (text or QUuid), or -1.
+    int rowOf(const QUuid &id) const;
+    // The scene of a row, if it exists.
+    std::optional<ShowScene> sceneAt(int row) const;
+
+    // --- edits of one row (each saves) ---
+    Q_INVOKABLE void setName(int row, const QString &name);
+    Q_INVOKABLE void setIcon(int row, const QString &icon);
+    Q_INVOKABLE void setColor(int row, int color);
+    // A source id or null (none).
+    Q_INVOKABLE void setProgram(int row, const QVariant &source);
+    Q_INVOKABLE void setAux(int row, int index, const QVariant &source);
+    Q_INVOKABLE void setTransition(int row, const QString &transition);
+    // Assigns a cue: its id, and the title the cue client lists for it now (or none).
+    Q_INVOKABLE void setCue(int row, const QString &cueId);
+    Q_INVOKABLE void clearCue(int row);
+    // A route of the show tile: "prg", "aux" + index; source id or null.
+    Q_INVOKABLE void setRoute(int row, const QString &routeId, const QVariant &source);
+
+    // --- scene operations ---
+    Q_INVOKABLE void addScene();
+    Q_INVOKABLE void duplicate(int row);
+    Q_INVOKABLE void moveBy(int row, int by);
+    Q_INVOKABLE void remove(int row);
+    // Drops: the dragged scene's id as text. False when the id is not a scene.
+    Q_INVOKABLE bool moveBefore(const QString &id, const QString &beforeId);
+    Q_INVOKABLE bool place(const QString &id, int col, int row);
+    Q_INVOKABLE bool fire(int row);
+
+    // The title rule of a tile: the name when it has anything but blanks (spaces of
+    // every kind and tabs; line breaks count), else "Szene " + number + 1.
+    static QString titleFor(const QString &name, int number);
+    static QString keyLabelFor(int number);
+
+signals:
+    void modelChanged();
+    void countChanged();
+    void anySceneHasCueChanged();
+
+private:
+    // What a row shows besides the scene itself; recomputed when the services change.
+    struct Derived
+    {
+        bool canFire = false;
+        bool live = false;
+        int number = 0;
+        QString cueLabel;
+        QVariantList routes;
+        friend bool operator==(const Derived &, const Derived &) = default;
+    };
+
+    void syncScenes();
+    void refreshDerived();
+    Derived derive(const ShowScene &scene, int number) const;
+    QVariant sceneRole(const ShowScene &scene, int role) const;
+    QList<int> changedRoles(const ShowScene &a, const ShowScene &b) const;
+    void edit(int row, const std::function<void(ShowScene &)> &change);
+
+    QPointer<AppModel> m_model;
+    QList<ShowScene> m_rows;
+    QList<Derived> m_derived;
+    bool m_anyCue = false;
+};

@@ -1,0 +1,149 @@
+#include "SourceListModel.h"
+
+#include "ATEMConnection.h"
+#include "AppModel.h"
+#include "EditorRules.h"
+
+SourceListModel::SourceListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+QObject *SourceListModel::modelObject() const { return m_model; }
+void SourceListModel::setModelObject(QObject *model) { setModel(qobject_cast<AppModel *>(model)); }
+
+void SourceListModel::setModel(AppModel *model)
+{
+    if (model == m_model)
+        return;
+    if (m_model) {
+        disconnect(m_model, nullptr, this, nullptr);
+        disconnect(m_model->atem(), nullptr, this, nullptr);
+    }
+    m_model = model;
+    if (m_model) {
+        connect(m_model, &AppModel::namesChanged, this, &SourceListModel::rebuild);
+        connect(m_model->atem(), &ATEMConnection::mpStillChanged, this, &SourceListModel::rebuild);
+    }
+    rebuild();
+    emit modelChanged();
+}
+
+void SourceListModel::setSection(Section section)
+{
+    if (section == m_section)
+        return;
+    m_section = section;
+    rebuild();
+    emit sectionChanged();
+}
+
+bool SourceListModel::inSection(Section section, quint16 id)
+{
+    const bool input = id >= 1 && id <= 999;
+    const bool output = id == 10010 || id == 10011 || id == 9001;
+    const bool player = id >= 3000 && id <= 3999;
+    switch (section) {
+    case Catalog: return true;
+    case ProgramAllowed: return id < 7000;
+    case Inputs: return input;
+    case Outputs: return output;
+    case MediaPlayers: return player;
+    case Further: return !input && !output && !player;
+    }
+    return false;
+}
+
+QList<quint16> SourceListModel::members(Section section, const QList<ATEMSource> &catalog)
+{
+    QList<quint16> ids;
+    if (section == Outputs) {
+        for (quint16 id : {quint16(10010), quint16(10011), quint16(9001)})
+            for (const ATEMSource &s : catalog)
+                if (s.id == id) {
+                    ids.append(id);
+                    break;
+                }
+        return ids;
+    }
+    for (const ATEMSource &s : catalog)
+        if (inSection(section, s.id))
+            ids.append(s.id);
+    return ids;
+}
+
+SourceListModel::Row SourceListModel::rowFor(quint16 id, const QString &longName) const
+{
+    Row r;
+    r.name = m_model->name(id);
+    r.longName = longName;
+    r.icon = m_model->icon(id);
+    r.ownName = m_model->sourceNames().contains(id);
+    if (id >= 3000 && id <= 3999) {
+        const auto &stills = m_model->atem()->mpStill();
+        const auto it = stills.constFind(EditorRules::mediaPlayerIndex(id));
+        if (it != stills.constEnd())
+            r.still = QStringLiteral("Bild %1").arg(qint64(*it) + 1);
+    }
+    return r;
+}
+
+void SourceListModel::rebuild()
+{
+    QList<quint16> ids;
+    QList<Row> rows;
+    if (m_model) {
+        const QList<ATEMSource> catalog = m_model->catalog();
+        ids = members(m_section, catalog);
+        for (quint16 id : ids) {
+            QString longName;
+            for (const ATEMSource &s : catalog)
+                if (s.id == id)
+                    longName = s.longName;
+            rows.append(rowFor(id, longName));
+        }
+    }
+    if (ids != m_ids) {
+        const bool countChanges = ids.size() != m_ids.size();
+        beginResetModel();
+        m_ids = ids;
+        m_rows = rows;
+        endResetModel();
+        if (countChanges)
+            emit countChanged();
+        return;
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows.at(i) == m_rows.at(i))
+            continue;
+        m_rows[i] = rows.at(i);
+        emit dataChanged(index(i), index(i));
+    }
+}
+
+int SourceListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_ids.size());
+}
+
+QHash<int, QByteArray> SourceListModel::roleNames() const
+{
+    return {{SourceIdRole, "sourceId"}, {NameRole, "name"},         {LongNameRole, "longName"},
+            {IconRole, "icon"},         {OwnNameRole, "hasOwnName"}, {MediaPlayerRole, "mediaPlayer"},
+            {StillRole, "stillLabel"}};
+}
+
+QVariant SourceListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_ids.size())
+        return {};
+    const quint16 id = m_ids.at(index.row());
+    const Row &r = m_rows.at(index.row());
+    switch (role) {
+    case SourceIdRole: return int(id);
+    case NameRole: return r.name;
+    case LongNameRole: return r.longName;
+    case IconRole: return r.icon;
+    case OwnNameRole: return r.ownName;
+    case MediaPlayerRole: return EditorRules::mediaPlayerIndex(id);
+    case StillRole: return r.still;
+    }
+    return {};
+}
