@@ -1,16 +1,13 @@
 import QtQuick
 import Orvella.Ui
 
-// The scene editor's page (its views come with the editor).
+// The scene editor's page in the window.
 Rectangle {
     id: root
     objectName: "sceneEditor"
     color: Theme.window
-    Text {
-        anchors.centerIn: parent
-        text: "Szenen bauen"
-        textFormat: Text.PlainText
-        color: Theme.secondary
-        font.pixelSize: 15
+    EditorView {
+        objectName: "editorView"
+        anchors.fill: parent
     }
 }

@@ -64,6 +64,16 @@ QString EditorRules::cueText(const QVariant &number, const QString &title)
     return QString::number(number.toLongLong()) + QStringLiteral(". ") + title;
 }
 
+QVariant EditorRules::trimmedOrNull(const QString &text)
+{
+    qsizetype a = 0, b = text.size();
+    while (a < b && (text.at(a) == u' ' || text.at(a) == u'\t'))
+        ++a;
+    while (b > a && (text.at(b - 1) == u' ' || text.at(b - 1) == u'\t'))
+        --b;
+    return a < b ? QVariant(text.mid(a, b - a)) : QVariant();
+}
+
 bool EditorRules::noDialogs() { return Preferences::testNoDialogs(); }
 
 QString EditorRules::confirmTitle(const QUrl &file, const QString &playerName)

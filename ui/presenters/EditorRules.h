@@ -40,6 +40,8 @@ public:
     Q_INVOKABLE static QString cueSymbol(const QString &kind, bool missing);
     // "3. Intro", or the title alone without a number.
     Q_INVOKABLE static QString cueText(const QVariant &number, const QString &title);
+    // A hand-typed text without spaces and tabs at both ends; null when nothing is left.
+    Q_INVOKABLE static QVariant trimmedOrNull(const QString &text);
     // The preference "testNoDialogs", read each time it is needed.
     Q_INVOKABLE static bool noDialogs();
 

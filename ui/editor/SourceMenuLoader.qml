@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import Orvella.Ui
+
+// A slot's context menu, made when it is first opened: one entry per catalogue source
+// by its long name, then "Leeren" when the slot has a value.
+Item {
+    id: root
+    property int sources: SourceListModel.Catalog
+    property bool clearable: false
+    signal picked(var id)
+
+    function open() { loader.active = true; loader.item.popup() }
+
+    Loader {
+        id: loader
+        active: false
+        sourceComponent: PopupMenu {
+            id: menu
+            objectName: "slotMenu"
+            SourceListModel {
+                id: list
+                model: OrvellaApp.model
+                section: root.sources
+            }
+            Instantiator {
+                model: list
+                delegate: SymbolMenuItem {
+                    required property int sourceId
+                    required property string longName
+                    text: longName
+                    onTriggered: root.picked(sourceId)
+                }
+                onObjectAdded: (index, object) => menu.insertItem(index, object)
+                onObjectRemoved: (index, object) => menu.removeItem(object)
+            }
+            MenuSeparator { visible: root.clearable; height: visible ? implicitHeight : 0 }
+            SymbolMenuItem {
+                objectName: "slotMenuClear"
+                text: "Leeren"
+                enabled: root.clearable
+                visible: root.clearable
+                height: visible ? implicitHeight : 0
+                onTriggered: root.picked(null)
+            }
+        }
+    }
+}

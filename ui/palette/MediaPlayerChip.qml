@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls
+import Orvella.Ui
+
+// One media player: its chip (a drag source like every source), the still it shows,
+// and a drop target for image files from the file manager.
+Rectangle {
+    id: root
+    required property int sourceId
+    required property int mp
+    required property string stillLabel
+    required property UploadStatus upload
+    readonly property bool targeted: fileDrop.containsDrag
+    signal chooseRequested()
+    signal fileDropped(url file)
+
+    implicitHeight: row.implicitHeight + 4
+    radius: Theme.slotRadius
+    color: "transparent"
+    border.width: 2
+    border.color: root.targeted ? Theme.accent : "transparent"
+    Accessible.role: Accessible.Button
+    Accessible.name: chip.Accessible.name
+
+    Row {
+        id: row
+        x: 2
+        y: 2
+        width: root.width - 4
+        spacing: 6
+        SourceChip {
+            id: chip
+            sourceId: root.sourceId
+            large: true
+            width: Math.min(implicitWidth, row.width - (still.visible ? still.width + 6 : 0))
+            TextDragSource { payload: DragPayload.sourceText(root.sourceId) }
+        }
+        Text {
+            id: still
+            objectName: "stillLabel"
+            visible: root.stillLabel.length > 0
+            text: root.stillLabel
+            textFormat: Text.PlainText
+            color: Theme.secondary
+            font.pixelSize: Theme.caption2Size
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+
+    HoverHandler { id: hover }
+    ToolTip.visible: hover.hovered
+    ToolTip.delay: 600
+    ToolTip.text: "Ziehen: in eine Szene · Bild aus dem Finder hierher ziehen oder Rechtsklick → Bild laden"
+
+    DropArea {
+        id: fileDrop
+        objectName: "fileDrop"
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onEntered: drag => { drag.accepted = drag.hasUrls }
+        onDropped: drop => {
+            const file = drop.hasUrls ? drop.urls[0] : undefined
+            if (!file || !EditorRules.isImageFile(file) || !root.upload.canUpload) { drop.accepted = false; return }
+            drop.accept(Qt.CopyAction)
+            root.fileDropped(file)
+        }
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: menu.popup()
+    }
+    PopupMenu {
+        id: menu
+        objectName: "playerMenu"
+        SymbolMenuItem {
+            objectName: "loadImageItem"
+            text: "Bild laden …"
+            enabled: root.upload.canUpload
+            onTriggered: root.chooseRequested()
+        }
+    }
+}

@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Orvella.Ui
+
+// The switcher's media players: a chip per player that takes image files, and a status
+// line for the upload (progress, then the outcome, else a hint).
+ColumnLayout {
+    id: root
+    visible: players.count > 0
+    spacing: 6
+
+    SourceListModel {
+        id: players
+        model: OrvellaApp.model
+        section: SourceListModel.MediaPlayers
+    }
+    UploadStatus {
+        id: uploadStatus
+        model: OrvellaApp.model
+    }
+
+    // The player the dialogs are about.
+    property int pendingMp: 0
+    property string pendingName: ""
+    property url pendingFile
+
+    function confirmAndUpload(file, mp, playerName) {
+        root.pendingFile = file
+        root.pendingMp = mp
+        root.pendingName = playerName
+        if (EditorRules.noDialogs()) uploadStatus.upload(file, mp)
+        else confirmDialog.open()
+    }
+
+    Text {
+        text: "MEDIA PLAYER"
+        textFormat: Text.PlainText
+        color: Theme.secondary
+        font.pixelSize: Theme.captionSize
+        font.weight: Font.DemiBold
+    }
+    Repeater {
+        model: players
+        delegate: MediaPlayerChip {
+            id: player
+            required property string name
+            required property int mediaPlayer
+            objectName: "mediaPlayer_" + sourceId
+            mp: mediaPlayer
+            upload: uploadStatus
+            Layout.fillWidth: true
+            onFileDropped: file => root.confirmAndUpload(file, player.mp, player.name)
+            onChooseRequested: {
+                root.pendingMp = player.mp
+                root.pendingName = player.name
+                fileDialog.open()
+            }
+        }
+    }
+
+    ProgressBar {
+        objectName: "uploadProgress"
+        visible: uploadStatus.uploading
+        from: 0
+        to: 1
+        value: uploadStatus.progress
+        Layout.fillWidth: true
+        Accessible.name: "Upload"
+    }
+    Text {
+        objectName: "uploadStatus"
+        text: uploadStatus.line
+        textFormat: Text.PlainText
+        color: uploadStatus.tone === "error" ? Theme.orange : uploadStatus.tone === "ok" ? Theme.green
+             : uploadStatus.tone === "hint" ? Theme.tertiary : Theme.secondary
+        font.pixelSize: Theme.caption2Size
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+
+    FileDialog {
+        id: fileDialog
+        title: EditorRules.chooseTitle(root.pendingName)
+        fileMode: FileDialog.OpenFile
+        nameFilters: EditorRules.imageFilters
+        onAccepted: root.confirmAndUpload(selectedFile, root.pendingMp, root.pendingName)
+    }
+
+    Dialog {
+        id: confirmDialog
+        objectName: "uploadConfirm"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: 420
+        title: EditorRules.confirmTitle(root.pendingFile, root.pendingName)
+        Text {
+            width: 420 - confirmDialog.leftPadding - confirmDialog.rightPadding
+            text: EditorRules.confirmText(uploadStatus.slotFor(root.pendingMp), root.pendingName, uploadStatus.videoSize)
+            textFormat: Text.PlainText
+            color: Theme.primary
+            font.pixelSize: Theme.fontSize
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "confirmLoad"
+                text: "Laden"
+                highlighted: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                text: "Abbrechen"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: uploadStatus.upload(root.pendingFile, root.pendingMp)
+    }
+}
