@@ -1,0 +1,6 @@
+# The show page: its presenters without a window, and the page in the window against
+# orvella-sim.
+if(TARGET orvella_ui_app)
+  orvella_test(tst_show_presenters SOURCES tst_show_presenters.cpp LIBS orvella_ui LABELS ui)
+  target_include_directories(tst_show_presenters PRIVATE ${CMAKE_SOURCE_DIR}/discovery)
+endif()

@@ -1,0 +1,46 @@
+#pragma once
+
+// The sources a show tile's row chooser offers, with their display names: for the
+// program row only the switcher inputs below 7000, for an aux row every choice. One
+// object serves every tile of the page and follows the names as they change.
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class AppModel;
+
+class ShowSourceChoices : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *model READ modelObject WRITE setModelObject NOTIFY modelChanged)
+    // Lists of {id, name}, in the order of the model's choices.
+    Q_PROPERTY(QVariantList program READ program NOTIFY choicesChanged)
+    Q_PROPERTY(QVariantList aux READ aux NOTIFY choicesChanged)
+
+public:
+    explicit ShowSourceChoices(QObject *parent = nullptr);
+
+    // Program takes only ids below this (no aux-only sources such as 10010 or 9001).
+    static constexpr int programBelow = 7000;
+
+    QObject *modelObject() const;
+    void setModelObject(QObject *model);
+    void setModel(AppModel *model);
+
+    QVariantList program() const { return m_program; }
+    QVariantList aux() const { return m_aux; }
+
+signals:
+    void modelChanged();
+    void choicesChanged();
+
+private:
+    void update();
+
+    QPointer<AppModel> m_model;
+    QVariantList m_program;
+    QVariantList m_aux;
+};
