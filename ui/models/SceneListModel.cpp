@@ -189,6 +189,7 @@ void SceneListModel::syncScenes()
         endRemoveRows();
     }
 
+    moveOne(next);
     for (int i = 0; i < next.size(); ++i) {
         const QUuid &id = next.at(i).id;
         if (i < m_rows.size() && m_rows.at(i).id == id)
@@ -231,6 +232,42 @@ void SceneListModel::syncScenes()
     if (oldCount != m_rows.size())
         emit countChanged();
     refreshDerived();
+}
+
+// The same scenes in another order where one scene moved (a reorder): one move signal.
+void SceneListModel::moveOne(const QList<ShowScene> &next)
+{
+    if (next.size() != m_rows.size())
+        return;
+    int first = 0;
+    while (first < next.size() && next.at(first).id == m_rows.at(first).id)
+        ++first;
+    if (first == next.size())
+        return;
+    auto sameOrder = [&](int from, int to) {
+        QList<QUuid> ids;
+        for (const ShowScene &s : std::as_const(m_rows))
+            ids.append(s.id);
+        ids.move(from, to);
+        for (int i = 0; i < ids.size(); ++i)
+            if (ids.at(i) != next.at(i).id)
+                return false;
+        return true;
+    };
+    for (int j = first + 1; j < next.size(); ++j) {
+        // The row at `first` went down to j, or the row at j came up to `first`.
+        const bool down = next.at(j).id == m_rows.at(first).id && sameOrder(first, j);
+        const bool up = !down && m_rows.at(j).id == next.at(first).id && sameOrder(j, first);
+        if (!down && !up)
+            continue;
+        const int from = down ? first : j;
+        const int to = down ? j : first;
+        beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+        m_rows.move(from, to);
+        m_derived.move(from, to);
+        endMoveRows();
+        return;
+    }
 }
 
 SceneListModel::Derived SceneListModel::derive(const ShowScene &s, int number) const

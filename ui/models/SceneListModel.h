@@ -124,6 +124,7 @@ private:
     };
 
     void syncScenes();
+    void moveOne(const QList<ShowScene> &next);
     void refreshDerived();
     Derived derive(const ShowScene &scene, int number) const;
     QVariant sceneRole(const ShowScene &scene, int role) const;

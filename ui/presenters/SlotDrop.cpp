@@ -26,7 +26,7 @@ QVariant SlotDrop::take(const QString &text)
     if (allows(*id))
         return int(*id);
     setRejected(true);
-    QTimer::singleShot(rejectMs, this, [this] { setRejected(false); });
+    QTimer::singleShot(rejectMs, Qt::PreciseTimer, this, [this] { setRejected(false); });
     return {};
 }
 

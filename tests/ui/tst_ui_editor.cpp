@@ -1,0 +1,481 @@
+// The editor page in the window: drops onto slots, headers and media players sent as
+// real drag events, the context menus, renaming, aux names, typing into a card's name
+// field while the show saves, names that follow the switcher, and an accessible name
+// on every control.
+
+#include "UiFixture.h"
+
+#include <QAccessible>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+
+namespace {
+
+QJsonObject showFile(AppModel *model)
+{
+    QFile f(model->fileURL());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+QString text(QQuickItem *item) { return item ? item->property("text").toString() : QStringLiteral("<none>"); }
+
+// Drags `mime` onto the middle of `item` (enter, move, drop); whether the drop was taken.
+bool dropOn(QQuickWindow *window, QQuickItem *item, QMimeData *mime)
+{
+    const QPoint p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QDragEnterEvent enter(p, Qt::CopyAction, mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(p, Qt::CopyAction, mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window, &move);
+    QDropEvent drop(p, Qt::CopyAction, mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window, &drop);
+    const bool taken = drop.isAccepted();
+    delete mime;
+    return taken;
+}
+
+QMimeData *textData(const QString &payload)
+{
+    auto *m = new QMimeData;
+    m->setText(payload);
+    return m;
+}
+
+QMimeData *fileData(const QString &path)
+{
+    auto *m = new QMimeData;
+    m->setUrls({QUrl::fromLocalFile(path)});
+    return m;
+}
+
+void rightClick(QQuickWindow *window, QQuickItem *item)
+{
+    const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::RightButton, {}, p.toPoint());
+}
+
+// The entries of an open menu, as the operator reads them (visible ones only).
+QList<QQuickItem *> menuItems(QObject *menu)
+{
+    QList<QQuickItem *> out;
+    const int n = menu->property("count").toInt();
+    for (int i = 0; i < n; ++i) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+        if (item && item->isVisible() && item->metaObject()->indexOfProperty("text") >= 0)
+            out.append(item);
+    }
+    return out;
+}
+
+QStringList menuTexts(QObject *menu)
+{
+    QStringList out;
+    for (QQuickItem *item : menuItems(menu))
+        out << item->property("text").toString();
+    return out;
+}
+
+// Chooses the visible entry with that text in an open menu.
+bool choose(Shell &shell, QObject *menu, const QString &entry)
+{
+    for (QQuickItem *item : menuItems(menu)) {
+        if (item->property("text").toString() == entry) {
+            shell.settle();
+            shell.click(item);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool connectTo(Shell &shell, const QString &address)
+{
+    shell.model->atem()->connectTo(address);
+    return QTest::qWaitFor([&] { return shell.model->atem()->statusKind() == ATEMConnection::Connected; }, 10000)
+           && shell.settle();
+}
+
+} // namespace
+
+class TestUiEditor : public QObject
+{
+    Q_OBJECT
+
+    QQuickItem *card(Shell &shell, int index) { return shell.find(QStringLiteral("sceneCard_%1").arg(index)); }
+    QQuickItem *in(QQuickItem *root, const QString &name) { return Shell::findIn<QQuickItem>(root, name); }
+
+private slots:
+    void init() { clearShowAndPreferences(); }
+
+    // The program slot takes sources below 7000 and refuses the rest with the orange
+    // text for 2.0 s; malformed payloads are refused without a word.
+    void programDrops_data()
+    {
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<int>("program"); // −1: none
+        QTest::addColumn<bool>("rejected");
+        QTest::newRow("input") << "atemsrc:2" << true << 2 << false;
+        QTest::newRow("media player") << "atemsrc:3010" << true << 3010 << false;
+        QTest::newRow("program output") << "atemsrc:10010" << false << -1 << true;
+        QTest::newRow("7000") << "atemsrc:7000" << false << -1 << true;
+        QTest::newRow("empty") << "atemsrc:" << false << -1 << false;
+        QTest::newRow("too large") << "atemsrc:65536" << false << -1 << false;
+        QTest::newRow("letters") << "atemsrc:zwei" << false << -1 << false;
+        QTest::newRow("a scene") << "scene:" + uuidText(QUuid::createUuid()) << false << -1 << false;
+    }
+    void programDrops()
+    {
+        QFETCH(QString, payload);
+        QFETCH(bool, taken);
+        QFETCH(int, program);
+        QFETCH(bool, rejected);
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(shell.settle());
+        QQuickItem *slot = in(card(shell, 0), QStringLiteral("programSlot"));
+        QVERIFY(slot);
+        QCOMPARE(dropOn(shell.window, slot, textData(payload)), taken);
+        const auto stored = shell.model->scenes().at(0).program;
+        QCOMPARE(stored ? int(*stored) : -1, program);
+        QCOMPARE(slot->property("rejected").toBool(), rejected);
+        QQuickItem *hint = in(slot, QStringLiteral("slotHint"));
+        if (program < 0) {
+            QCOMPARE(text(hint), rejected ? QStringLiteral("Diese Quelle geht nicht auf Program")
+                                          : QStringLiteral("Quelle hierher ziehen"));
+        } else {
+            QVERIFY(!hint->isVisible());
+            QCOMPARE(text(in(slot, QStringLiteral("chipName"))), shell.model->name(program));
+            QCOMPARE(showFile(shell.model).value("scenes").toArray().at(0).toObject().value("program").toInt(), program);
+        }
+        if (rejected)
+            QTRY_COMPARE_WITH_TIMEOUT(text(hint), QStringLiteral("Quelle hierher ziehen"), 4000);
+    }
+
+    // Aux and cue slots, the chip drag-out copy, clearing, and the header reorder.
+    void slotsAndReorder()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        shell.model->addScene();
+        shell.model->addScene();
+        QVERIFY(shell.settle());
+        QQuickItem *first = card(shell, 0);
+        QQuickItem *aux1 = in(first, QStringLiteral("auxSlot_1"));
+        QVERIFY(aux1);
+        QVERIFY(dropOn(shell.window, aux1, textData(QStringLiteral("atemsrc:10010"))));
+        QCOMPARE(shell.model->scenes().at(0).aux, (QMap<int, quint16>{{1, 10010}}));
+        // The cue slot takes only cues.
+        QQuickItem *cueSlot = in(first, QStringLiteral("cueSlot"));
+        QVERIFY(!dropOn(shell.window, cueSlot, textData(QStringLiteral("atemsrc:2"))));
+        QCOMPARE(shell.model->scenes().at(0).rolavoCue, std::nullopt);
+        QVERIFY(dropOn(shell.window, cueSlot, textData(QStringLiteral("rolavocue:c-9"))));
+        QCOMPARE(shell.model->scenes().at(0).rolavoCue, std::optional<QString>(QStringLiteral("c-9")));
+        QVERIFY(shell.settle());
+        QCOMPARE(text(in(cueSlot, QStringLiteral("cueText"))), QStringLiteral("Cue"));
+        shell.click(in(cueSlot, QStringLiteral("cueClear")));
+        QCOMPARE(shell.model->scenes().at(0).rolavoCue, std::nullopt);
+        QCOMPARE(shell.model->scenes().at(0).rolavoTitle, std::nullopt);
+
+        // Clearing the aux slot brings back the hint.
+        QVERIFY(shell.settle());
+        shell.click(in(aux1, QStringLiteral("slotClear")));
+        QVERIFY(shell.model->scenes().at(0).aux.isEmpty());
+        QVERIFY(in(aux1, QStringLiteral("slotHint"))->isVisible());
+
+        // The third scene's handle dropped on the first card's header: it moves to the front.
+        const QList<ShowScene> before = shell.model->scenes();
+        QQuickItem *header = in(first, QStringLiteral("headerDrop"));
+        QVERIFY(dropOn(shell.window, header, textData(QStringLiteral("scene:") + uuidText(before.at(2).id))));
+        QCOMPARE(shell.model->scenes().at(0).id, before.at(2).id);
+        QCOMPARE(shell.model->scenes().at(1).id, before.at(0).id);
+        // Its own header: accepted, nothing moves; garbage: refused.
+        QVERIFY(shell.settle());
+        QQuickItem *front = in(card(shell, 0), QStringLiteral("headerDrop"));
+        QVERIFY(dropOn(shell.window, front, textData(QStringLiteral("scene:") + uuidText(before.at(2).id))));
+        QVERIFY(!dropOn(shell.window, front, textData(QStringLiteral("scene:nonsense"))));
+        QCOMPARE(shell.model->scenes().at(0).id, before.at(2).id);
+    }
+
+    // Right click on a slot: the catalogue by long name (program: below 7000 only),
+    // "Leeren" only when the slot has a value.
+    void slotMenus()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(shell.settle());
+        QQuickItem *program = in(card(shell, 0), QStringLiteral("programSlot"));
+        rightClick(shell.window, program);
+        QObject *menu = shell.find<QObject>(QStringLiteral("slotMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QStringList entries = menuTexts(menu);
+        QVERIFY(entries.contains(QStringLiteral("Eingang 1")));
+        QVERIFY(entries.contains(QStringLiteral("Media Player 2")));
+        QVERIFY(!entries.contains(QStringLiteral("Program")));
+        QVERIFY(!entries.contains(QStringLiteral("Multiview")));
+        QVERIFY(!entries.contains(QStringLiteral("Leeren")));
+        QVERIFY(choose(shell, menu, QStringLiteral("Eingang 3")));
+        QCOMPARE(shell.model->scenes().at(0).program, std::optional<quint16>(3));
+        QTRY_VERIFY(!menu->property("opened").toBool());
+
+        rightClick(shell.window, program);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QVERIFY(menuTexts(menu).endsWith(QStringLiteral("Leeren")));
+        QVERIFY(choose(shell, menu, QStringLiteral("Leeren")));
+        QCOMPARE(shell.model->scenes().at(0).program, std::nullopt);
+
+        QQuickItem *aux = in(card(shell, 0), QStringLiteral("auxSlot_0"));
+        rightClick(shell.window, aux);
+        QObject *auxMenu = nullptr;
+        QTRY_VERIFY((auxMenu = Shell::findIn<QObject>(aux, QStringLiteral("slotMenu")))
+                    && auxMenu->property("opened").toBool());
+        entries = menuTexts(auxMenu);
+        QVERIFY(entries.contains(QStringLiteral("Program")));
+        QVERIFY(entries.contains(QStringLiteral("Multiview")));
+    }
+
+    // The actions menu: a colour by name, duplicate, move, delete.
+    void cardActions()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        shell.model->addScene();
+        QVERIFY(shell.settle());
+        auto openActions = [&](int index) -> QObject * {
+            shell.settle();
+            shell.click(in(card(shell, index), QStringLiteral("actionsMenuButton")));
+            QObject *menu = Shell::findIn<QObject>(card(shell, index), QStringLiteral("actionsMenu"));
+            return QTest::qWaitFor([&] { return menu && menu->property("opened").toBool(); }, 3000) ? menu : nullptr;
+        };
+        QObject *menu = openActions(0);
+        QVERIFY(menu);
+        QCOMPARE(menuTexts(menu), QStringList({"Farbe", "Blau", "Lila", "Türkis", "Grün", "Orange", "Pink", "Grau",
+                                                "Duplizieren", "Nach vorne", "Nach hinten", "Szene löschen"}));
+        QVERIFY(choose(shell, menu, QStringLiteral("Pink")));
+        QCOMPARE(shell.model->scenes().at(0).color, 5);
+
+        const QString firstName = shell.model->scenes().at(0).name;
+        QVERIFY(choose(shell, openActions(0), QStringLiteral("Duplizieren")));
+        QCOMPARE(shell.model->scenes().size(), 3);
+        QCOMPARE(shell.model->scenes().at(1).name, firstName + QStringLiteral(" Kopie"));
+        QVERIFY(choose(shell, openActions(1), QStringLiteral("Nach hinten")));
+        QCOMPARE(shell.model->scenes().at(2).name, firstName + QStringLiteral(" Kopie"));
+        QVERIFY(choose(shell, openActions(2), QStringLiteral("Szene löschen")));
+        QCOMPARE(shell.model->scenes().size(), 2);
+        QVERIFY(shell.settle());
+        QVERIFY(!card(shell, 2));
+        // "Neue Szene" adds a card.
+        shell.click(shell.find(QStringLiteral("newSceneButton")));
+        QCOMPARE(shell.model->scenes().size(), 3);
+        QCOMPARE(shell.model->scenes().at(2).name, QStringLiteral("Szene 3"));
+    }
+
+    // Every keystroke saves, and the field keeps its focus and cursor meanwhile.
+    void typingKeepsFocus()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(shell.settle());
+        QTest::qWait(200); // the page releases the focus 0.1 s after it shows
+        auto *field = in(card(shell, 0), QStringLiteral("nameField"));
+        shell.click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(shell.window, Qt::Key_End);
+        const QString start = shell.model->scenes().at(0).name;
+        const QString typed = QStringLiteral(" Eins");
+        for (int i = 0; i < typed.size(); ++i) {
+            QTest::keyClick(shell.window, typed.at(i).toLatin1());
+            const QString expected = start + typed.left(i + 1);
+            QCOMPARE(shell.model->scenes().at(0).name, expected);
+            QCOMPARE(showFile(shell.model).value("scenes").toArray().at(0).toObject().value("name").toString(), expected);
+            QVERIFY(field->hasActiveFocus());
+            QCOMPARE(field->property("cursorPosition").toInt(), expected.size());
+            QCOMPARE(in(card(shell, 0), QStringLiteral("nameField")), field); // the same delegate
+        }
+        // Typing in the middle keeps the cursor where it is.
+        QTest::keyClick(shell.window, Qt::Key_Home);
+        QTest::keyClick(shell.window, 'X');
+        QCOMPARE(field->property("cursorPosition").toInt(), 1);
+        QCOMPARE(shell.model->scenes().at(0).name, u'X' + start + typed);
+        // Shown again, the page takes the focus away after 0.1 s.
+        shell.model->setPage(Page::show);
+        QVERIFY(shell.settle());
+        shell.model->setPage(Page::editor);
+        QVERIFY(shell.settle());
+        auto *again = in(card(shell, 0), QStringLiteral("nameField"));
+        shell.click(again);
+        QTRY_VERIFY(!again->hasActiveFocus());
+    }
+
+    // The palette: rename and back to the switcher's name, aux names, and the names
+    // note while not connected.
+    void paletteNames()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(shell.settle());
+        QCOMPARE(text(shell.find(QStringLiteral("namesNote"))),
+                 QStringLiteral("Standardnamen – echte Namen kommen vom Mischer."));
+        QQuickItem *chip = shell.find(QStringLiteral("paletteChip_2"));
+        QVERIFY(chip);
+        rightClick(shell.window, chip);
+        QObject *menu = Shell::findIn<QObject>(chip, QStringLiteral("chipMenu"));
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QCOMPARE(menuTexts(menu), QStringList({"Umbenennen …"}));
+        QVERIFY(choose(shell, menu, QStringLiteral("Umbenennen …")));
+        QObject *dialog = shell.find<QObject>(QStringLiteral("renameDialog"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *field = shell.find(QStringLiteral("renameField"));
+        QCOMPARE(text(field), QStringLiteral("Eingang 2"));
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(shell.window, Qt::Key_A, Qt::ControlModifier);
+        for (const char c : QByteArray("  Buehne "))
+            QTest::keyClick(shell.window, c);
+        QTest::keyClick(shell.window, Qt::Key_Return);
+        QTRY_VERIFY(!dialog->property("opened").toBool());
+        QCOMPARE(shell.model->sourceNames().value(2), QStringLiteral("Buehne"));
+        QCOMPARE(text(Shell::findIn<QQuickItem>(chip, QStringLiteral("chipName"))), QStringLiteral("Buehne"));
+        QCOMPARE(showFile(shell.model).value("sourceNames").toObject().value("2").toString(), QStringLiteral("Buehne"));
+
+        rightClick(shell.window, chip);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QCOMPARE(menuTexts(menu), QStringList({"Umbenennen …", "Name vom Mischer verwenden"}));
+        QVERIFY(choose(shell, menu, QStringLiteral("Name vom Mischer verwenden")));
+        QVERIFY(!shell.model->sourceNames().contains(2));
+        QCOMPARE(text(Shell::findIn<QQuickItem>(chip, QStringLiteral("chipName"))), QStringLiteral("Eingang 2"));
+
+        // Aux names: every edit is stored (an empty one too), and the cards follow.
+        auto *auxField = shell.find(QStringLiteral("auxNameField_0"));
+        QCOMPARE(auxField->property("placeholderText").toString(), QStringLiteral("HDMI Out 1"));
+        auxField->forceActiveFocus(); // below the fold of the palette
+        QTRY_VERIFY(auxField->hasActiveFocus());
+        for (const char c : QByteArray("Saal"))
+            QTest::keyClick(shell.window, c);
+        QVERIFY(auxField->hasActiveFocus());
+        QCOMPARE(shell.model->auxNames().value(0), QStringLiteral("Saal"));
+        QVERIFY(shell.settle());
+        QCOMPARE(in(card(shell, 0), QStringLiteral("auxSlot_0"))->property("title").toString(), QStringLiteral("Saal"));
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(shell.window, Qt::Key_Backspace);
+        QVERIFY(shell.model->auxNames().contains(0));
+        QCOMPARE(shell.model->auxNames().value(0), QString());
+        QCOMPARE(shell.model->auxName(0), QStringLiteral("HDMI Out 1"));
+    }
+
+    // Names come from the switcher; the chips on screen follow a switcher with other
+    // names without being made anew.
+    void namesFollowTheSwitcher()
+    {
+        QTemporaryDir dir;
+        auto config = [&](const QString &file, const QString &name) {
+            QFile f(dir.filePath(file));
+            f.open(QIODevice::WriteOnly);
+            f.write(QJsonDocument(QJsonObject{{"inputs", QJsonArray{QJsonObject{{"id", 1}, {"longName", name}, {"shortName", "C1"}},
+                                                                    QJsonObject{{"id", 3010}, {"longName", "MP 1"}, {"shortName", "MP1"}}}},
+                                              {"aux", QJsonArray{1}}, {"mediaPlayers", QJsonArray{0}}})
+                        .toJson());
+            return f.fileName();
+        };
+        Sim first({QStringLiteral("--config"), config(QStringLiteral("a.json"), QStringLiteral("Kamera Links"))});
+        Sim second({QStringLiteral("--config"), config(QStringLiteral("b.json"), QStringLiteral("Kamera Rechts"))});
+        if (!first.ok() || !second.ok())
+            QSKIP("orvella-sim did not start");
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(connectTo(shell, first.address()));
+        shell.model->updateScene([&] { ShowScene s = shell.model->scenes().at(0); s.program = 1; return s; }());
+        QVERIFY(shell.settle());
+        QQuickItem *chip = shell.find(QStringLiteral("paletteChip_1"));
+        QQuickItem *slotName = in(in(card(shell, 0), QStringLiteral("programSlot")), QStringLiteral("chipName"));
+        QCOMPARE(text(Shell::findIn<QQuickItem>(chip, QStringLiteral("chipName"))), QStringLiteral("Kamera Links"));
+        QCOMPARE(text(slotName), QStringLiteral("Kamera Links"));
+        QVERIFY(!shell.find(QStringLiteral("namesNote"))->isVisible());
+        QVERIFY(connectTo(shell, second.address()));
+        QTRY_COMPARE(text(Shell::findIn<QQuickItem>(chip, QStringLiteral("chipName"))), QStringLiteral("Kamera Rechts"));
+        QCOMPARE(text(slotName), QStringLiteral("Kamera Rechts"));
+        QCOMPARE(shell.find(QStringLiteral("paletteChip_1")), chip);
+        // Disconnected: the names of the last connection, and the note says so.
+        shell.model->atem()->disconnect();
+        QTRY_VERIFY(shell.find(QStringLiteral("namesNote"))->isVisible());
+        QCOMPARE(text(shell.find(QStringLiteral("namesNote"))), QStringLiteral("Namen vom letzten Verbinden."));
+    }
+
+    // An image dropped on a media player goes into the still that player shows; other
+    // files and drops while not connected are refused.
+    void fileDrops()
+    {
+        Sim sim;
+        if (!sim.ok())
+            QSKIP("orvella-sim did not start");
+        QTemporaryDir dir;
+        QImage image(64, 36, QImage::Format_RGB32);
+        image.fill(QColor(200, 40, 40));
+        const QString png = dir.filePath(QStringLiteral("Logo.png"));
+        QVERIFY(image.save(png));
+        const QString txt = dir.filePath(QStringLiteral("notes.txt"));
+        QFile(txt).open(QIODevice::WriteOnly);
+        Preferences::setCommandLine({QStringLiteral("orvella"), QStringLiteral("-testNoDialogs"), QStringLiteral("true")});
+
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(shell.settle());
+        QQuickItem *player = shell.find(QStringLiteral("mediaPlayer_3010"));
+        QVERIFY(player);
+        QVERIFY(!dropOn(shell.window, player, fileData(png))); // not connected
+        QVERIFY(connectTo(shell, sim.address()));
+        player = shell.find(QStringLiteral("mediaPlayer_3010"));
+        QVERIFY(!dropOn(shell.window, player, fileData(txt)));
+        QVERIFY(!dropOn(shell.window, player, textData(QStringLiteral("atemsrc:1"))));
+        ATEMConnection *atem = shell.model->atem();
+        QVERIFY(dropOn(shell.window, player, fileData(png)));
+        const int slot = atem->mpStill().value(0, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(atem->uploadMessage().has_value() && !atem->uploadProgress(), 20000);
+        QCOMPARE(*atem->uploadMessage(), QStringLiteral("Bild „Logo“ ist im Media Pool (Platz %1)").arg(slot + 1));
+        QVERIFY(!atem->uploadFailed());
+        QCOMPARE(text(shell.find(QStringLiteral("uploadStatus"))), *atem->uploadMessage());
+        Preferences::clearOverrides();
+    }
+
+    // Every control, drag source and drop target of the page has a role and a name.
+    void accessibleNames()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        shell.model->updateScene([&] { ShowScene s = shell.model->scenes().at(0); s.program = 2; return s; }());
+        QVERIFY(shell.settle());
+        QQuickItem *editor = shell.find(QStringLiteral("editorView"));
+        QVERIFY(editor);
+        QStringList nameless;
+        int checked = 0;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(item)) {
+                const QAccessible::Role role = a->role();
+                const bool interactive = role == QAccessible::Button || role == QAccessible::ButtonMenu
+                                         || role == QAccessible::EditableText || role == QAccessible::PageTab
+                                         || role == QAccessible::Grouping || role == QAccessible::CheckBox;
+                if (interactive) {
+                    ++checked;
+                    if (a->text(QAccessible::Name).trimmed().isEmpty())
+                        nameless << QString::fromLatin1(item->metaObject()->className()) + u' ' + item->objectName();
+                }
+            }
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(editor);
+        QVERIFY2(checked > 20, qPrintable(QString::number(checked)));
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u", ")));
+    }
+};
+
+ORVELLA_UI_TEST_MAIN(TestUiEditor)
+#include "tst_ui_editor.moc"
