@@ -48,7 +48,9 @@ void ShowCellModel::setScenes(QAbstractItemModel *scenes)
                                    rebuild();
                            })
                 << connect(scenes, &QObject::destroyed, this, [this] {
+                       // Tell the tile list first, so nobody reads the dying list.
                        m_scenes = nullptr;
+                       emit scenesChanged();
                        rebuild();
                    });
     }

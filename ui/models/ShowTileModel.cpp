@@ -32,8 +32,10 @@ void ShowTileModel::setCells(ShowCellModel *cells)
     setSourceModel(cells ? cells->scenes() : nullptr);
     m_lastRows.clear();
     if (cells) {
+        // A list that is being destroyed is let go by the proxy itself.
         connect(cells, &ShowCellModel::scenesChanged, this, [this] {
-            setSourceModel(m_cells->scenes());
+            if (m_cells->scenes())
+                setSourceModel(m_cells->scenes());
             m_lastRows.clear();
         });
         connect(cells, &ShowCellModel::placementChanged, this, &ShowTileModel::follow);
@@ -61,7 +63,7 @@ int ShowTileModel::displayRowOf(int sourceRow) const
 // the scene list.
 void ShowTileModel::follow()
 {
-    if (m_changing)
+    if (m_changing || !m_cells || !m_cells->scenes())
         return;
     const int n = rowCount();
     QList<int> rows(n);

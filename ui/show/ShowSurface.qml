@@ -1,16 +1,7 @@
 import QtQuick
 import Orvella.Ui
 
-// The show page (its grid of tiles comes with the show surface).
-Rectangle {
-    id: root
+// The show page as the shell loads it.
+ShowView {
     objectName: "showSurface"
-    color: Theme.window
-    Text {
-        anchors.centerIn: parent
-        text: "Show"
-        textFormat: Text.PlainText
-        color: Theme.secondary
-        font.pixelSize: 15
-    }
 }

@@ -1,0 +1,511 @@
+// The show page in the window against orvella-sim: firing by key and click in show
+// order, arrange mode and tile drops, live marks, the route choosers, the status strip,
+// a huge grid row, and an accessibility walk.
+
+#include "UiFixture.h"
+
+#include <QAccessible>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+
+namespace {
+
+// The sources the simulator knows, one per scene, so every key has its own program.
+const QList<quint16> programs{1, 2, 3, 4, 1000, 2001, 2002, 3010, 3020, 1};
+
+ShowScene scene(const QString &name, std::optional<quint16> program, const QMap<int, quint16> &aux = {})
+{
+    ShowScene s(name, QStringLiteral("video.fill"), 0, program, aux);
+    return s;
+}
+
+QJsonObject showFile(AppModel *model)
+{
+    QFile f(model->fileURL());
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+}
+
+bool visibleIn(QQuickItem *item)
+{
+    for (QQuickItem *i = item; i; i = i->parentItem())
+        if (!i->isVisible())
+            return false;
+    return item != nullptr;
+}
+
+} // namespace
+
+class TestUiShow : public QObject
+{
+    Q_OBJECT
+
+    // The window on the show page, connected to the simulator, with these scenes.
+    struct Page
+    {
+        explicit Page(const QList<ShowScene> &scenes, bool connect = true)
+        {
+            if (connect && !sim.ok())
+                return;
+            shell.model->setAuxCount(2);
+            shell.model->setScenes(scenes);
+            shell.model->setShowColumns(4);
+            if (!shell.show())
+                return;
+            if (connect) {
+                shell.model->atem()->connectTo(sim.address());
+                if (!QTest::qWaitFor([&] { return shell.model->atem()->statusKind() == ATEMConnection::Connected; }, 10000))
+                    return;
+            }
+            shell.model->setPage(::Page::show);
+            ready = shell.settle();
+        }
+
+        QQuickItem *tile(int number) const { return shell.find(QStringLiteral("tile_%1").arg(number)); }
+        QQuickItem *in(QQuickItem *item, const QString &name) const { return Shell::findIn<QQuickItem>(item, name); }
+        QQuickItem *cell(int col, int row) const { return shell.find(QStringLiteral("cell_%1_%2").arg(col).arg(row)); }
+        ShowScene sceneAt(int col, int row) const { return shell.model->sceneAt(col, row).value_or(ShowScene()); }
+
+        // A text drag from outside entering, moving over and dropped on the middle of a
+        // cell; whether the drop was taken.
+        bool drop(QQuickItem *target, const QString &text) const
+        {
+            shell.settle();
+            QMimeData mime;
+            mime.setText(text);
+            const QPointF p = target->mapToScene({target->width() / 2, target->height() / 2});
+            const auto actions = Qt::CopyAction | Qt::MoveAction;
+            QDragEnterEvent enter(p.toPoint(), actions, &mime, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(shell.window, &enter);
+            QDragMoveEvent move(p.toPoint(), actions, &mime, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(shell.window, &move);
+            QDropEvent drop(p, actions, &mime, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(shell.window, &drop);
+            return drop.isAccepted();
+        }
+
+        Sim sim;
+        Shell shell;
+        bool ready = false;
+    };
+
+    // Ten scenes whose list order is the reverse of their grid order: the keys follow
+    // the grid. Each has its own program source.
+    static QList<ShowScene> tenScenes()
+    {
+        QList<ShowScene> list;
+        for (int i = 0; i < 10; ++i) {
+            const int number = 9 - i;
+            ShowScene s = scene(QStringLiteral("Szene %1").arg(QChar(u'A' + number)), programs[number],
+                                {{0, quint16(number < 4 ? 1000 : 2)}});
+            s.col = number % 4;
+            s.row = number / 4;
+            list.append(s);
+        }
+        return list;
+    }
+
+private slots:
+    void init() { clearShowAndPreferences(); }
+
+    // Keys 1–9 fire the first nine tiles of the show order; the tenth shows "·" and
+    // has no key.
+    void keysFireInShowOrder()
+    {
+        Page page(tenScenes());
+        QVERIFY(page.ready);
+        ATEMConnection *atem = page.shell.model->atem();
+        for (int number = 0; number < 9; ++number) {
+            QQuickItem *tile = page.tile(number);
+            QVERIFY(tile);
+            QCOMPARE(tile->property("title").toString(), QStringLiteral("Szene %1").arg(QChar(u'A' + number)));
+            QCOMPARE(page.in(tile, QStringLiteral("keyBadge"))->property("label").toString(), QString::number(number + 1));
+            // Start from elsewhere, so each key must change something.
+            atem->perform(quint16(number == 1 ? 3 : 2), SceneTransition::cut, {{0, 3010}});
+            QTRY_VERIFY(atem->program() == quint16(number == 1 ? 3 : 2));
+            QTest::keyClick(page.shell.window, char('1' + number));
+            QTRY_COMPARE(atem->program().value_or(0), programs[number]);
+            QTRY_COMPARE(atem->aux().value(0), quint16(number < 4 ? 1000 : 2));
+        }
+        QQuickItem *tenth = page.tile(9);
+        QCOMPARE(page.in(tenth, QStringLiteral("keyBadge"))->property("label").toString(), QStringLiteral("·"));
+        const auto shortcuts = [](QQuickItem *tile) {
+            QStringList out;
+            for (QObject *o : tile->findChildren<QObject *>())
+                if (o->inherits("QQuickShortcut"))
+                    out << o->property("sequence").toString();
+            return out;
+        };
+        QCOMPARE(shortcuts(page.tile(8)), QStringList{QStringLiteral("9")});
+        QCOMPARE(shortcuts(tenth), QStringList{QString()});
+
+        // A click fires too.
+        page.shell.click(tenth);
+        QTRY_COMPARE(atem->program().value_or(0), programs[9]);
+        QTRY_COMPARE(atem->aux().value(0), quint16(2));
+    }
+
+    // A tile that cannot fire (nothing to switch) is dimmed and ignores its key.
+    void unfireableTile()
+    {
+        QList<ShowScene> list{scene(QStringLiteral("Leer"), std::nullopt), scene(QStringLiteral("Zwei"), 2)};
+        Page page(list);
+        QVERIFY(page.ready);
+        QCOMPARE(page.tile(0)->opacity(), 0.7);
+        QCOMPARE(page.tile(1)->opacity(), 1.0);
+        QVERIFY(!page.in(page.tile(0), QStringLiteral("fireButton"))->isEnabled());
+    }
+
+    // In arrange mode neither keys nor clicks fire; tiles show the move badge and empty
+    // cells a placeholder in an extra row. Return ends arrange mode.
+    void arrangeMode()
+    {
+        Page page(tenScenes());
+        QVERIFY(page.ready);
+        ATEMConnection *atem = page.shell.model->atem();
+        auto *cells = page.shell.find(QStringLiteral("gridBlock"));
+        QVERIFY(!page.cell(0, 3));
+        page.shell.click(page.shell.find(QStringLiteral("arrangeButton")));
+        QVERIFY(page.shell.model->arranging());
+        QVERIFY(page.shell.settle());
+        QVERIFY(visibleIn(page.cell(3, 3)));
+        QVERIFY(visibleIn(page.in(page.cell(3, 3), QStringLiteral("placeholder"))));
+        QVERIFY(!visibleIn(page.in(page.cell(0, 0), QStringLiteral("placeholder"))));
+        QVERIFY(visibleIn(page.in(page.tile(0), QStringLiteral("moveBadge"))));
+        QVERIFY(visibleIn(page.shell.find(QStringLiteral("columnStepper"))));
+        QVERIFY(!visibleIn(page.shell.find(QStringLiteral("arrangeButton"))));
+
+        const auto before = atem->program();
+        QTest::keyClick(page.shell.window, '3');
+        page.shell.click(page.tile(4));
+        QTest::qWait(400);
+        QCOMPARE(atem->program(), before);
+
+        QTest::keyClick(page.shell.window, Qt::Key_Return);
+        QVERIFY(!page.shell.model->arranging());
+        QVERIFY(page.shell.settle());
+        QVERIFY(!page.cell(0, 3));
+        QVERIFY(cells);
+        QTest::keyClick(page.shell.window, '3');
+        QTRY_COMPARE(atem->program().value_or(0), programs[2]);
+
+        // The stepper sets the columns (1 … 8).
+        page.shell.model->setArranging(true);
+        QVERIFY(page.shell.settle());
+        page.shell.click(page.shell.find(QStringLiteral("columnsMore")));
+        QCOMPARE(page.shell.model->showColumns(), 5);
+        page.shell.model->setShowColumns(8);
+        QVERIFY(page.shell.settle());
+        QVERIFY(!page.shell.find(QStringLiteral("columnsMore"))->isEnabled());
+        QCOMPARE(page.shell.find(QStringLiteral("columnLabel"))->property("text").toString(), QStringLiteral("Spalten: 8"));
+
+        // Leaving the page ends arrange mode.
+        page.shell.model->setPage(::Page::editor);
+        QTRY_VERIFY(!page.shell.model->arranging());
+    }
+
+    // Drops on the grid: a scene payload moves the tile to an empty cell or swaps it
+    // with the tile there; anything else, or any drop outside arrange mode, is refused.
+    void drops_data()
+    {
+        QTest::addColumn<bool>("arranging");
+        QTest::addColumn<QString>("payload"); // "A" stands for scene A's payload
+        QTest::addColumn<QPoint>("target");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QPoint>("aAfter");
+        QTest::addColumn<QPoint>("bAfter");
+        // A at (0,0), B at (1,0), C at (0,1); 4 columns.
+        QTest::newRow("onto an empty cell") << true << "A" << QPoint(3, 0) << true << QPoint(3, 0) << QPoint(1, 0);
+        QTest::newRow("onto another tile swaps") << true << "A" << QPoint(1, 0) << true << QPoint(1, 0) << QPoint(0, 0);
+        QTest::newRow("onto its own cell") << true << "A" << QPoint(0, 0) << true << QPoint(0, 0) << QPoint(1, 0);
+        QTest::newRow("into the arrange row") << true << "A" << QPoint(2, 2) << true << QPoint(2, 2) << QPoint(1, 0);
+        QTest::newRow("outside arrange mode") << false << "A" << QPoint(3, 0) << false << QPoint(0, 0) << QPoint(1, 0);
+        QTest::newRow("a source payload") << true << "atemsrc:1" << QPoint(3, 0) << false << QPoint(0, 0) << QPoint(1, 0);
+        // Any UUID the parser takes, lower-case hex included; a cut-off one is refused.
+        QTest::newRow("lower-case id") << true << "a" << QPoint(3, 0) << true << QPoint(3, 0) << QPoint(1, 0);
+        QTest::newRow("cut-off id") << true << "A-" << QPoint(3, 0) << false << QPoint(0, 0) << QPoint(1, 0);
+        QTest::newRow("wrong prefix case") << true << "Scene:A" << QPoint(3, 0) << false << QPoint(0, 0) << QPoint(1, 0);
+        QTest::newRow("unknown scene") << true << "scene:00000000-0000-0000-0000-000000000001" << QPoint(3, 0) << false << QPoint(0, 0) << QPoint(1, 0);
+        QTest::newRow("empty text") << true << "" << QPoint(3, 0) << false << QPoint(0, 0) << QPoint(1, 0);
+    }
+    void drops()
+    {
+        QFETCH(bool, arranging);
+        QFETCH(QString, payload);
+        QFETCH(QPoint, target);
+        ShowScene a = scene(QStringLiteral("A"), 1), b = scene(QStringLiteral("B"), 2), c = scene(QStringLiteral("C"), 3);
+        a.col = 0, a.row = 0, b.col = 1, b.row = 0, c.col = 0, c.row = 1;
+        Page page({a, b, c}, false);
+        QVERIFY(page.ready);
+        page.shell.model->setArranging(arranging);
+        QVERIFY(page.shell.settle());
+        const QString id = a.id.toString(QUuid::WithoutBraces);
+        if (payload == u"A")
+            payload = QStringLiteral("scene:") + id.toUpper();
+        else if (payload == u"a")
+            payload = QStringLiteral("scene:") + id.toLower();
+        else if (payload == u"A-")
+            payload = QStringLiteral("scene:") + id.toUpper().chopped(1);
+        else if (payload == u"Scene:A")
+            payload = QStringLiteral("Scene:") + id.toUpper();
+        // Outside arrange mode there is no arrange row; aim at a drawn cell.
+        QQuickItem *cell = page.cell(target.x(), target.y());
+        QVERIFY(cell);
+        QTEST(page.drop(cell, payload), "accepted");
+        const auto place = [&](const QUuid &id) {
+            const ShowScene s = page.shell.model->scene(id).value();
+            return QPoint(s.col.value_or(-1), s.row.value_or(-1));
+        };
+        QTEST(place(a.id), "aAfter");
+        QTEST(place(b.id), "bAfter");
+        QCOMPARE(place(c.id), QPoint(0, 1));
+        QVERIFY(!page.in(cell, QStringLiteral("targetFrame"))->isVisible());
+        // The saved show has the new places.
+        const QJsonArray saved = showFile(page.shell.model)[QStringLiteral("scenes")].toArray();
+        QCOMPARE(saved.size(), 3);
+        QTEST(QPoint(saved[0].toObject()[QStringLiteral("col")].toInt(), saved[0].toObject()[QStringLiteral("row")].toInt()), "aAfter");
+        if (QTest::currentDataTag() == QByteArray("into the arrange row")) {
+            // The grid grew a row of scenes and a new arrange row below it.
+            QVERIFY(page.shell.settle());
+            QVERIFY(page.cell(0, 3));
+            QTRY_COMPARE(page.tile(2)->y(), page.cell(2, 2)->y()); // A, now last in show order, after the glide
+        }
+    }
+
+    // The hover outline shows only in arrange mode.
+    void dragHighlight()
+    {
+        ShowScene a = scene(QStringLiteral("A"), 1);
+        Page page({a}, false);
+        QVERIFY(page.ready);
+        for (bool arranging : {false, true}) {
+            page.shell.model->setArranging(arranging);
+            QVERIFY(page.shell.settle());
+            QQuickItem *cell = page.cell(1, 0);
+            QMimeData mime;
+            mime.setText(QStringLiteral("scene:") + a.id.toString(QUuid::WithoutBraces).toUpper());
+            const QPoint p = cell->mapToScene({cell->width() / 2, cell->height() / 2}).toPoint();
+            QDragEnterEvent enter(p, Qt::CopyAction, &mime, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(page.shell.window, &enter);
+            QCOMPARE(page.in(cell, QStringLiteral("targetFrame"))->isVisible(), arranging);
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(page.shell.window, &leave);
+            QVERIFY(!page.in(cell, QStringLiteral("targetFrame"))->isVisible());
+        }
+    }
+
+    // The LIVE badge and the blinking frame follow the switcher's program, on both faces.
+    void liveMarks()
+    {
+        Page page({scene(QStringLiteral("Kamera zwei"), 2), scene(QStringLiteral("Nur Aux"), std::nullopt, {{1, 3}})});
+        QVERIFY(page.ready);
+        ATEMConnection *atem = page.shell.model->atem();
+        QQuickItem *tile = page.tile(0);
+        const auto live = [&] {
+            page.shell.settle();
+            auto *badge = page.in(tile, QStringLiteral("liveBadge"));
+            auto *frame = page.in(tile, QStringLiteral("blinkFrame"));
+            const bool framed = frame && frame->property("active").toBool();
+            return (badge && visibleIn(badge)) == framed ? int(framed) : -1; // -1: badge and frame disagree
+        };
+        atem->perform(quint16(1), SceneTransition::cut, {});
+        QTRY_COMPARE(atem->program().value_or(0), quint16(1));
+        QCOMPARE(live(), 0);
+        atem->perform(quint16(2), SceneTransition::cut, {});
+        QTRY_COMPARE(live(), 1);
+        page.shell.model->setShowButtonsOnly(true);
+        QCOMPARE(live(), 1);
+        QVERIFY(visibleIn(page.in(tile, QStringLiteral("faceSymbol"))));
+        page.shell.model->setShowButtonsOnly(false);
+        QTRY_VERIFY(!page.in(tile, QStringLiteral("faceSymbol")));
+        atem->perform(quint16(3), SceneTransition::cut, {});
+        QTRY_COMPARE(live(), 0);
+        // An aux-only scene is live while that aux output carries its source.
+        atem->perform(std::nullopt, SceneTransition::cut, {{1, 3}});
+        tile = page.tile(1);
+        QTRY_COMPARE(live(), 1);
+    }
+
+    // The choosers: the program row offers only sources below 7000, an aux row all
+    // choices; choosing sets the route and saves; "– nicht ändern" leaves the output
+    // alone, and the row shows "–" dimmed.
+    void choosers()
+    {
+        Page page({scene(QStringLiteral("Eins"), 1, {{0, 2}})});
+        QVERIFY(page.ready);
+        QQuickItem *tile = page.tile(0);
+        const auto openMenu = [&](const QString &row) -> QObject * {
+            auto *chooser = page.in(tile, QStringLiteral("sourceMenu_") + row);
+            if (!chooser)
+                return nullptr;
+            page.shell.click(chooser);
+            QObject *menu = nullptr;
+            QTest::qWaitFor([&] {
+                menu = chooser->findChild<QObject *>(QStringLiteral("sourceMenuPopup"));
+                return menu && menu->property("opened").toBool();
+            }, 3000);
+            return menu;
+        };
+        const auto entries = [&](QObject *menu) {
+            QStringList out;
+            QQmlListReference items(menu, "contentData");
+            const int n = menu->property("count").toInt();
+            for (int i = 0; i < n; ++i) {
+                QQuickItem *item = nullptr;
+                QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+                if (item && !item->objectName().isEmpty())
+                    out << item->objectName();
+            }
+            return out;
+        };
+
+        QObject *menu = openMenu(QStringLiteral("prg"));
+        QVERIFY(menu);
+        QCOMPARE(entries(menu), (QStringList{"choice_1", "choice_2", "choice_3", "choice_4", "choice_5", "choice_6",
+                                             "choice_7", "choice_8", "choice_3010", "choice_3020", "choiceNone"}));
+        const auto entry = [](QObject *menu, const QString &name) { return menu->findChild<QQuickItem *>(name); };
+        QCOMPARE(entry(menu, QStringLiteral("choice_1"))->property("symbolColor").value<QColor>().alpha(), 255);
+        QCOMPARE(entry(menu, QStringLiteral("choice_2"))->property("symbolColor").value<QColor>().alpha(), 0);
+        page.shell.click(entry(menu, QStringLiteral("choice_3")));
+        QTRY_COMPARE(page.shell.model->scenes()[0].program, std::optional<quint16>(3));
+        QCOMPARE(showFile(page.shell.model)[QStringLiteral("scenes")].toArray()[0].toObject()[QStringLiteral("program")].toInt(), 3);
+        QVERIFY(page.shell.settle());
+        QCOMPARE(page.in(page.in(tile, QStringLiteral("sourceMenu_prg")), QStringLiteral("sourceMenuText"))->property("text").toString(),
+                 page.shell.model->name(3));
+
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        menu = openMenu(QStringLiteral("aux0"));
+        QVERIFY(menu);
+        QVERIFY(entries(menu).contains(QStringLiteral("choice_10010")));
+        QVERIFY(entries(menu).contains(QStringLiteral("choice_9001")));
+        page.shell.click(entry(menu, QStringLiteral("choiceNone")));
+        QTRY_VERIFY(page.shell.model->scenes()[0].aux.isEmpty());
+        QVERIFY(page.shell.settle());
+        auto *row = page.in(tile, QStringLiteral("routeRow_aux0"));
+        QCOMPARE(row->opacity(), 0.55);
+        QCOMPARE(page.in(row, QStringLiteral("sourceMenuText"))->property("text").toString(), QStringLiteral("–"));
+        QCOMPARE(page.in(tile, QStringLiteral("routeRow_aux1"))->opacity(), 0.55); // an output the scene never set
+        QCOMPARE(page.in(tile, QStringLiteral("routeRow_prg"))->opacity(), 1.0);
+    }
+
+    // The strip follows the switcher: program, preview, each aux output by its name in
+    // upper case; the banner shows only while not connected; the cue tile only while a
+    // scene has a cue (the cue application is offline here).
+    void statusStrip()
+    {
+        Page page({scene(QStringLiteral("Eins"), 1)});
+        QVERIFY(page.ready);
+        page.shell.model->setAuxName(1, QStringLiteral("Beamer links"));
+        ATEMConnection *atem = page.shell.model->atem();
+        atem->perform(quint16(3), SceneTransition::cut, {{1, 4}});
+        const auto value = [&](const QString &tile) {
+            return page.in(page.shell.find(tile), QStringLiteral("statusValue"))->property("text").toString();
+        };
+        QTRY_COMPARE(value(QStringLiteral("statusProgram")), page.shell.model->name(3));
+        QCOMPARE(value(QStringLiteral("statusPreview")), page.shell.model->name(atem->preview().value()));
+        QTRY_COMPARE(value(QStringLiteral("statusAux_1")), page.shell.model->name(4));
+        const int auxCount = page.shell.model->auxCount();
+        QVERIFY(page.shell.find(QStringLiteral("statusAux_%1").arg(auxCount - 1)));
+        QVERIFY(!page.shell.find(QStringLiteral("statusAux_%1").arg(auxCount)));
+        QCOMPARE(page.in(page.shell.find(QStringLiteral("statusAux_1")), QStringLiteral("statusLabel"))->property("text").toString(),
+                 QStringLiteral("BEAMER LINKS"));
+        QVERIFY(!visibleIn(page.shell.find(QStringLiteral("connectionBanner"))));
+        QVERIFY(!visibleIn(page.shell.find(QStringLiteral("rolavoStatusTile"))));
+        QVERIFY(visibleIn(page.shell.find(QStringLiteral("keysHint"))));
+
+        QList<ShowScene> scenes = page.shell.model->scenes();
+        scenes[0].rolavoCue = QStringLiteral("c1");
+        scenes[0].rolavoTitle = QStringLiteral("Intro");
+        page.shell.model->setScenes(scenes);
+        QVERIFY(page.shell.settle());
+        QVERIFY(visibleIn(page.shell.find(QStringLiteral("rolavoStatusTile"))));
+        QCOMPARE(page.shell.find(QStringLiteral("rolavoValue"))->property("text").toString(), QStringLiteral("nicht erreichbar"));
+        // The cue row on the tile, titled "Rolavo" with the stored title; no chooser.
+        auto *cueRow = page.in(page.tile(0), QStringLiteral("routeRow_po"));
+        QVERIFY(cueRow);
+        QCOMPARE(page.in(cueRow, QStringLiteral("routeSource"))->property("text").toString(), QStringLiteral("Intro"));
+        QVERIFY(!visibleIn(page.in(cueRow, QStringLiteral("sourceMenu_po"))));
+
+        atem->disconnect();
+        QTRY_VERIFY(visibleIn(page.shell.find(QStringLiteral("connectionBanner"))));
+        QCOMPARE(page.shell.find(QStringLiteral("bannerText"))->property("text").toString(),
+                 QStringLiteral("Kein Mischer verbunden – oben rechts auswählen."));
+        QCOMPARE(value(QStringLiteral("statusProgram")), QStringLiteral("–"));
+    }
+
+    // No scenes: the hint instead of the grid; toolbar and strip stay.
+    void emptyShow()
+    {
+        Page page({}, false);
+        QVERIFY(page.ready);
+        QVERIFY(visibleIn(page.shell.find(QStringLiteral("emptyHint"))));
+        QVERIFY(!visibleIn(page.shell.find(QStringLiteral("showGrid"))));
+        QVERIFY(visibleIn(page.shell.find(QStringLiteral("showToolbar"))));
+        QVERIFY(visibleIn(page.shell.find(QStringLiteral("statusStrip"))));
+    }
+
+    // A scene at a huge row: the page lays out a bounded grid with that scene in its
+    // last row, on screen, and scenes without a place get one when the page shows.
+    void hugeRow()
+    {
+        ShowScene far = scene(QStringLiteral("Weit weg"), 1), first = scene(QStringLiteral("Erste"), 2),
+                  loose = scene(QStringLiteral("Ohne Platz"), 3);
+        far.col = 1, far.row = 200'000'000, first.col = 0, first.row = 0;
+        Page page({first, far, loose}, false);
+        QVERIFY(page.ready);
+        QCOMPARE(page.shell.model->scene(loose.id)->col, std::optional<int>(1));
+        QCOMPARE(page.shell.model->scene(loose.id)->row, std::optional<int>(0));
+        QCOMPARE(page.shell.model->scene(far.id)->row, std::optional<int>(200'000'000));
+        auto *block = page.shell.find(QStringLiteral("gridBlock"));
+        QVERIFY(block->childItems().size() < 4 * 40 + 10);
+        QQuickItem *tile = page.tile(2);
+        QVERIFY(tile);
+        QCOMPARE(tile->property("title").toString(), QStringLiteral("Weit weg"));
+        QVERIFY(visibleIn(tile));
+        QVERIFY(tile->y() + tile->height() <= block->height());
+        QVERIFY(page.cell(1, 200'000'000));
+    }
+
+    // Every control of the page a screen reader meets has a name: tiles by title,
+    // choosers and toolbar controls by their text or tooltip, status tiles by label
+    // and value.
+    void accessibleNames()
+    {
+        Page page(tenScenes());
+        QVERIFY(page.ready);
+        QAccessible::setActive(true);
+        for (bool arranging : {false, true}) {
+            page.shell.model->setArranging(arranging);
+            QVERIFY(page.shell.settle());
+            QStringList nameless, names;
+            const QSet<QAccessible::Role> interactive{
+                QAccessible::Button, QAccessible::CheckBox, QAccessible::RadioButton, QAccessible::ComboBox,
+                QAccessible::SpinBox, QAccessible::MenuItem, QAccessible::PageTab, QAccessible::EditableText,
+                QAccessible::Slider, QAccessible::Link};
+            std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node, int depth) {
+                if (!node || depth > 60)
+                    return;
+                const QString name = node->text(QAccessible::Name);
+                if (!node->state().invisible) {
+                    if (interactive.contains(node->role()) && name.trimmed().isEmpty())
+                        nameless << QStringLiteral("%1 (%2)").arg(int(node->role())).arg(node->object() ? node->object()->objectName() : QString());
+                    names << name;
+                }
+                for (int i = 0; i < node->childCount(); ++i)
+                    walk(node->child(i), depth + 1);
+            };
+            walk(QAccessible::queryAccessibleInterface(page.shell.window), 0);
+            QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u", ")));
+            // The walk reached the page.
+            QVERIFY(names.contains(QStringLiteral("Szene C")));
+            QVERIFY(names.contains(QStringLiteral("PROGRAM · ") + page.shell.model->name(page.shell.model->atem()->program().value())));
+            QVERIFY(names.contains(arranging ? QStringLiteral("Fertig") : QStringLiteral("Kacheln anordnen")));
+            if (!arranging)
+                QVERIFY(names.contains(QStringLiteral("Eingang für diese Zeile wählen")));
+        }
+    }
+};
+
+ORVELLA_UI_TEST_MAIN(TestUiShow)
+#include "tst_ui_show.moc"

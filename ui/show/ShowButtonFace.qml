@@ -1,0 +1,72 @@
+import QtQuick
+import Orvella.Ui
+
+// The button face of a tile: the scene's symbol and title, large, with the key badge and
+// the LIVE badge in the top corners. Takes no clicks.
+Item {
+    id: root
+    required property Item tile
+    readonly property TileMetrics m: root.tile.metrics
+
+    Rectangle {
+        anchors.fill: parent
+        radius: Theme.tileRadius
+        color: Theme.alpha(root.tile.tint, root.tile.live ? 0.75 : 0.4)
+        border.color: root.tile.tint
+        border.width: 1.5
+    }
+
+    Item {
+        id: content
+        anchors.fill: parent
+        anchors.leftMargin: root.m.buttonMargin
+        anchors.rightMargin: root.m.buttonMargin
+        anchors.topMargin: 1.4 * root.m.buttonBadge
+        Column {
+            anchors.centerIn: parent
+            width: parent.width
+            spacing: 0.05 * root.tile.height
+            SymbolIcon {
+                objectName: "faceSymbol"
+                anchors.horizontalCenter: parent.horizontalCenter
+                symbol: root.tile.icon
+                size: root.m.buttonSymbol
+                color: "white"
+            }
+            Text {
+                objectName: "faceTitle"
+                width: parent.width
+                height: Math.min(implicitHeight, Math.max(content.height - root.m.buttonSymbol - parent.spacing, 0))
+                text: root.tile.title
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: root.m.buttonTitle
+                font.bold: true
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignHCenter
+                fontSizeMode: Text.Fit
+                minimumPixelSize: Math.round(0.6 * root.m.buttonTitle)
+            }
+        }
+    }
+
+    // The badges in the top corners.
+    ShowKeyBadge {
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: root.m.buttonMargin
+        label: root.tile.keyLabel
+        size: root.m.buttonBadge
+    }
+    Loader {
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: root.m.buttonMargin
+        active: root.tile.live
+        sourceComponent: ShowLiveBadge {
+            size: root.m.buttonBadge
+        }
+    }
+}

@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+import Orvella.Ui
+
+// One scene on the show page. A click or its digit key (1–9 for the first nine tiles
+// of the show order) fires it; a live scene is marked by the LIVE badge, a stronger
+// fill and the blinking frame. In arrange mode it does not fire and is dragged instead.
+Item {
+    id: root
+    // From the tile list (the scene list's roles).
+    required property int index
+    required property string sceneId
+    required property string icon
+    required property color tint
+    required property bool live
+    required property bool canFire
+    required property int number
+    required property string title
+    required property string keyLabel
+    required property var routes
+    required property var col
+    required property int displayRow
+    // From the grid.
+    required property SceneListModel scenes
+    required property TileMetrics metrics
+    required property ShowSourceChoices choices
+    required property bool arranging
+    required property bool buttonsOnly
+
+    objectName: "tile_" + number
+    opacity: root.canFire ? 1.0 : 0.7
+    Accessible.role: Accessible.Grouping
+    Accessible.name: root.title
+
+    // Under the face: an almost invisible button of the tile's full size; the face's
+    // texts and shapes take no clicks, so they reach it.
+    AbstractButton {
+        id: fireButton
+        objectName: "fireButton"
+        anchors.fill: parent
+        visible: !root.arranging
+        enabled: root.canFire
+        focusPolicy: Qt.NoFocus
+        Accessible.role: Accessible.Button
+        Accessible.name: root.title
+        background: Rectangle {
+            radius: Theme.tileRadius
+            color: Qt.rgba(1, 1, 1, 0.001)
+        }
+        onClicked: root.scenes.fire(root.index)
+    }
+    Shortcut {
+        // Tiles past the ninth have no key at all.
+        sequence: root.number <= 8 ? root.keyLabel : ""
+        enabled: !root.arranging && root.canFire && root.visible
+        onActivated: root.scenes.fire(root.index)
+    }
+
+    Loader {
+        id: face
+        anchors.fill: parent
+        enabled: !root.arranging
+        sourceComponent: root.buttonsOnly ? buttonFace : tableFace
+    }
+    Component {
+        id: buttonFace
+        ShowButtonFace {
+            tile: root
+        }
+    }
+    Component {
+        id: tableFace
+        ShowTableFace {
+            tile: root
+        }
+    }
+
+    Loader {
+        objectName: "blinkFrame"
+        anchors.fill: parent
+        active: root.live
+        sourceComponent: BlinkFrame {
+            lineWidth: root.metrics.frameWidth
+        }
+    }
+
+    // --- arrange mode: the move badge and the drag of "scene:" + id
+    Rectangle {
+        objectName: "moveBadge"
+        visible: root.arranging
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 8
+        width: root.metrics.moveBadge + 12
+        height: width
+        radius: width / 2
+        color: Qt.rgba(0, 0, 0, 0.35)
+        SymbolIcon {
+            anchors.centerIn: parent
+            symbol: "arrow.up.and.down.and.arrow.left.and.right"
+            size: root.metrics.moveBadge
+            color: "white"
+        }
+    }
+    Drag.dragType: Drag.Automatic
+    Drag.supportedActions: Qt.MoveAction | Qt.CopyAction
+    Drag.proposedAction: Qt.MoveAction
+    Drag.mimeData: ({ "text/plain": DragPayload.sceneText(root.sceneId) })
+    Drag.hotSpot: Qt.point(root.metrics.previewWidth / 2, root.metrics.previewHeight / 2)
+    DragHandler {
+        id: dragger
+        objectName: "tileDrag"
+        enabled: root.arranging
+        target: null
+        // The drag starts once its picture (the face, at most 220 × 160) is ready.
+        onActiveChanged: active ? face.grabToImage(r => { root.Drag.imageSource = r.url; root.Drag.active = dragger.active }, Qt.size(root.metrics.previewWidth, root.metrics.previewHeight)) : root.Drag.active = false
+    }
+}

@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Layouts
+import Orvella.Ui
+
+// The page the show runs from: a banner while no switcher is connected, the toolbar,
+// the grid of tiles (or a hint while the show is empty) and the status strip.
+Rectangle {
+    id: root
+    readonly property QtObject model: OrvellaApp.model
+
+    color: Theme.window
+
+    // Every scene gets a place when the page comes up; arrange mode ends with the page.
+    Component.onCompleted: root.model.normalizeCells()
+    Component.onDestruction: root.model.arranging = false
+
+    SceneListModel {
+        id: sceneList
+        model: root.model
+    }
+    ShowStatus {
+        id: status
+        model: root.model
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            objectName: "connectionBanner"
+            visible: status.bannerVisible
+            color: Theme.alpha(Theme.orange, 0.25)
+            implicitHeight: bannerRow.implicitHeight + 16
+            Layout.fillWidth: true
+            RowLayout {
+                id: bannerRow
+                anchors.fill: parent
+                anchors.margins: 8
+                spacing: 8
+                SymbolIcon {
+                    symbol: "exclamationmark.triangle.fill"
+                    size: 15
+                }
+                Text {
+                    objectName: "bannerText"
+                    text: status.bannerText
+                    textFormat: Text.PlainText
+                    color: Theme.primary
+                    font.pixelSize: Theme.fontSize
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    Layout.fillWidth: true
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+        }
+
+        ShowToolbar {
+            objectName: "showToolbar"
+            model: root.model
+            Layout.fillWidth: true
+        }
+
+        Item {
+            objectName: "emptyHint"
+            visible: sceneList.count === 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Text {
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, parent.width - 24)
+                text: "Noch keine Szenen. Unter „Szenen bauen“ anlegen."
+                textFormat: Text.PlainText
+                color: Theme.secondary
+                font.pixelSize: Theme.fontSize
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
+
+        ShowGrid {
+            objectName: "showGrid"
+            visible: sceneList.count > 0
+            model: root.model
+            scenes: sceneList
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+
+        Rectangle {
+            color: Theme.separator
+            implicitHeight: 1
+            Layout.fillWidth: true
+        }
+
+        StatusStrip {
+            objectName: "statusStrip"
+            status: status
+            Layout.fillWidth: true
+        }
+    }
+}

@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls
+import Orvella.Ui
+
+// The chooser of one route row: shows the row's source and opens a menu of the show's
+// choices (a check at the current one) and "– nicht ändern", which leaves the output
+// alone. The menu is made when it is first opened: a page of tiles has many rows.
+AbstractButton {
+    id: root
+    required property SceneListModel scenes
+    required property var choices
+    required property int sceneRow
+    required property string row
+    required property var current
+    required property string currentName
+    required property real fontSize
+    property real maxWidth: 1e6
+    readonly property string toolTip: "Eingang für diese Zeile wählen"
+
+    objectName: "sourceMenu_" + root.row
+    focusPolicy: Qt.NoFocus
+    hoverEnabled: true
+    leftPadding: 0.3 * root.fontSize
+    rightPadding: 0.3 * root.fontSize
+    topPadding: 0.08 * root.fontSize
+    bottomPadding: 0.08 * root.fontSize
+    implicitWidth: Math.min(content.implicitWidth + leftPadding + rightPadding, root.maxWidth)
+    implicitHeight: content.implicitHeight + topPadding + bottomPadding
+    Accessible.role: Accessible.ComboBox
+    Accessible.name: root.toolTip
+    Accessible.description: label.text
+    ToolTip.visible: hovered && !loader.active
+    ToolTip.delay: 600
+    ToolTip.text: root.toolTip
+
+    background: Rectangle {
+        radius: 0.3 * root.fontSize
+        color: Qt.rgba(1, 1, 1, root.pressed ? 0.18 : 0.1)
+    }
+    contentItem: Row {
+        id: content
+        spacing: 0.25 * root.fontSize
+        Text {
+            id: label
+            objectName: "sourceMenuText"
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, root.maxWidth - root.leftPadding - root.rightPadding - chevron.width - content.spacing)
+            text: root.currentName.length > 0 ? root.currentName : "–"
+            textFormat: Text.PlainText
+            color: "white"
+            font.pixelSize: root.fontSize
+            font.weight: root.currentName.length > 0 ? Font.DemiBold : Font.Normal
+            elide: Text.ElideMiddle
+            maximumLineCount: 1
+        }
+        SymbolIcon {
+            id: chevron
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: "chevron.down"
+            size: 0.55 * root.fontSize
+            color: "white"
+            opacity: 0.6
+        }
+    }
+
+    onClicked: loader.open()
+
+    Loader {
+        id: loader
+        active: false
+        function open() { active = true; item.popup(root, 0, root.height) }
+        sourceComponent: PopupMenu {
+            id: menu
+            objectName: "sourceMenuPopup"
+            Instantiator {
+                model: root.choices
+                delegate: SymbolMenuItem {
+                    required property var modelData
+                    objectName: "choice_" + modelData.id
+                    text: modelData.name
+                    // Every entry keeps the check's room, so the names line up.
+                    symbol: "checkmark"
+                    symbolColor: modelData.id === root.current ? Theme.primary : "transparent"
+                    onTriggered: root.scenes.setRoute(root.sceneRow, root.row, modelData.id)
+                }
+                onObjectAdded: (index, object) => menu.insertItem(index, object)
+                onObjectRemoved: (index, object) => menu.removeItem(object)
+            }
+            MenuSeparator {}
+            SymbolMenuItem {
+                objectName: "choiceNone"
+                text: "– nicht ändern"
+                onTriggered: root.scenes.setRoute(root.sceneRow, root.row, null)
+            }
+        }
+    }
+}
