@@ -9,3 +9,12 @@ if(TARGET orvella_ui_app AND TARGET orvella-sim)
     LIBS orvella_ui_app Qt6::QuickTest LABELS ui)
   add_dependencies(tst_ui_show orvella-sim)
 endif()
+
+# Pictures of the show page for looking at it (not a test).
+if(TARGET orvella_ui_app AND TARGET orvella-sim)
+  add_executable(orvella-show-shots show_shots.cpp UiFixture.h)
+  target_link_libraries(orvella-show-shots PRIVATE orvella_ui_app Qt6::Test Qt6::QuickTest)
+  target_compile_definitions(orvella-show-shots PRIVATE ORVELLA_SIM_PATH="$<TARGET_FILE:orvella-sim>")
+  set_target_properties(orvella-show-shots PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  target_include_directories(orvella-show-shots PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
+endif()
