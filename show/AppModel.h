@@ -20,6 +20,7 @@
 class ATEMConnection;
 class MixerDiscovery;
 class RolavoClient;
+class ShowWriter;
 
 class AppModel : public QObject
 {
@@ -136,6 +137,8 @@ public:
     // Stores a name for a switcher input; none removes it. Saves.
     void setSourceName(quint16 id, const std::optional<QString> &name);
 
+    // Zoom in or out by `delta` from `zoom`: to tenths, within 0.6 … 1.6.
+    static double zoomStep(double zoom, double delta);
     Q_INVOKABLE void zoomIn();
     Q_INVOKABLE void zoomOut();
     Q_INVOKABLE void resetZoom();
@@ -158,6 +161,11 @@ public:
     // --- the show file ---
     void load();
     Q_INVOKABLE void save();
+    // Saves on a thread of their own, in order, the last one always written (the
+    // window turns this on: an edit then never waits for the disk). Off by default.
+    void setSaveInBackground(bool on);
+    // Returns once every save made so far is on disk.
+    void flushSaves();
     static void mergeRolavoTest(const QString &dir, const QString &mainPath);
 
     // --- the same for QML (scene ids as text, sources as ints, none as null) ---
@@ -248,4 +256,5 @@ private:
     // A damaged show file whose backup copy failed: the file is not replaced until a
     // backup of it has been made.
     bool m_backupPending = false;
+    ShowWriter *m_writer = nullptr;
 };

@@ -142,9 +142,13 @@ void OrvellaApp::prepareLook()
 bool OrvellaApp::run(QGuiApplication &app, const std::function<void(QQuickWindow *)> &opened)
 {
     prepareLook();
-    ModelFactory factory;
-    if (Preferences::boolValue(QStringLiteral("testLoopbackOnly")))
-        factory = [](QObject *parent) { return new AppModel(loopbackDiscovery(), parent); };
+    // The window saves in the background: typing into a name field saves on every key.
+    const bool loopbackOnly = Preferences::boolValue(QStringLiteral("testLoopbackOnly"));
+    ModelFactory factory = [loopbackOnly](QObject *parent) {
+        auto *model = loopbackOnly ? new AppModel(loopbackDiscovery(), parent) : new AppModel(parent);
+        model->setSaveInBackground(true);
+        return model;
+    };
     OrvellaApp orvella(factory);
     setShared(&orvella);
 

@@ -2,6 +2,7 @@
 // of the test build's show.
 #include "Preferences.h"
 #include "ShowFile.h"
+#include "ShowWriter.h"
 #include "TestHome.h"
 
 #include <QSettings>
@@ -237,6 +238,29 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"show.json"});
         QVERIFY(!ShowFile::write(dir.filePath(QStringLiteral("missing/show.json")), bytes));
         QVERIFY(!ShowFile::read(dir.filePath(QStringLiteral("absent.json"))));
+    }
+
+    // Saves in the background: a burst ends with the last show on disk, older ones may
+    // be skipped but never written after a newer one, and the writer's end waits for it.
+    void backgroundWriterKeepsTheLastSave()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("show.json"));
+        auto show = [](int n) {
+            SavedShow s;
+            s.scenes.append(ShowScene(QStringLiteral("Szene %1").arg(n)));
+            return s;
+        };
+        {
+            ShowWriter writer;
+            for (int i = 1; i <= 300; ++i)
+                writer.save(path, show(i));
+            writer.flush();
+            QCOMPARE(ShowFile::read(path)->scenes.at(0).name, QStringLiteral("Szene 300"));
+            QVERIFY(writer.written() >= 1 && writer.written() <= 300);
+            writer.save(path, show(301));
+        } // the destructor waits for the last one
+        QCOMPARE(ShowFile::read(path)->scenes.at(0).name, QStringLiteral("Szene 301"));
     }
 
     void backupKeepsTheDamagedBytes()

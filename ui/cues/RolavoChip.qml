@@ -11,7 +11,8 @@ Rectangle {
     property bool large: true
     property bool missing: false
 
-    implicitWidth: row.implicitWidth + 20
+    readonly property real symbolWidth: root.large ? 22 : 18
+    implicitWidth: 20 + root.symbolWidth + 8 + label.implicitWidth
     implicitHeight: row.implicitHeight + (root.large ? 14 : 10)
     radius: Theme.chipRadius
     color: Theme.alpha(Theme.rolavoTint, 0.18)
@@ -21,14 +22,13 @@ Rectangle {
     Row {
         id: row
         x: 10
-        width: root.width - 20
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
         SymbolIcon {
             objectName: "cueSymbol"
             symbol: EditorRules.cueSymbol(root.kind, root.missing)
             size: root.large ? 15 : 12
-            width: root.large ? 22 : 18
+            width: root.symbolWidth
             color: root.missing ? Theme.orange : Theme.rolavoTint
             anchors.verticalCenter: parent.verticalCenter
         }
@@ -41,7 +41,7 @@ Rectangle {
             font.pixelSize: root.large ? Theme.fontSize : Theme.fontSize - 1
             maximumLineCount: 1
             elide: Text.ElideMiddle
-            width: Math.min(implicitWidth, row.width - (root.large ? 22 : 18) - 8)
+            width: Math.max(0, Math.min(implicitWidth, root.width - 20 - root.symbolWidth - 8))
             anchors.verticalCenter: parent.verticalCenter
         }
     }

@@ -8,7 +8,8 @@ Rectangle {
     required property int sourceId
     property bool large: true
 
-    implicitWidth: row.implicitWidth + 20
+    readonly property real symbolWidth: root.large ? 24 : 20
+    implicitWidth: 20 + root.symbolWidth + 8 + name.implicitWidth
     implicitHeight: row.implicitHeight + (root.large ? 16 : 10)
     radius: Theme.chipRadius
     color: Theme.primaryAt(0.12)
@@ -24,16 +25,16 @@ Rectangle {
     Row {
         id: row
         x: 10
-        width: root.width - 20
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
         SymbolIcon {
             symbol: info.icon
             size: root.large ? 16 : 13
-            width: root.large ? 24 : 20
+            width: root.symbolWidth
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            id: name
             objectName: "chipName"
             text: info.name
             textFormat: Text.PlainText
@@ -43,7 +44,7 @@ Rectangle {
             elide: Text.ElideRight
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: Math.floor(font.pixelSize * 0.8)
-            width: Math.min(implicitWidth, row.width - (root.large ? 24 : 20) - 8)
+            width: Math.max(0, Math.min(implicitWidth, root.width - 20 - root.symbolWidth - 8))
             anchors.verticalCenter: parent.verticalCenter
         }
     }

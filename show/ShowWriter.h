@@ -1,0 +1,39 @@
+#pragma once
+
+// Writes the show file on a thread of its own, in the order the saves were made, so an
+// edit never waits for the disk. A save made while an older one is still waiting
+// replaces it: the newer show holds every edit, a burst of keystrokes costs one write,
+// and the last save made is always the last one written. The destructor waits until it
+// is on disk.
+
+#include "ShowScene.h"
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+class ShowWriter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ShowWriter(QObject *parent = nullptr);
+    ~ShowWriter() override;
+
+    // Encodes and writes the show to `path` (atomically, as ShowFile::write does).
+    void save(const QString &path, const SavedShow &show);
+    // Returns once every save made so far has been written (or skipped for a newer one).
+    void flush();
+    // Saves written so far (skipped ones not counted).
+    quint64 written() const { return m_written->load(); }
+
+private:
+    QThread m_thread;
+    QObject *m_worker = nullptr; // lives on m_thread
+    quint64 m_next = 0;
+    std::shared_ptr<std::atomic<quint64>> m_latest = std::make_shared<std::atomic<quint64>>(0);
+    std::shared_ptr<std::atomic<quint64>> m_written = std::make_shared<std::atomic<quint64>>(0);
+};
