@@ -1,0 +1,264 @@
+// The show page at work, in one window built as the program builds it (run it under
+// Xvfb with QT_QUICK_BACKEND=software, or offscreen):
+//
+//   bench_show_keys [presses] [idle seconds]     (defaults 200 and 60)
+//
+// 1. Key press to datagram: 20 tiles; the keys 1–9 are pressed in turn, each one going
+//    through the window's own key handling (shortcut → fire → switcher link). The link
+//    talks to orvella-sim through a relay on loopback whose own thread stamps the
+//    first command datagram after each press. Prints p50, p99 and the worst.
+// 2. Idle: with 3 of the 20 tiles live and blinking, the process's CPU time over the
+//    idle span in percent of one core, the frames drawn, and the time one blink frame
+//    takes to draw.
+
+#include "ATEMConnection.h"
+#include "AppModel.h"
+#include "MixerDiscovery.h"
+#include "OrvellaApp.h"
+#include "Preferences.h"
+#include "QuietBonjour.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+qint64 nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+
+// Forwards datagrams between the link and the simulator; stamps every datagram from
+// the link longer than a bare header (commands, not acknowledgements).
+class Relay
+{
+public:
+    explicit Relay(quint16 simPort)
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_sim.sin_family = AF_INET;
+        m_sim.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_sim.sin_port = htons(simPort);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Relay()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+    quint16 port() const { return m_port; }
+    int commands() const { return m_commands.load(); }
+    qint64 lastCommandNs() const { return m_lastNs.load(); }
+
+private:
+    void run()
+    {
+        char buf[2048];
+        sockaddr_in client{};
+        while (!m_stop) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            const ssize_t n = ::recvfrom(m_fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &len);
+            if (n <= 0)
+                continue;
+            const qint64 t = nowNs();
+            if (from.sin_port == m_sim.sin_port) {
+                if (client.sin_port)
+                    ::sendto(m_fd, buf, size_t(n), 0, reinterpret_cast<sockaddr *>(&client), sizeof client);
+                continue;
+            }
+            client = from;
+            ::sendto(m_fd, buf, size_t(n), 0, reinterpret_cast<sockaddr *>(&m_sim), sizeof m_sim);
+            if (n > 20) {
+                m_lastNs = t;
+                ++m_commands;
+            }
+        }
+    }
+
+    int m_fd = -1;
+    quint16 m_port = 0;
+    sockaddr_in m_sim{};
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_commands{0};
+    std::atomic<qint64> m_lastNs{0};
+    std::thread m_thread;
+};
+
+double cpuSeconds()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// 20 scenes. The first nine each put a different input on program and aux 0. Scenes
+// 10 to 12 are live together once scene 12 fires: program 4, aux 1 on 2, or both.
+QList<ShowScene> scenes()
+{
+    const QList<quint16> programs{1, 2, 3, 4, 3010, 3020, 1, 2, 3};
+    QList<ShowScene> list;
+    for (int i = 0; i < 20; ++i) {
+        ShowScene s(QStringLiteral("Szene %1").arg(i + 1), QStringLiteral("video.fill"), i % 7);
+        if (i < 9) {
+            s.program = programs[i];
+            s.aux.insert(0, programs[(i + 1) % 9]);
+        } else if (i == 9) {
+            s.program = 4;
+        } else if (i == 10) {
+            s.aux.insert(1, 2);
+        } else if (i == 11) {
+            s.program = 4;
+            s.aux.insert(1, 2);
+        } else {
+            s.program = 1000;
+            s.aux.insert(2, 1000);
+        }
+        s.col = i % 5;
+        s.row = i / 5;
+        list.append(s);
+    }
+    return list;
+}
+
+double percentile(QList<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v.at(std::min<qsizetype>(v.size() - 1, qsizetype(p * double(v.size() - 1) + 0.5)));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int presses = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
+
+    QTemporaryDir home;
+    for (const auto &[name, sub] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"},
+                                    {"XDG_CACHE_HOME", "/cache"}, {"XDG_RUNTIME_DIR", ""}})
+        qputenv(name, (home.path() + QString::fromLatin1(sub)).toUtf8());
+    QGuiApplication app(argc, argv);
+    Preferences::setValue(QStringLiteral("rolavoHost"), QStringLiteral("127.0.0.1:9"));
+    OrvellaApp::prepareLook();
+
+    QProcess sim;
+    sim.start(QStringLiteral(ORVELLA_SIM_PATH), {QStringLiteral("--port"), QStringLiteral("0")});
+    QString address;
+    while (address.isEmpty() && sim.waitForReadyRead(10000)) {
+        const QByteArray line = sim.readLine().trimmed();
+        if (line.startsWith("switcher: "))
+            address = QString::fromUtf8(line.mid(10));
+    }
+    if (address.isEmpty()) {
+        std::fprintf(stderr, "orvella-sim did not start\n");
+        return 1;
+    }
+    Relay relay(quint16(address.section(u':', -1).toUInt()));
+
+    OrvellaApp orvella([](QObject *parent) {
+        return new AppModel(new MixerDiscovery(std::make_unique<QuietBonjour>(), [](double) { return QStringList(); }),
+                            parent);
+    });
+    OrvellaApp::setShared(&orvella);
+    AppModel *model = orvella.model();
+    model->setAuxCount(4);
+    model->setScenes(scenes());
+    model->setShowColumns(5);
+    QQmlApplicationEngine engine;
+    engine.load(OrvellaApp::mainUrl());
+    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window) {
+        std::fprintf(stderr, "no window\n");
+        return 1;
+    }
+    window->resize(1280, 800);
+    window->show();
+    window->requestActivate();
+    if (!QTest::qWaitForWindowExposed(window)) {
+        std::fprintf(stderr, "window not shown\n");
+        return 1;
+    }
+    model->setPage(Page::show);
+    model->atem()->connectTo(QStringLiteral("127.0.0.1:%1").arg(relay.port()));
+    if (!QTest::qWaitFor([&] { return model->atem()->statusKind() == ATEMConnection::Connected; }, 10000)) {
+        std::fprintf(stderr, "no connection\n");
+        return 1;
+    }
+    QTest::qWait(500);
+
+    // --- 1. key press to datagram
+    QList<double> ms;
+    int lost = 0;
+    for (int i = 0; i < presses; ++i) {
+        const int before = relay.commands();
+        const qint64 t0 = nowNs();
+        QTest::keyClick(window, char('1' + i % 9));
+        if (!QTest::qWaitFor([&] { return relay.commands() > before; }, 1000)) {
+            ++lost;
+            continue;
+        }
+        ms << double(relay.lastCommandNs() - t0) / 1e6;
+        QTest::qWait(20); // let the answer come back and the tiles redraw
+    }
+    if (ms.isEmpty()) {
+        std::fprintf(stderr, "no command reached the wire\n");
+        return 1;
+    }
+    std::printf("key press to datagram (%lld presses, 20 tiles): p50 %.3f ms, p99 %.3f ms, max %.3f ms%s\n",
+                qlonglong(ms.size()), percentile(ms, 0.5), percentile(ms, 0.99), percentile(ms, 1.0),
+                lost ? qPrintable(QStringLiteral(", %1 without a datagram").arg(lost)) : "");
+
+    // --- 2. idle with three live tiles
+    model->fire(model->showOrder().at(11));
+    QTest::qWait(2000);
+    const int live = int(model->liveSceneIds().size());
+    int frames = 0;
+    qint64 renderNs = 0, renderStart = 0;
+    QObject::connect(window, &QQuickWindow::beforeRendering, window, [&] { renderStart = nowNs(); }, Qt::DirectConnection);
+    QObject::connect(window, &QQuickWindow::afterRendering, window, [&] {
+        renderNs += nowNs() - renderStart;
+        ++frames;
+    }, Qt::DirectConnection);
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(idleSeconds * 1000);
+    const double cpu = cpuSeconds() - cpu0;
+    const double seconds = double(wall.elapsed()) / 1000.0;
+    std::printf("idle %.0f s with %d live tiles of 20: CPU %.2f %% of one core, %d frames (%.1f per second), "
+                "%.3f ms to render a blink frame\n",
+                seconds, live, 100.0 * cpu / seconds, frames, double(frames) / seconds,
+                frames ? double(renderNs) / frames / 1e6 : 0.0);
+    sim.kill();
+    sim.waitForFinished(3000);
+    return 0;
+}
