@@ -307,11 +307,11 @@ private slots:
         // Shown again, the page takes the focus away after 0.1 s.
         shell.model->setPage(Page::show);
         QVERIFY(shell.settle());
-        shell.model->setPage(Page::editor);
-        QVERIFY(shell.settle());
+        shell.model->setPage(Page::editor); // the page is built at once
         auto *again = in(card(shell, 0), QStringLiteral("nameField"));
-        shell.click(again);
-        QTRY_VERIFY(!again->hasActiveFocus());
+        again->forceActiveFocus();
+        QVERIFY(again->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(!again->hasActiveFocus(), 2000);
     }
 
     // The palette: rename and back to the switcher's name, aux names, and the names

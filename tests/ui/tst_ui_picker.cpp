@@ -147,6 +147,36 @@ private slots:
         QVERIFY(!Shell::findIn<QQuickItem>(scanned, QStringLiteral("entryTick"))->isVisible());
     }
 
+    // Many switchers: the list scrolls inside the panel, which stays below its button
+    // and inside the window; an entry keeps its delegate when others arrive.
+    void longListScrolls()
+    {
+        Shell shell;
+        shell.window->resize(900, 420);
+        QVERIFY(shell.show());
+        shell.bonjour->appear(QStringLiteral("Studio Zwei"), QStringLiteral("10.0.0.7"));
+        QVERIFY(openPanel(shell));
+        auto *first = shell.popoverItem(QStringLiteral("mixerEntry_10.0.0.7"));
+        QVERIFY(first);
+        for (int i = 10; i < 50; ++i)
+            shell.scan->hosts << QStringLiteral("10.0.1.%1").arg(i);
+        shell.model->discovery()->scanSubnet();
+        QTRY_COMPARE(shell.model->discovery()->mixers().size(), 41);
+        QVERIFY(shell.settle());
+        QCOMPARE(shell.popoverItem(QStringLiteral("mixerEntry_10.0.0.7")), first);
+        auto *panel = shell.popover()->property("contentItem").value<QQuickItem *>();
+        auto *button = shell.find(QStringLiteral("mixerButton"));
+        const QRectF panelRect = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+        const qreal buttonBottom = button->mapToScene(QPointF(0, button->height())).y();
+        QVERIFY2(panelRect.top() >= buttonBottom, qPrintable(QString::number(panelRect.top())));
+        QVERIFY2(panelRect.bottom() <= shell.window->height(), qPrintable(QString::number(panelRect.bottom())));
+        auto *scroll = shell.popoverItem(QStringLiteral("mixerScroll"));
+        auto *list = shell.popoverItem(QStringLiteral("mixerList"));
+        QVERIFY(scroll->height() < list->height());
+        // The controls below the list are still in reach.
+        QVERIFY(shell.popoverItem(QStringLiteral("connectButton"))->isVisible());
+    }
+
     void scanButton()
     {
         Shell shell;

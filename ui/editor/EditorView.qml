@@ -83,6 +83,6 @@ ZoomedContainer {
     Timer {
         interval: 100
         running: true
-        onTriggered: { if (root.Window.window) root.Window.window.contentItem.forceActiveFocus() }
+        onTriggered: { if (root.Window.activeFocusItem) root.Window.activeFocusItem.focus = false }
     }
 }

@@ -12,12 +12,15 @@ Popup {
     readonly property alias picker: picker
     readonly property QtObject discovery: OrvellaApp.discovery
     property real arrowX: width / 2
+    // The room below the button down to the window's bottom edge.
+    property real maxHeight: 10000
 
     parent: root.anchor
     width: 380
     padding: 16
     topPadding: 16 + arrow.height
     y: root.anchor.height
+    height: Math.min(implicitHeight, root.maxHeight)
     modal: false
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
@@ -41,8 +44,15 @@ Popup {
         const x = Math.max(root.margins - left, Math.min(wanted, windowWidth - root.margins - root.width - left))
         root.x = x
         root.arrowX = root.anchor.width / 2 - x
+        const top = root.anchor.mapToItem(null, 0, root.anchor.height).y
+        root.maxHeight = window ? window.height - top - root.margins : 10000
     }
     onAboutToShow: { picker.reset(); place() }
+    Connections {
+        target: root.anchor.Window.window
+        function onHeightChanged() { if (root.opened) root.place() }
+        function onWidthChanged() { if (root.opened) root.place() }
+    }
 
     background: Item {
         Rectangle {
@@ -89,7 +99,7 @@ Popup {
 
         RowLayout {
             objectName: "searchingRow"
-            visible: root.discovery.mixerList.length === 0
+            visible: mixers.count === 0
             spacing: 8
             Spinner {}
             Text {
@@ -100,22 +110,33 @@ Popup {
             }
         }
 
-        ColumnLayout {
-            objectName: "mixerList"
-            visible: root.discovery.mixerList.length > 0
-            spacing: 4
+        // Scrolls once the entries would run past the window's bottom edge.
+        ScrollView {
+            id: listScroll
+            objectName: "mixerScroll"
+            visible: mixers.count > 0
+            contentWidth: availableWidth
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
             Layout.fillWidth: true
-            Repeater {
-                model: root.discovery.mixerList
-                delegate: MixerEntry {
-                    required property var modelData
-                    objectName: "mixerEntry_" + modelData.host
-                    name: modelData.name
-                    host: modelData.host
-                    via: modelData.via
-                    ticked: status.connectedHost === modelData.host
-                    Layout.fillWidth: true
-                    onClicked: if (picker.choose(modelData.host)) root.close()
+            Layout.fillHeight: true
+            Layout.preferredHeight: list.implicitHeight
+            Layout.minimumHeight: Math.min(list.implicitHeight, 44)
+            ColumnLayout {
+                id: list
+                objectName: "mixerList"
+                width: listScroll.availableWidth
+                spacing: 4
+                Repeater {
+                    model: MixerListModel {
+                        id: mixers
+                        discovery: root.discovery
+                    }
+                    delegate: MixerEntry {
+                        objectName: "mixerEntry_" + host
+                        ticked: status.connectedHost === host
+                        Layout.fillWidth: true
+                        onClicked: if (picker.choose(host)) root.close()
+                    }
                 }
             }
         }
