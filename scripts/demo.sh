@@ -6,8 +6,11 @@
 # The window keeps its show and preferences in a folder of its own (build/demo, or
 # ORVELLA_DEMO_HOME), never in the user's real ones. It does not search the network:
 # Bonjour is off and "Netz durchsuchen" probes only 127.0.0.1. Without a display the
-# window runs under Xvfb for ORVELLA_DEMO_SECONDS (default 20) and a picture of it is
-# saved in the demo folder.
+# window runs under Xvfb for ORVELLA_DEMO_SECONDS (default 20), the key 2 fires the
+# second scene, and a picture of the window is saved in the demo folder.
+#
+# A first run opens on the show page with six ready-made scenes (scripts/demo-show.json);
+# later runs keep what was built there. ORVELLA_DEMO_PAGE=editor opens the editor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -50,8 +53,15 @@ build/orvella --selftest host="$host" aux1=3010 aux2=1
 connect=$host
 [ "$port" = 9910 ] && connect=127.0.0.1
 export XDG_CONFIG_HOME="$demo_home/config" XDG_DATA_HOME="$demo_home/data" XDG_CACHE_HOME="$demo_home/cache"
-args=(-connect "$connect" -rolavoHost "$cues" -testLoopbackOnly true -winSize 1100x695)
-echo "== Fenster: verbunden mit $connect, Daten in $demo_home"
+# A first run starts on a few ready-made scenes; later runs keep what was built.
+show_dir="$XDG_DATA_HOME/KALOMIR Orvella"
+if [ ! -e "$show_dir/show.json" ]; then
+  mkdir -p "$show_dir"
+  cp scripts/demo-show.json "$show_dir/show.json"
+fi
+page=${ORVELLA_DEMO_PAGE:-show}
+args=(-connect "$connect" -rolavoHost "$cues" -testLoopbackOnly true -winSize 1100x695 -page "$page")
+echo "== Fenster: verbunden mit $connect, Daten in $demo_home (Seite: $page; Tasten 1–9 schalten die Szenen)"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   build/orvella "${args[@]}"
@@ -70,6 +80,12 @@ sleep 1
 DISPLAY=":$n" QT_QUICK_BACKEND=software build/orvella "${args[@]}" &
 app=$!
 sleep "$seconds"
+# The operator's key: the second scene goes on air (program and aux on the simulator).
+if command -v xdotool > /dev/null && [ "$page" = show ]; then
+  DISPLAY=":$n" xdotool search --name "KALOMIR Orvella" windowfocus --sync key 2 2> /dev/null || true
+  sleep 1.5
+  echo "== Taste 2 gedrückt: Szene 2 ist auf Sendung"
+fi
 shot="$demo_home/window.png"
 ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size 1100x720 -i ":$n+0,0" -frames:v 1 "$shot" \
   && echo "== Bild des Fensters: $shot"

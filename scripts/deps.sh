@@ -9,7 +9,7 @@ PKGS=(
   qml6-module-qtquick-dialogs qml6-module-qtquick-templates qml6-module-qtquick-window
   qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-shapes
   nlohmann-json3-dev libavahi-client-dev avahi-daemon avahi-utils dbus iproute2
-  fonts-material-design-icons-iconfont libbenchmark-dev xvfb xauth ffmpeg libgl-dev
+  fonts-material-design-icons-iconfont libbenchmark-dev xvfb xauth ffmpeg libgl-dev xdotool
 )
 missing=()
 for p in "${PKGS[@]}"; do

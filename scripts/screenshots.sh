@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the window for looking at the views: the offscreen set (each page, normal
 # and compact, the mixer panel empty, with two found switchers, scanning, connected and
-# failed) and one of the real program under Xvfb connected to orvella-sim.
+# failed; the editor at three zooms, narrow and wide, offline and connected; the show
+# page's faces and states) and one of the real program under Xvfb connected to orvella-sim.
 # Nothing searches the network: the discovery is fed by hand, or limited to loopback.
 #
 #   bash scripts/screenshots.sh [OUTDIR]      (default build/screenshots)
@@ -12,9 +13,10 @@ out=${1:-$build/screenshots}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j2 --target orvella orvella-sim orvella-ui-shots
+cmake --build "$build" -j2 --target orvella orvella-sim orvella-ui-shots orvella-show-shots
 
 QT_QPA_PLATFORM=offscreen "$build/tests/ui/orvella-ui-shots" "$out"
+QT_QPA_PLATFORM=offscreen "$build/tests/ui/orvella-show-shots" "$out"
 
 # The program itself on a virtual display.
 home=$(mktemp -d /tmp/orvella-shots.XXXXXX)

@@ -80,6 +80,41 @@ int main(int argc, char **argv)
         save(shell, QStringLiteral("picker-searching"));
     }
 
+    // The editor with a few built scenes: zoom 0.6, 1.0 and 1.6, narrow and wide,
+    // without a switcher and connected to the simulator.
+    {
+        Sim sim({QStringLiteral("--cues"), QStringLiteral("--cue-port"), QStringLiteral("0")});
+        for (const bool connected : {false, true}) {
+            for (const double zoom : {0.6, 1.0, 1.6}) {
+                for (const QSize size : {QSize(760, 560), QSize(1400, 860)}) {
+                    clearShowAndPreferences();
+                    Shell shell;
+                    shell.window->resize(size);
+                    shell.show();
+                    QList<ShowScene> list;
+                    ShowScene a(QStringLiteral("Begrüßung"), QStringLiteral("hand.wave.fill"), 0, 1, {{0, 10010}, {1, 1}});
+                    a.rolavoCue = QStringLiteral("welcome");
+                    a.rolavoTitle = QStringLiteral("Begrüßung");
+                    list << a << ShowScene(QStringLiteral("Vortrag"), QStringLiteral("person.wave.2.fill"), 1, 2, {{0, 10010}})
+                         << ShowScene(QStringLiteral("Folien"), QStringLiteral("laptopcomputer"), 2, 3010, {{2, 2}},
+                                      SceneTransition::mix);
+                    shell.model->setScenes(AppModel::normalizedCells(list, 4));
+                    shell.model->setEditorZoom(zoom);
+                    if (connected) {
+                        shell.model->atem()->connectTo(sim.address());
+                        if (!sim.ok() || !waitFor(shell.model->atem(), ATEMConnection::Connected))
+                            ++failures;
+                        QTest::qWait(300);
+                    }
+                    save(shell, QStringLiteral("editor-%1-z%2-%3")
+                                    .arg(connected ? QStringLiteral("connected") : QStringLiteral("offline"))
+                                    .arg(int(zoom * 100))
+                                    .arg(size.width() < 1000 ? QStringLiteral("narrow") : QStringLiteral("wide")));
+                }
+            }
+        }
+    }
+
     // The menus with their shortcuts.
     for (int i = 0; i < 2; ++i) {
         clearShowAndPreferences();

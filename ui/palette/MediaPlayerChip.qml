@@ -32,7 +32,8 @@ Rectangle {
             id: chip
             sourceId: root.sourceId
             large: true
-            width: Math.min(implicitWidth, row.width - (still.visible ? still.width + 6 : 0))
+            // Stretched like the palette's other chips, the still's number beside it.
+            width: Math.max(0, row.width - (still.visible ? still.width + 6 : 0))
             TextDragSource { payload: DragPayload.sourceText(root.sourceId) }
         }
         Text {
