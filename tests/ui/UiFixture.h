@@ -119,12 +119,16 @@ public:
         m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + options);
         m_process.start();
         QDeadlineTimer deadline(10000);
-        while (m_process.waitForStarted(1000) && !deadline.hasExpired() && m_address.isEmpty()) {
+        const bool cues = options.contains(QStringLiteral("--cues"));
+        while (m_process.waitForStarted(1000) && !deadline.hasExpired()
+               && (m_address.isEmpty() || (cues && m_cues.isEmpty()))) {
             if (!m_process.canReadLine() && !m_process.waitForReadyRead(200))
                 continue;
             const QByteArray line = m_process.readLine().trimmed();
             if (line.startsWith("switcher: "))
                 m_address = QString::fromUtf8(line.mid(10));
+            else if (line.startsWith("cues: "))
+                m_cues = QString::fromUtf8(line.mid(6));
         }
     }
     ~Sim()
@@ -134,10 +138,13 @@ public:
     }
     bool ok() const { return !m_address.isEmpty(); }
     QString address() const { return m_address; }
+    // The cue server's address, with --cues.
+    QString cues() const { return m_cues; }
 
 private:
     QProcess m_process;
     QString m_address;
+    QString m_cues;
 };
 
 // One window of the program over a model with a hand-fed discovery.

@@ -4,6 +4,7 @@
 // on every control.
 
 #include "UiFixture.h"
+#include "RolavoClient.h"
 
 #include <QAccessible>
 #include <QImage>
@@ -441,6 +442,64 @@ private slots:
         QVERIFY(!atem->uploadFailed());
         QCOMPARE(text(shell.find(QStringLiteral("uploadStatus"))), *atem->uploadMessage());
         Preferences::clearOverrides();
+    }
+
+    // The cue palette against the simulator's cue server: the address typed and taken,
+    // the playlist with its block indented, a cue set through the slot's menu (id and
+    // title), the warning once the playlist no longer has it, and clearing.
+    void cues()
+    {
+        Sim sim({QStringLiteral("--cues"), QStringLiteral("--cue-port"), QStringLiteral("0")});
+        if (!sim.ok() || sim.cues().isEmpty())
+            QSKIP("orvella-sim did not start");
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(shell.settle());
+        QCOMPARE(text(shell.find(QStringLiteral("rolavoStatus"))).left(22), QStringLiteral("Rolavo läuft nicht ode"));
+        auto *field = shell.find(QStringLiteral("rolavoHostField"));
+        field->forceActiveFocus();
+        QTest::keyClick(shell.window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : sim.cues())
+            QTest::keyClick(shell.window, c.toLatin1());
+        QTest::keyClick(shell.window, Qt::Key_Return);
+        RolavoClient *rolavo = shell.model->rolavo();
+        QCOMPARE(rolavo->host(), sim.cues());
+        QTRY_VERIFY_WITH_TIMEOUT(rolavo->online() && !rolavo->cues().isEmpty(), 10000);
+        QVERIFY(shell.settle());
+        QVERIFY(!shell.find(QStringLiteral("rolavoStatus"))->isVisible());
+        auto *opener = shell.find(QStringLiteral("cueRow_opener"));
+        auto *jingle = shell.find(QStringLiteral("cueRow_news-jingle"));
+        QVERIFY(opener && jingle);
+        QCOMPARE(opener->childItems().first()->x(), 0.0);
+        QCOMPARE(jingle->childItems().first()->x(), 16.0); // a block member
+        QCOMPARE(text(Shell::findIn<QQuickItem>(opener, QStringLiteral("cueText"))), QStringLiteral("1. Opener"));
+
+        QQuickItem *slot = in(card(shell, 0), QStringLiteral("cueSlot"));
+        rightClick(shell.window, slot);
+        QObject *menu = nullptr;
+        QTRY_VERIFY((menu = Shell::findIn<QObject>(slot, QStringLiteral("cueMenu"))) && menu->property("opened").toBool());
+        QVERIFY(menuTexts(menu).contains(QStringLiteral("↳ Jingle")));
+        QVERIFY(!menuTexts(menu).contains(QStringLiteral("Leeren")));
+        QVERIFY(choose(shell, menu, QStringLiteral("2. Begrüßung")));
+        QCOMPARE(shell.model->scenes().at(0).rolavoCue, std::optional<QString>(QStringLiteral("welcome")));
+        QCOMPARE(shell.model->scenes().at(0).rolavoTitle, std::optional<QString>(QStringLiteral("Begrüßung")));
+        QVERIFY(shell.settle());
+        QCOMPARE(text(in(slot, QStringLiteral("cueText"))), QStringLiteral("2. Begrüßung"));
+        QCOMPARE(in(slot, QStringLiteral("cueSymbol"))->property("symbol").toString(), QStringLiteral("waveform"));
+
+        // A cue the playlist does not hold, while online: the stored title and the warning.
+        QVERIFY(dropOn(shell.window, slot, textData(QStringLiteral("rolavocue:gone"))));
+        QCOMPARE(shell.model->scenes().at(0).rolavoTitle, std::nullopt);
+        QVERIFY(shell.settle());
+        QCOMPARE(text(in(slot, QStringLiteral("cueText"))), QStringLiteral("Cue"));
+        QCOMPARE(in(slot, QStringLiteral("cueSymbol"))->property("symbol").toString(),
+                 QStringLiteral("exclamationmark.triangle.fill"));
+
+        rightClick(shell.window, slot);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QVERIFY(choose(shell, menu, QStringLiteral("Leeren")));
+        QCOMPARE(shell.model->scenes().at(0).rolavoCue, std::nullopt);
+        QVERIFY(in(slot, QStringLiteral("cueHint"))->isVisible());
     }
 
     // Every control, drag source and drop target of the page has a role and a name.
