@@ -2,6 +2,7 @@
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
+#include "AppModelSupport.h"
 #include "MixerDiscovery.h"
 
 MixerPicker::MixerPicker(QObject *parent) : QObject(parent) {}
@@ -34,12 +35,7 @@ void MixerPicker::setManual(const QString &text)
 
 QString MixerPicker::trimBlanks(const QString &text)
 {
-    qsizetype a = 0, b = text.size();
-    while (a < b && (text.at(a) == u' ' || text.at(a) == u'\t'))
-        ++a;
-    while (b > a && (text.at(b - 1) == u' ' || text.at(b - 1) == u'\t'))
-        --b;
-    return text.mid(a, b - a);
+    return AppModelSupport::trimBlanks(text);
 }
 
 bool MixerPicker::canConnect() const

@@ -2,6 +2,7 @@
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
+#include "AppModelSupport.h"
 #include "Palette.h"
 #include "RolavoClient.h"
 
@@ -10,22 +11,12 @@
 #include <algorithm>
 #include <numeric>
 
+using AppModelSupport::sourceIdFrom;
+using AppModelSupport::variant;
+
 namespace {
 
-std::optional<quint16> sourceIdFrom(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong n = v.toLongLong(&ok);
-    if (!ok || n < 0 || n > 65535)
-        return std::nullopt;
-    return quint16(n);
-}
-
-QVariant optionalVariant(const std::optional<int> &v) { return v ? QVariant(*v) : QVariant(); }
-QVariant optionalVariant(const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); }
-QVariant optionalVariant(const std::optional<quint16> &v) { return v ? QVariant(int(*v)) : QVariant(); }
+QVariant variant(const std::optional<quint16> &v) { return v ? QVariant(int(*v)) : QVariant(); }
 
 // Blanks for titles: every Unicode space separator and the tab; line breaks are text.
 bool onlyBlanks(const QString &text)
@@ -34,15 +25,6 @@ bool onlyBlanks(const QString &text)
         if (c != u'\t' && c.category() != QChar::Separator_Space)
             return false;
     return true;
-}
-
-const QList<int> &derivedRoles()
-{
-    static const QList<int> roles = {SceneListModel::CanFireRole, SceneListModel::LiveRole,
-                                     SceneListModel::NumberRole, SceneListModel::TitleRole,
-                                     SceneListModel::KeyLabelRole, SceneListModel::CueLabelRole,
-                                     SceneListModel::RoutesRole};
-    return roles;
 }
 
 } // namespace
@@ -124,7 +106,7 @@ QVariant SceneListModel::sceneRole(const ShowScene &s, int role) const
     case IconRole: return s.icon;
     case ColorRole: return s.color;
     case TintRole: return Palette::color(s.color);
-    case ProgramRole: return optionalVariant(s.program);
+    case ProgramRole: return variant(s.program);
     case AuxRole: {
         QVariantMap aux;
         for (auto it = s.aux.cbegin(); it != s.aux.cend(); ++it)
@@ -132,10 +114,10 @@ QVariant SceneListModel::sceneRole(const ShowScene &s, int role) const
         return aux;
     }
     case TransitionRole: return toText(s.transition);
-    case ColRole: return optionalVariant(s.col);
-    case RowRole: return optionalVariant(s.row);
-    case CueRole: return optionalVariant(s.rolavoCue);
-    case CueTitleRole: return optionalVariant(s.rolavoTitle);
+    case ColRole: return variant(s.col);
+    case RowRole: return variant(s.row);
+    case CueRole: return variant(s.rolavoCue);
+    case CueTitleRole: return variant(s.rolavoTitle);
     case HasCueRole: return s.hasCue();
     default: return {};
     }
@@ -284,7 +266,7 @@ SceneListModel::Derived SceneListModel::derive(const ShowScene &s, int number) c
                            {QStringLiteral("source"), source || isRolavo ? QVariant(sourceName) : QVariant()},
                            {QStringLiteral("target"), target},
                            {QStringLiteral("isRolavo"), isRolavo},
-                           {QStringLiteral("sourceID"), optionalVariant(source)}};
+                           {QStringLiteral("sourceID"), variant(source)}};
     };
     d.routes.append(route(QStringLiteral("prg"), s.program,
                           s.program ? m_model->name(*s.program) : QString(), QStringLiteral("PRG"), false));

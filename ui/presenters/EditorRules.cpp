@@ -1,5 +1,6 @@
 #include "EditorRules.h"
 
+#include "AppModelSupport.h"
 #include "Palette.h"
 #include "Preferences.h"
 
@@ -66,12 +67,8 @@ QString EditorRules::cueText(const QVariant &number, const QString &title)
 
 QVariant EditorRules::trimmedOrNull(const QString &text)
 {
-    qsizetype a = 0, b = text.size();
-    while (a < b && (text.at(a) == u' ' || text.at(a) == u'\t'))
-        ++a;
-    while (b > a && (text.at(b - 1) == u' ' || text.at(b - 1) == u'\t'))
-        --b;
-    return a < b ? QVariant(text.mid(a, b - a)) : QVariant();
+    const QString trimmed = AppModelSupport::trimBlanks(text);
+    return trimmed.isEmpty() ? QVariant() : QVariant(trimmed);
 }
 
 bool EditorRules::noDialogs() { return Preferences::testNoDialogs(); }
