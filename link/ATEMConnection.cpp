@@ -243,6 +243,9 @@ bool ATEMConnection::send(const wire::Commands &commands)
 {
     if (m_status.kind != Status::connected)
         return false;
+    // One packet or nothing: a caller told "sent" must not lose its commands silently.
+    if (wire::reliableLength(commands) > wire::MaxPacketLength)
+        return false;
     onWorker([w = m_worker, commands] { w->sendReliable(commands); });
     return true;
 }

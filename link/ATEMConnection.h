@@ -82,9 +82,11 @@ public:
     // (Hides QObject::disconnect inside this class; call that one qualified.)
     Q_INVOKABLE void disconnect();
 
-    // False (nothing sent) unless connected; the whole list travels in one packet.
+    // False (nothing sent) unless connected and the whole list fits one packet.
     bool send(const wire::Commands &commands);
-    // One switching request: aux routes (ascending), then a cut or a mix.
+    // One switching request: aux routes (ascending), then a cut or a mix. False when
+    // not connected or when the commands do not fit one packet (about 170 aux routes).
+    // The whole list travels in one packet.
     bool perform(std::optional<quint16> program, SceneTransition transition,
                  const QMap<int, quint16> &aux);
     // Starts a media-pool transfer; false (nothing published) unless connected.

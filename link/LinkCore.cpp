@@ -3,12 +3,23 @@
 // Session: connectTo() opens a socket (an OpenSocket event) and sends a hello. The hello
 // is repeated every second; after five unanswered hellos a fresh socket with a new
 // session id is opened. A hello reply (or any reliable packet) establishes the session.
-// Every reliable packet from the switcher is acknowledged at once; its id goes into a
-// bounded duplicate filter and, if new, its command blocks are parsed into the shadow
-// state, which is published as one snapshot per packet. Our own reliable packets stay
-// in flight until acknowledged (circular rule: an ack covers up to 16383 ids back) and
-// are resent every 0.25 s, ten transmissions at most. An established session that hears
-// nothing for 5 s is replaced by a new socket.
+// Every reliable packet from the switcher is acknowledged at once with its own id,
+// duplicates included. Its command blocks are parsed into the shadow state in the
+// switcher's packet-id order (15-bit circular, from 1 in each session), one published
+// snapshot per packet: a packet that overtook a lost one is held until the gap fills, and
+// an id at or behind the apply point is a duplicate or a stale resend and is never
+// parsed again. That order is what makes the mirror right: a late resend of an older
+// change must not overwrite a newer one, and "InCm" must not count before the packets
+// that precede it. A gap that stays open for GapBound means the switcher gave up on that
+// packet: during the initial dump the session is started afresh (the dump would stay
+// incomplete), later the held packets are applied.
+//
+// Our own reliable packets stay in flight until acknowledged (circular rule: an ack
+// covers up to 16383 ids back) and are resent every 0.25 s, ten transmissions at most.
+// A switcher that takes packets strictly in order acknowledges the same id again for
+// every packet that overtook a lost one; the first such repeat resends at once the
+// in-flight packets after that id, in id order, so a loss costs a round trip instead of
+// the 0.25 s timer. An established session that hears nothing for 5 s is replaced.
 //
 // Still transfer: lock the pool -> LKOB -> FTSD (announce) -> FTCD grants -> FTFD
 // (description, once) + FTDa chunks -> FTDC (done) or FTDE (error; code 1 is retried
@@ -19,6 +30,7 @@
 //   helloSent + 1 s      repeat the hello (or give up after five and reopen)
 //   lastRx + 5 s         liveness: reconnect
 //   inFlight.sent + 0.25 s  resend
+//   held.arrived + 2 s   a gap in the switcher's packets: fresh session or skip it
 //   upload.retryAt       re-announce after switcher error 1
 //   upload.lastActivity + 4 s / 10 s   transfer time-outs
 
@@ -167,8 +179,10 @@ void LinkCore::openSocket(Time now)
     m_sid = quint16(draw(0, 0x7EFF) + 0x0100);
     m_nextId = 0;
     m_inFlight.clear();
-    m_processed.clear();
-    m_processedOrder.clear();
+    m_applyNext = 1;
+    m_held.clear();
+    m_lastAck.reset();
+    m_gapResent = false;
     m_helloTries = 0;
     m_state = SwitcherState{};
 
@@ -219,30 +233,121 @@ void LinkCore::handleDatagram(const QByteArray &bytes, Time now)
         return;
     }
 
-    if (flags & wire::FlagAck) {
-        const quint16 acked = wire::u16(bytes, 4);
-        for (auto it = m_inFlight.begin(); it != m_inFlight.end();) {
-            if ((quint16(acked - it->first) & 0x4000) == 0)
-                it = m_inFlight.erase(it);
-            else
-                ++it;
-        }
-    }
+    if (flags & wire::FlagAck)
+        handleAck(wire::u16(bytes, 4), now);
 
     if (flags & wire::FlagReliable) {
         m_established = true;
         sendAck(remoteId);
-        if (m_processed.contains(remoteId))
-            return;
-        m_processed.insert(remoteId);
-        m_processedOrder.push_back(remoteId);
-        if (m_processedOrder.size() > size_t(DuplicateWindow)) {
-            m_processed.remove(m_processedOrder.front());
-            m_processedOrder.pop_front();
-        }
-        if (length > wire::HeaderSize)
-            parse(bytes, wire::HeaderSize, length, now);
+        receiveReliable(remoteId & 0x7FFF, bytes.left(length), now);
     }
+}
+
+void LinkCore::handleAck(quint16 acked, Time now)
+{
+    for (auto it = m_inFlight.begin(); it != m_inFlight.end();) {
+        if ((quint16(acked - it->first) & 0x4000) == 0)
+            it = m_inFlight.erase(it);
+        else
+            ++it;
+    }
+    const bool repeated = m_lastAck == acked;
+    if (!repeated)
+        m_gapResent = false;
+    m_lastAck = acked;
+    // Everything left in flight lies after `acked`. A repeat of that ack means the
+    // switcher is waiting for the next one and dropping what overtook it.
+    if (!repeated || m_gapResent || m_inFlight.empty())
+        return;
+    m_gapResent = true;
+    std::vector<quint16> ids;
+    ids.reserve(m_inFlight.size());
+    for (const auto &entry : m_inFlight)
+        ids.push_back(entry.first);
+    // Circular order after `acked`: ids just past the wrap point come last.
+    std::sort(ids.begin(), ids.end(), [acked](quint16 a, quint16 b) {
+        return quint16(a - acked - 1) < quint16(b - acked - 1);
+    });
+    for (quint16 id : ids) {
+        InFlight &f = m_inFlight[id];
+        if (f.tries < MaxTransmissions) // the timer forgets those
+            retransmit(f, now);
+    }
+}
+
+void LinkCore::retransmit(InFlight &f, Time now)
+{
+    QByteArray copy = f.data;
+    copy[0] = char(quint8(copy[0]) | wire::FlagRetransmit);
+    send(std::move(copy));
+    f.sent = now;
+    ++f.tries;
+}
+
+void LinkCore::receiveReliable(quint16 remoteId, const QByteArray &packet, Time now)
+{
+    const quint16 ahead = quint16(remoteId - m_applyNext) & 0x7FFF;
+    if (ahead >= 0x4000)
+        return; // applied already, or given up on: older than what the mirror holds
+    if (ahead > 0) {
+        if (m_held.count(remoteId))
+            return; // a duplicate of a held packet
+        m_held.emplace(remoteId, Held{packet, now});
+        if (ahead >= MaxHeld || m_held.size() >= size_t(MaxHeld))
+            resolveGap(now); // too far ahead to wait for
+        return;
+    }
+    if (packet.size() > wire::HeaderSize)
+        parse(packet, wire::HeaderSize, int(packet.size()), now);
+    m_applyNext = (m_applyNext + 1) & 0x7FFF;
+    applyHeld(now);
+}
+
+// Applies the held packets that now follow on without a gap.
+void LinkCore::applyHeld(Time now)
+{
+    for (auto it = m_held.find(m_applyNext); it != m_held.end(); it = m_held.find(m_applyNext)) {
+        const QByteArray packet = std::move(it->second.packet);
+        m_held.erase(it);
+        if (packet.size() > wire::HeaderSize)
+            parse(packet, wire::HeaderSize, int(packet.size()), now);
+        m_applyNext = (m_applyNext + 1) & 0x7FFF;
+    }
+}
+
+// The gap before the held packets has been open since the first of them arrived (a
+// packet with the next id is applied at once, never held).
+void LinkCore::checkGap(Time now)
+{
+    if (m_held.empty())
+        return;
+    Time oldest = m_held.begin()->second.arrived;
+    for (const auto &entry : m_held)
+        oldest = std::min(oldest, entry.second.arrived);
+    if (now - oldest > GapBound)
+        resolveGap(now);
+}
+
+void LinkCore::resolveGap(Time now)
+{
+    if (m_held.empty())
+        return;
+    if (!m_state.initDone) {
+        // The dump would stay incomplete: the operator would see a partial input list.
+        log(QStringLiteral("initial state incomplete (#%1 missing) – reconnecting").arg(m_applyNext));
+        openSocket(now);
+        return;
+    }
+    quint16 first = m_held.begin()->first;
+    for (const auto &entry : m_held) {
+        if ((quint16(entry.first - m_applyNext) & 0x7FFF) < (quint16(first - m_applyNext) & 0x7FFF))
+            first = entry.first;
+    }
+    log(QStringLiteral("switcher packets #%1 to #%2 missing – skipped")
+            .arg(m_applyNext)
+            .arg(quint16(first - 1) & 0x7FFF));
+    m_applyNext = first;
+    applyHeld(now);
 }
 
 void LinkCore::parse(const QByteArray &packet, int start, int end, Time now)
@@ -299,6 +404,9 @@ void LinkCore::tick(Time now)
             openSocket(now);
             return;
         }
+        checkGap(now);
+        if (!m_established)
+            return; // a fresh session was opened for an incomplete dump
         for (auto it = m_inFlight.begin(); it != m_inFlight.end();) {
             InFlight &f = it->second;
             if (now - f.sent <= ResendAfter) {
@@ -309,11 +417,7 @@ void LinkCore::tick(Time now)
                 it = m_inFlight.erase(it);
                 continue;
             }
-            QByteArray copy = f.data;
-            copy[0] = char(quint8(copy[0]) | wire::FlagRetransmit);
-            send(std::move(copy));
-            f.sent = now;
-            ++f.tries;
+            retransmit(f, now);
             ++it;
         }
         return;

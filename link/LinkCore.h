@@ -10,11 +10,9 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -77,7 +75,14 @@ public:
     static constexpr auto Liveness = std::chrono::milliseconds(5000);
     static constexpr auto ResendAfter = std::chrono::milliseconds(250);
     static constexpr int MaxTransmissions = 10;
-    static constexpr int DuplicateWindow = 2048;
+    // Switcher packets are applied in packet-id order. A gap is given this long to fill:
+    // several of the switcher's resends fit into it (they come every 0.25-0.5 s), it ends
+    // well before the 5 s liveness watch, and after a fresh session there is still time
+    // for a second dump inside the 6 s a caller typically waits for "connected".
+    static constexpr auto GapBound = std::chrono::milliseconds(2000);
+    // Packets held ahead of a gap, and how far ahead of the next expected id a packet may
+    // be; beyond that the gap is resolved at once, so memory stays bounded.
+    static constexpr int MaxHeld = 2048;
     static constexpr auto LockTimeout = std::chrono::milliseconds(4000);
     static constexpr auto TransferTimeout = std::chrono::milliseconds(10000);
     static constexpr auto TransferRetryDelay = std::chrono::milliseconds(500);
@@ -104,11 +109,13 @@ public:
     quint16 lastPacketId() const { return m_nextId; }
     QList<quint16> inFlightIds() const;
     size_t inFlightCount() const { return m_inFlight.size(); }
+    size_t heldCount() const { return m_held.size(); }
     const SwitcherState &shadow() const { return m_state; }
     bool uploadRunning() const { return m_upload.has_value(); }
 
 private:
     struct InFlight { QByteArray data; Time sent; int tries = 0; };
+    struct Held { QByteArray packet; Time arrived; };
 
     enum class Phase { lock, requested, sending };
     struct StillUpload
@@ -133,6 +140,12 @@ private:
     void send(QByteArray bytes);
     void log(QString line);
     void parse(const QByteArray &packet, int start, int end, Time now);
+    void receiveReliable(quint16 remoteId, const QByteArray &packet, Time now);
+    void applyHeld(Time now);
+    void checkGap(Time now);
+    void resolveGap(Time now);
+    void handleAck(quint16 acked, Time now);
+    void retransmit(InFlight &f, Time now);
 
     void handleTransfer(const QByteArray &code, const QByteArray &body, Time now);
     void requestTransfer(Time now);
@@ -150,8 +163,10 @@ private:
     quint16 m_sid = 0;
     quint16 m_nextId = 0;
     std::map<quint16, InFlight> m_inFlight;
-    QSet<quint16> m_processed;
-    std::deque<quint16> m_processedOrder;
+    quint16 m_applyNext = 1;              // the switcher's next packet id to apply
+    std::map<quint16, Held> m_held;        // arrived ahead of a gap, by packet id
+    std::optional<quint16> m_lastAck;      // the last acknowledged id the switcher sent
+    bool m_gapResent = false;              // the gap after m_lastAck has been resent
     bool m_established = false;
     Time m_lastRx{};
     Time m_helloSent{};

@@ -121,6 +121,16 @@ inline QByteArray blocks(const Commands &commands)
     return out;
 }
 
+// Length of the reliable packet that would carry these commands, header included; more
+// than MaxPacketLength cannot be described by the 11-bit length field.
+inline qsizetype reliableLength(const Commands &commands)
+{
+    qsizetype total = HeaderSize;
+    for (const Command &c : commands)
+        total += BlockHeaderSize + c.body.size();
+    return total;
+}
+
 // A complete reliable packet carrying the given blocks.
 inline QByteArray reliable(quint16 session, quint16 packetId, const QByteArray &payload)
 {

@@ -114,29 +114,31 @@ private slots:
     {
         CoreFixture f;
         f.establish(0x8001);
-        const QByteArray p = CoreFixture::packet(0x8002, 7, {{"PrgI", QByteArray("\x00\x00\x00\x05", 4)}});
+        const QByteArray p = CoreFixture::packet(0x8002, 1, {{"PrgI", QByteArray("\x00\x00\x00\x05", 4)}});
         f.feed(p);
-        QCOMPARE(f.datagrams(), QList<QByteArray>{wire::ack(0x8002, 7)});
+        QCOMPARE(f.datagrams(), QList<QByteArray>{wire::ack(0x8002, 1)});
         QCOMPARE(f.take<LinkCore::Publish>().size(), 1);
         f.feed(p);
-        QCOMPARE(f.datagrams(), QList<QByteArray>{wire::ack(0x8002, 7)});
+        QCOMPARE(f.datagrams(), QList<QByteArray>{wire::ack(0x8002, 1)});
         QCOMPARE(f.take<LinkCore::Publish>().size(), 0);
     }
 
-    void duplicateFilterForgetsAfter2048()
+    void oldPacketsStayAppliedOnceAcrossTheWrap()
     {
+        // Ids wrap after 0x7FFF; a resend from before the wrap is still recognised, no
+        // matter how many packets came since (no 2048-id memory to run out of).
         CoreFixture f;
         f.establish();
         const wire::Commands state{{"_mpl", QByteArray(1, '\x05')}};
-        f.feed(CoreFixture::packet(0x8001, 1, state));
-        for (quint16 id = 2; id < 2 + 2047; ++id)
-            f.feed(CoreFixture::packet(0x8001, id, {}));
+        for (int id = 1; id <= 0x7FFF; ++id)
+            f.feed(CoreFixture::packet(0x8001, quint16(id), id == 0x7FF0 ? state : wire::Commands{}));
+        f.feed(CoreFixture::packet(0x8001, 0, {}));
+        f.feed(CoreFixture::packet(0x8001, 1, {}));
         f.clear();
-        f.feed(CoreFixture::packet(0x8001, 1, state)); // still remembered: 2048 ids held
+        f.feed(CoreFixture::packet(0x8001, 0x7FF0, state));
+        QCOMPARE(f.datagrams(), QList<QByteArray>{wire::ack(0x8001, 0x7FF0)});
         QCOMPARE(f.take<LinkCore::Publish>().size(), 0);
-        f.feed(CoreFixture::packet(0x8001, 5000, {}));
-        f.clear();
-        f.feed(CoreFixture::packet(0x8001, 1, state)); // forgotten now
+        f.feed(CoreFixture::packet(0x8001, 2, state)); // next after the wrap
         QCOMPARE(f.take<LinkCore::Publish>().size(), 1);
     }
 
@@ -221,7 +223,7 @@ private slots:
         const auto start = f.now;
         for (int i = 0; i < 80; ++i) { // 4 s, with the switcher staying alive
             f.run(50ms);
-            f.feed(CoreFixture::packet(0x8001, quint16(100 + i), {}));
+            f.feed(CoreFixture::packet(0x8001, quint16(1 + i), {}));
             for (const QByteArray &d : f.datagrams()) {
                 if (wire::u16(d, 10) == 1 && (wire::flags(d) & wire::FlagReliable)) {
                     QVERIFY(wire::flags(d) & wire::FlagRetransmit);
@@ -234,6 +236,87 @@ private slots:
         }
         QCOMPARE(resendTimes.size(), 9);
         QCOMPARE(resendTimes.first() - start, 300ms); // first tick more than 0.25 s later
+        QVERIFY(f.core.inFlightIds().isEmpty());
+    }
+
+    // A switcher that takes packets strictly in order acknowledges the last one it took
+    // again for every packet that overtook a lost one.
+    void repeatedAckResendsTheGapAtOnce_data()
+    {
+        QTest::addColumn<int>("before");      // packets sent and acknowledged beforehand
+        QTest::addColumn<int>("count");       // packets then in flight
+        QTest::addColumn<QList<int>>("acks");
+        QTest::addColumn<QList<int>>("resent");
+        QTest::newRow("clean link") << 0 << 5 << QList<int>{1, 2, 3, 4, 5} << QList<int>{};
+        QTest::newRow("gap after 2") << 0 << 5 << QList<int>{2, 2} << QList<int>{3, 4, 5};
+        QTest::newRow("once per gap") << 0 << 5 << QList<int>{2, 2, 2, 2} << QList<int>{3, 4, 5};
+        QTest::newRow("next gap resent too") << 0 << 6 << QList<int>{2, 2, 4, 4, 4} << QList<int>{3, 4, 5, 6, 5, 6};
+        QTest::newRow("nothing after the ack") << 0 << 3 << QList<int>{3, 3} << QList<int>{};
+        QTest::newRow("older ack in between") << 0 << 5 << QList<int>{2, 1, 2} << QList<int>{};
+        QTest::newRow("gap from the start") << 0 << 3 << QList<int>{0, 0} << QList<int>{1, 2, 3};
+        QTest::newRow("across the wrap") << 0x7FFC << 4 << QList<int>{0x7FFD, 0x7FFD}
+                                         << QList<int>{0x7FFE, 0x7FFF, 0};
+    }
+    void repeatedAckResendsTheGapAtOnce()
+    {
+        QFETCH(int, before);
+        QFETCH(int, count);
+        QFETCH(QList<int>, acks);
+        QFETCH(QList<int>, resent);
+        CoreFixture f;
+        f.establish();
+        for (int i = 1; i <= before; ++i) {
+            f.core.sendReliable({{"NOOP", {}}}, f.now);
+            if (i % 0x1000 == 0 || i == before) // an ack covers at most 16384 ids
+                f.feed(CoreFixture::ackOf(0x8001, f.core.lastPacketId()));
+        }
+        QMap<int, QByteArray> originals;
+        for (int i = 0; i < count; ++i) {
+            f.core.sendReliable({{"FTDa", QByteArray(1, char(i))}}, f.now);
+            originals.insert(f.core.lastPacketId(), {});
+        }
+        for (const QByteArray &d : f.datagrams())
+            originals[wire::u16(d, 10)] = d;
+        f.advance(10ms);
+        for (int a : acks)
+            f.feed(CoreFixture::ackOf(0x8001, quint16(a)));
+        QList<int> got;
+        for (const QByteArray &d : f.datagrams()) {
+            QVERIFY(wire::flags(d) & wire::FlagRetransmit);
+            QByteArray plain = d;
+            plain[0] = char(quint8(plain[0]) & ~wire::FlagRetransmit);
+            QCOMPARE(plain, originals.value(wire::u16(d, 10)));
+            got.append(wire::u16(d, 10));
+        }
+        QCOMPARE(got, resent);
+    }
+
+    void fastResendKeepsTheTimerAndTheTransmissionLimit()
+    {
+        CoreFixture f;
+        f.establish();
+        f.core.sendReliable({{"FTDa", QByteArray(1, 'a')}}, f.now); // #1, lost
+        f.core.sendReliable({{"FTDa", QByteArray(1, 'b')}}, f.now); // #2
+        f.clear();
+        f.advance(200ms);
+        f.feed(CoreFixture::ackOf(0x8001, 0));
+        f.feed(CoreFixture::ackOf(0x8001, 0));
+        QCOMPARE(f.datagrams().size(), 2);
+        // The timer counts from the fast resend: nothing 0.25 s later, then again.
+        f.run(250ms);
+        QVERIFY(f.datagrams().isEmpty());
+        f.run(50ms);
+        QCOMPARE(f.datagrams().size(), 2);
+        // With the switcher alive, a packet goes out ten times in all, fast resend included.
+        int transmissions = 3; // original, fast resend, first timer resend
+        for (int i = 0; i < 80; ++i) {
+            f.run(50ms);
+            f.feed(CoreFixture::packet(0x8001, quint16(1 + i), {}));
+            for (const QByteArray &d : f.datagrams())
+                if ((wire::flags(d) & wire::FlagReliable) && wire::u16(d, 10) == 1)
+                    ++transmissions;
+        }
+        QCOMPARE(transmissions, LinkCore::MaxTransmissions);
         QVERIFY(f.core.inFlightIds().isEmpty());
     }
 

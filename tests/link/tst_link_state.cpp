@@ -183,6 +183,95 @@ private slots:
         QVERIFY(pubs[2].state.initDone);
     }
 
+    // The switcher's packets under loss, duplication and reordering. The dump is 1-4
+    // (identity, an input, program 1, "InCm"), then the changes 5 (program 2) and
+    // 6 (program 3). A script delivers packets by id; "2000" and "50" run the clock that
+    // many milliseconds.
+    void mirrorFollowsPacketOrder_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("program");    // final mirrored program, -1: none
+        QTest::addColumn<bool>("ready");     // the dump counts as complete
+        QTest::addColumn<int>("publishes");
+        QTest::addColumn<bool>("reopened");  // a fresh session was started
+        QTest::newRow("in order") << "1 2 3 4 5 6" << 3 << true << 6 << false;
+        QTest::newRow("dump end overtakes a lost packet") << "1 3 4 2 5 6" << 3 << true << 6 << false;
+        QTest::newRow("dump in reverse") << "4 3 2 1 6 5" << 3 << true << 6 << false;
+        QTest::newRow("duplicates") << "1 1 2 3 2 4 4 5 5 6 6 1" << 3 << true << 6 << false;
+        QTest::newRow("late resend of an older change") << "1 2 3 4 6 5" << 3 << true << 6 << false;
+        QTest::newRow("stale resend after the newer change") << "1 2 3 4 5 6 5" << 3 << true << 6 << false;
+        QTest::newRow("change gap held within the bound") << "1 2 3 4 6 2000" << 1 << true << 4 << false;
+        QTest::newRow("change gap skipped after the bound") << "1 2 3 4 6 2000 50" << 3 << true << 5 << false;
+        QTest::newRow("skipped packet arriving late") << "1 2 3 4 6 2000 50 5" << 3 << true << 5 << false;
+        QTest::newRow("dump gap held within the bound") << "1 3 4 2000" << -1 << false << 1 << false;
+        QTest::newRow("dump gap starts afresh") << "1 3 4 2000 50" << -1 << false << 1 << true;
+        QTest::newRow("dump gap filled in time") << "1 3 4 2000 2 5" << 2 << true << 5 << false;
+        QTest::newRow("first packet lost") << "2 3 4 1" << 1 << true << 4 << false;
+    }
+    void mirrorFollowsPacketOrder()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, program);
+        QFETCH(bool, ready);
+        QFETCH(int, publishes);
+        QFETCH(bool, reopened);
+        const QMap<int, wire::Commands> packets{
+            {1, {{"_ver", bytes({0, 2, 0, 30})}, {"_pin", QByteArray("Sim")}}},
+            {2, {{"InPr", inPr(1, "Kamera 1", "CAM1")}}},
+            {3, {{"PrgI", bytes({0, 0, 0, 1})}}},
+            {4, {{"InCm", bytes({1, 0, 0, 0})}}},
+            {5, {{"PrgI", bytes({0, 0, 0, 2})}}},
+            {6, {{"PrgI", bytes({0, 0, 0, 3})}}},
+        };
+        CoreFixture f;
+        f.establish();
+        QList<QByteArray> acks, expectedAcks;
+        for (const QString &step : script.split(u' ')) {
+            const int n = step.toInt();
+            if (n >= 50) {
+                f.run(std::chrono::milliseconds(n));
+                continue;
+            }
+            f.feed(CoreFixture::packet(0x8001, quint16(n), packets.value(n)));
+            expectedAcks.append(wire::ack(0x8001, quint16(n)));
+            for (const QByteArray &d : f.datagrams())
+                acks.append(d);
+        }
+        QCOMPARE(acks, expectedAcks); // each packet acknowledged at once, duplicates too
+
+        const auto pubs = f.take<LinkCore::Publish>();
+        QCOMPARE(pubs.size(), publishes);
+        for (const auto &p : pubs) {
+            if (p.state.initDone) { // never ready on a partial dump
+                QVERIFY(p.state.sources.contains(1));
+                QVERIFY(!p.state.version.isEmpty());
+                QVERIFY(p.state.program.has_value());
+            }
+        }
+        const SwitcherState last = pubs.isEmpty() ? SwitcherState{} : pubs.last().state;
+        QCOMPARE(last.program, program < 0 ? std::nullopt : std::optional<quint16>(quint16(program)));
+        QCOMPARE(last.initDone, ready);
+        QCOMPARE(f.take<LinkCore::OpenSocket>().size(), reopened ? 1 : 0);
+        if (reopened) {
+            QCOMPARE(f.logs(), QStringList{QStringLiteral("initial state incomplete (#2 missing) – reconnecting")});
+            QCOMPARE(f.core.shadow(), SwitcherState{});
+            QCOMPARE(f.core.heldCount(), size_t(0));
+        }
+    }
+
+    void farAheadPacketIsNotWaitedFor()
+    {
+        CoreFixture f;
+        f.establish();
+        f.feed(CoreFixture::packet(0x8001, 1, {{"InCm", {}}}));
+        f.clear();
+        // More ids missing than could ever be held: the mirror follows the switcher at once.
+        f.feed(CoreFixture::packet(0x8001, 2 + LinkCore::MaxHeld, {{"PrgI", bytes({0, 0, 0, 7})}}));
+        QCOMPARE(f.core.shadow().program, std::optional<quint16>(7));
+        QCOMPARE(f.core.heldCount(), size_t(0));
+        QCOMPARE(f.logs(), QStringList{QStringLiteral("switcher packets #2 to #2049 missing – skipped")});
+    }
+
     void newSocketClearsShadow()
     {
         CoreFixture f;

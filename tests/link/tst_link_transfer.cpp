@@ -54,7 +54,7 @@ const QByteArray Unlock("\x00\x00\x00\x00", 4);
 
 struct TransferFixture : CoreFixture
 {
-    quint16 remote = 100;
+    quint16 remote = 1; // the switcher numbers its packets from 1
     static constexpr quint16 Id = 0x1234; // the fixture's draw
 
     // The switcher acknowledges everything sent so far, then sends its blocks.
