@@ -47,6 +47,10 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
     mergeRolavoTest(dir, m_fileURL);
     m_uploadError.reset();
 
+    m_saveRetry.setSingleShot(true);
+    m_saveRetry.setInterval(saveRetryMs);
+    connect(&m_saveRetry, &QTimer::timeout, this, &AppModel::save);
+
     // 4. The show, with a cell for every scene; nothing is written during start-up.
     load();
     normalizeCells();
@@ -339,10 +343,12 @@ void AppModel::save()
 {
     if (m_loading)
         return;
-    // A damaged file is replaced only once a copy of it exists.
+    // A damaged file is replaced only once a copy of it exists (or it is gone).
     if (m_backupPending) {
-        if (!ShowFile::backUp(m_fileURL, ShowFile::stamp()))
+        if (QFileInfo::exists(m_fileURL) && !ShowFile::backUp(m_fileURL, ShowFile::stamp())) {
+            savedAs(false);
             return;
+        }
         m_backupPending = false;
     }
     SavedShow show;
@@ -358,9 +364,23 @@ void AppModel::save()
         return;
     }
     const auto bytes = ShowFile::encode(show);
-    if (!bytes)
-        return;
-    ShowFile::write(m_fileURL, *bytes);
+    savedAs(bytes && ShowFile::write(m_fileURL, *bytes));
+}
+
+// A failed save is said in German and tried again until it works: every edit is in
+// memory, and the next save that works writes them all.
+void AppModel::savedAs(bool ok)
+{
+    const std::optional<QString> error =
+        ok ? std::nullopt
+           : std::optional<QString>(QStringLiteral("Die Show kann nicht gesichert werden. Die Änderungen bleiben "
+                                                   "erhalten, Orvella versucht es weiter."));
+    if (error != m_saveError) {
+        m_saveError = error;
+        emit saveErrorChanged();
+    }
+    if (!ok && !m_saveRetry.isActive())
+        m_saveRetry.start();
 }
 
 void AppModel::setSaveInBackground(bool on)
@@ -369,6 +389,7 @@ void AppModel::setSaveInBackground(bool on)
         return;
     if (on) {
         m_writer = new ShowWriter(this);
+        connect(m_writer, &ShowWriter::finished, this, &AppModel::savedAs);
     } else {
         delete m_writer; // waits for what it holds
         m_writer = nullptr;

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 
 #include <optional>
@@ -42,6 +43,8 @@ class AppModel : public QObject
     Q_PROPERTY(int showColumns READ showColumns WRITE setShowColumns NOTIFY showColumnsChanged)
     Q_PROPERTY(bool arranging READ arranging WRITE setArranging NOTIFY arrangingChanged)
     Q_PROPERTY(QVariant uploadError READ uploadErrorValue WRITE setUploadErrorValue NOTIFY uploadErrorChanged)
+    // Set while the show cannot be written (German, for the window); empty otherwise.
+    Q_PROPERTY(QString saveError READ saveErrorText NOTIFY saveErrorChanged)
     // Everything that names or lists sources: one map per catalog entry with "id",
     // "longName", "shortName", "name" and "icon". Changes whenever a name may have.
     Q_PROPERTY(QVariantList catalog READ catalogList NOTIFY namesChanged)
@@ -166,6 +169,10 @@ public:
     void setSaveInBackground(bool on);
     // Returns once every save made so far is on disk.
     void flushSaves();
+    // Set while the last save failed; saving is tried again every saveRetryMs.
+    std::optional<QString> saveError() const { return m_saveError; }
+    QString saveErrorText() const { return m_saveError.value_or(QString()); }
+    static constexpr int saveRetryMs = 3000;
     static void mergeRolavoTest(const QString &dir, const QString &mainPath);
 
     // --- the same for QML (scene ids as text, sources as ints, none as null) ---
@@ -224,6 +231,7 @@ signals:
     void showColumnsChanged();
     void arrangingChanged();
     void uploadErrorChanged();
+    void saveErrorChanged();
     void namesChanged();
     void firingChanged();
 
@@ -233,6 +241,7 @@ private:
     // The index of the scene with that id, or -1.
     qsizetype indexOf(const QUuid &id) const;
     void setZoomStep(double delta);
+    void savedAs(bool ok);
 
     ATEMConnection *m_atem = nullptr;
     MixerDiscovery *m_discovery = nullptr;
@@ -257,4 +266,6 @@ private:
     // backup of it has been made.
     bool m_backupPending = false;
     ShowWriter *m_writer = nullptr;
+    std::optional<QString> m_saveError;
+    QTimer m_saveRetry;
 };

@@ -27,7 +27,8 @@ void AppModel::applyStartOptions()
     const int n = Preferences::fireScene();
     if (n > 0) {
         // The context object holds the model weakly: no model, no firing.
-        QTimer::singleShot(4000, this, [this, n] {
+        // A precise timer: a coarse one may fire up to 5 % before the 4 s.
+        QTimer::singleShot(4000, Qt::PreciseTimer, this, [this, n] {
             const QList<ShowScene> order = showOrder();
             if (n > order.size())
                 return;

@@ -25,12 +25,16 @@ void ShowWriter::save(const QString &path, const SavedShow &show)
     // The show is a value: its lists are shared until either side changes them.
     QMetaObject::invokeMethod(
         m_worker,
-        [path, show, generation, latest = m_latest, written = m_written] {
+        [this, path, show, generation, latest = m_latest, written = m_written] {
             // A newer save is queued behind this one and holds everything this one does.
             if (latest->load() != generation)
                 return;
-            if (const auto bytes = ShowFile::encode(show); bytes && ShowFile::write(path, *bytes))
+            const auto bytes = ShowFile::encode(show);
+            const bool ok = bytes && ShowFile::write(path, *bytes);
+            if (ok)
                 written->fetch_add(1);
+            // Safe: the writer waits for this thread's work before it goes.
+            emit finished(ok);
         },
         Qt::QueuedConnection);
 }

@@ -30,6 +30,10 @@ public:
     // Saves written so far (skipped ones not counted).
     quint64 written() const { return m_written->load(); }
 
+signals:
+    // After each write that was tried (a skipped save tries none): whether it worked.
+    void finished(bool ok);
+
 private:
     QThread m_thread;
     QObject *m_worker = nullptr; // lives on m_thread

@@ -161,6 +161,58 @@ private slots:
         QCOMPARE(fileBytes(showFolder() + u'/' + backups.first()), QByteArray("{second damage"));
     }
 
+    // A save that fails is said (in German) and tried again until it works; the edits
+    // made meanwhile all reach the file then. Once with the backup of a damaged file
+    // blocked (saving in place), once with the file turned into a folder under the
+    // background writer.
+    void failedSaveIsSaidAndRetried_data()
+    {
+        QTest::addColumn<bool>("background");
+        QTest::newRow("backup blocked") << false;
+        QTest::newRow("writer fails") << true;
+    }
+    void failedSaveIsSaidAndRetried()
+    {
+        QFETCH(bool, background);
+        QStringList blockers;
+        std::unique_ptr<AppModel> m;
+        if (!background) {
+            reset("{damage");
+            const qint64 now = ShowFile::stamp();
+            for (qint64 s = now; s <= now + 3; ++s) {
+                blockers << ShowFile::backupPath(showPath(), s);
+                writeFile(blockers.last(), "{other damage");
+            }
+            m = makeModel();
+        } else {
+            reset(showWith(sceneJson("A", 0, 0)));
+            m = makeModel();
+            m->setSaveInBackground(true);
+            QFile::remove(showPath());
+            QVERIFY(QDir().mkpath(showPath())); // nothing can be written there now
+        }
+        QSignalSpy said(m.get(), &AppModel::saveErrorChanged);
+        m->addScene();
+        m->flushSaves();
+        QTRY_VERIFY(m->saveError().has_value());
+        QCOMPARE(*m->saveError(), QStringLiteral("Die Show kann nicht gesichert werden. Die Änderungen bleiben "
+                                                 "erhalten, Orvella versucht es weiter."));
+        m->addScene();
+        m->flushSaves();
+        QCOMPARE(said.count(), 1);
+        // The way clears; the next try writes every edit without another one being made.
+        for (const QString &b : blockers)
+            QFile::remove(b);
+        if (background)
+            QDir(showPath()).removeRecursively();
+        QTRY_VERIFY_WITH_TIMEOUT(!m->saveError().has_value(), 3 * AppModel::saveRetryMs);
+        m->flushSaves();
+        const auto saved = ShowFile::read(showPath());
+        QVERIFY(saved);
+        QCOMPARE(saved->scenes.size(), m->scenes().size());
+        QCOMPARE(names(saved->scenes), names(m->scenes()));
+    }
+
     void loadTakesAndClampsTheFile_data()
     {
         QTest::addColumn<QByteArray>("more");

@@ -5,6 +5,7 @@
 
 #include "UiFixture.h"
 #include "RolavoClient.h"
+#include "ShowFile.h"
 
 #include <QAccessible>
 #include <QImage>
@@ -500,6 +501,40 @@ private slots:
         QVERIFY(choose(shell, menu, QStringLiteral("Leeren")));
         QCOMPARE(shell.model->scenes().at(0).rolavoCue, std::nullopt);
         QVERIFY(in(slot, QStringLiteral("cueHint"))->isVisible());
+    }
+
+    // A show that cannot be written: the window says so on both pages until a retry works.
+    void saveFailureBanner()
+    {
+        const QString folder = testHome().path() + QStringLiteral("/data/KALOMIR Orvella");
+        const QString path = folder + QStringLiteral("/show.json");
+        QDir().mkpath(folder);
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("{damage");
+        damaged.close();
+        QStringList blockers;
+        for (qint64 s = ShowFile::stamp(); s <= ShowFile::stamp() + 3; ++s) {
+            blockers << ShowFile::backupPath(path, s);
+            QFile b(blockers.last());
+            QVERIFY(b.open(QIODevice::WriteOnly));
+            b.write("{older damage");
+        }
+        Shell shell;
+        QVERIFY(shell.show());
+        auto *banner = shell.find(QStringLiteral("saveBanner"));
+        QVERIFY(!banner->isVisible());
+        shell.model->addScene();
+        QVERIFY(shell.settle());
+        QVERIFY(banner->isVisible());
+        QCOMPARE(text(shell.find(QStringLiteral("saveBannerText"))), *shell.model->saveError());
+        shell.model->setPage(Page::show);
+        QVERIFY(shell.settle());
+        QVERIFY(banner->isVisible());
+        for (const QString &b : blockers)
+            QFile::remove(b);
+        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 3 * AppModel::saveRetryMs);
+        QCOMPARE(ShowFile::read(path)->scenes.size(), shell.model->scenes().size());
     }
 
     // Every control, drag source and drop target of the page has a role and a name.

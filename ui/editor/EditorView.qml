@@ -80,9 +80,9 @@ ZoomedContainer {
     }
 
     // Once the page shows, no field keeps the keyboard focus (typically a name field).
-    Timer {
+    OneShot {
         interval: 100
-        running: true
-        onTriggered: { if (root.Window.activeFocusItem) root.Window.activeFocusItem.focus = false }
+        Component.onCompleted: start()
+        onFired: { if (root.Window.activeFocusItem) root.Window.activeFocusItem.focus = false }
     }
 }

@@ -12,6 +12,8 @@ class BlinkTicker
 public:
     BlinkTicker()
     {
+        // Not earlier than the period: coarse timers may fire up to 5 % early.
+        timer.setTimerType(Qt::PreciseTimer);
         timer.setInterval(BlinkClock::periodMs);
         QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
         timer.start();

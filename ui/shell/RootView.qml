@@ -24,6 +24,36 @@ Rectangle {
             implicitHeight: 1
             Layout.fillWidth: true
         }
+        // While the show cannot be written: said at once, on both pages.
+        Rectangle {
+            objectName: "saveBanner"
+            visible: root.model.saveError.length > 0
+            color: Theme.alpha(Theme.orange, 0.25)
+            implicitHeight: saveRow.implicitHeight + 16
+            Layout.fillWidth: true
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: root.model.saveError
+            Row {
+                id: saveRow
+                x: 8
+                y: 8
+                spacing: 8
+                SymbolIcon {
+                    symbol: "exclamationmark.triangle.fill"
+                    size: 15
+                    color: Theme.orange
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    objectName: "saveBannerText"
+                    text: root.model.saveError
+                    textFormat: Text.PlainText
+                    color: Theme.primary
+                    font.pixelSize: Theme.fontSize
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+        }
         Loader {
             objectName: "page"
             Layout.fillWidth: true
@@ -41,12 +71,12 @@ Rectangle {
     }
 
     // The start option "winSize", once, a moment after the window first shows.
-    Timer {
+    OneShot {
         id: winSizer
         property size target
         interval: 300
         // The size is the content's: whatever the window shows above it (the menu bar) comes on top.
-        onTriggered: {
+        onFired: {
             const window = root.Window.window
             window.width = target.width + (window.width - root.width)
             window.height = target.height + (window.height - root.height)
