@@ -110,7 +110,8 @@ QColorSpace sourceSpace(const QImage &image)
 // Decoding
 
 // A JPEG cut short still decodes (the decoder pads it with grey and only warns), so the
-// marker structure is walked first: a complete file reaches its end-of-image marker.
+// marker structure is walked first: a complete file reaches its end-of-image marker;
+// one that ends without it is decoded strictly (below).
 // Bytes after that marker (some phones append a video there) are not looked at.
 // A progressive JPEG can repeat scans without end, each one a full pass over the
 // picture, which keeps the decoder busy for minutes on a small file; real files have a
@@ -197,6 +198,7 @@ public:
         return !m_found && !m_broken;
     }
     bool complete() const { return m_found; }
+    bool broken() const { return m_broken; }
 
 private:
     enum State { Soi0, Soi1, SeekMarker, MarkerCode, Length0, Length1, Skip, Entropy, EntropyFF };
@@ -208,11 +210,13 @@ private:
     bool m_broken = false;
 };
 
-bool jpegIsComplete(const QString &path)
+enum class JpegEnd { complete, missing, broken };
+
+JpegEnd jpegEnd(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return JpegEnd::broken;
     JpegEndFinder finder;
     QByteArray chunk(256 * 1024, Qt::Uninitialized);
     for (;;) {
@@ -220,7 +224,9 @@ bool jpegIsComplete(const QString &path)
         if (n <= 0 || !finder.feed(reinterpret_cast<const uchar *>(chunk.constData()), n))
             break;
     }
-    return finder.complete();
+    if (finder.complete())
+        return JpegEnd::complete;
+    return finder.broken() ? JpegEnd::broken : JpegEnd::missing;
 }
 
 // A JPEG much larger than the picture is decoded at M/8 of its size (the decoder scales
@@ -242,6 +248,39 @@ QSize jpegDecodeSize(QSize full, double scale)
             return out;
     }
     return {};
+}
+
+// A JPEG that lacks only its end marker, after complete scan data, is taken when the
+// decoder reads every scan without a warning; a file whose data ends early makes the
+// decoder warn ("premature end of data segment") and is refused. The decoder reports
+// through Qt's message handler, so one handler, installed once and chained to the one
+// before it, collects the warnings of the thread that is decoding such a file.
+thread_local bool t_jpegCapturing = false;
+thread_local bool t_jpegWarned = false;
+QtMessageHandler g_previousHandler = nullptr;
+
+void captureJpegWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (t_jpegCapturing && type == QtWarningMsg) {
+        t_jpegWarned = true;
+        return;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+// Reads the image; with `strict`, fails on any warning the decoder gives meanwhile.
+bool readImage(QImageReader &reader, QImage *image, bool strict)
+{
+    if (!strict)
+        return reader.read(image);
+    static std::once_flag installed;
+    std::call_once(installed, [] { g_previousHandler = qInstallMessageHandler(captureJpegWarnings); });
+    t_jpegCapturing = true;
+    t_jpegWarned = false;
+    const bool ok = reader.read(image);
+    t_jpegCapturing = false;
+    return ok && !t_jpegWarned;
 }
 
 struct Decoded
@@ -271,9 +310,14 @@ Decoded decode(const QString &path, int width, int height)
     if (stored.isValid() && (stored.isEmpty() || qint64(stored.width()) * stored.height() > kMaxPixels))
         throw Failure();
 
+    bool strict = false;
     if (reader.format() == "jpeg") {
-        if (!jpegIsComplete(path))
+        // A broken marker structure (or a scan bomb) is refused at once; a file that
+        // only lacks its end marker must decode without a warning.
+        const JpegEnd end = jpegEnd(path);
+        if (end == JpegEnd::broken)
             throw Failure();
+        strict = end == JpegEnd::missing;
         if (stored.isValid() && width > 0 && height > 0 && reader.supportsOption(QImageIOHandler::ScaledSize)) {
             const double s = std::min(double(width) / stored.width(), double(height) / stored.height());
             const QSize decodeSize = jpegDecodeSize(stored, s);
@@ -283,7 +327,7 @@ Decoded decode(const QString &path, int width, int height)
     }
 
     QImage image;
-    if (!reader.read(&image) || image.isNull())
+    if (!readImage(reader, &image, strict) || image.isNull())
         throw Failure();
     if (qint64(image.width()) * image.height() > kMaxPixels)
         throw Failure();
@@ -305,17 +349,24 @@ Decoded decode(const QString &path, int width, int height)
 typedef float Px __attribute__((vector_size(16)));
 typedef int PxInt __attribute__((vector_size(16)));
 
-// Cubic with B = 1/3, C = 1/3: sharp, with little ringing and good suppression of
-// frequencies near the output's limit.
-double kernel(double x)
+// The cubic family of B and C. Enlargements and the 1:1 case use Catmull-Rom (B = 0,
+// C = 1/2), which interpolates: it is 1 at 0 and 0 at every other whole number, so a
+// picture that already has the switcher's size passes through unchanged and an edge
+// stays crisp. Reductions use the widened B = C = 1/3 cubic, which suppresses the
+// frequencies near the output's limit (a fine checkerboard becomes an even grey, not
+// a moiré) at the price of a little softness.
+double cubic(double x, double B, double C)
 {
-    constexpr double B = 1.0 / 3.0, C = 1.0 / 3.0;
     x = std::fabs(x);
     if (x < 1.0)
         return ((12 - 9 * B - 6 * C) * x * x * x + (-18 + 12 * B + 6 * C) * x * x + (6 - 2 * B)) / 6.0;
     if (x < 2.0)
         return ((-B - 6 * C) * x * x * x + (6 * B + 30 * C) * x * x + (-12 * B - 48 * C) * x + (8 * B + 24 * C)) / 6.0;
     return 0.0;
+}
+double kernel(double x, bool reduction)
+{
+    return reduction ? cubic(x, 1.0 / 3.0, 1.0 / 3.0) : cubic(x, 0.0, 0.5);
 }
 constexpr double kKernelRadius = 2.0;
 
@@ -355,7 +406,7 @@ Axis makeAxis(int src, double origin, double length, int canvas)
         std::fill(w.begin(), w.end(), 0.0);
         double sum = 0;
         for (int i = int(std::floor(centre - support)); i <= int(std::ceil(centre + support)); ++i) {
-            const double k = kernel((i - centre) / widen);
+            const double k = kernel((i - centre) / widen, ratio > 1.0);
             if (k == 0.0)
                 continue;
             w[size_t(std::clamp(std::clamp(i, 0, src - 1) - left, 0, a.count - 1))] += k;

@@ -281,6 +281,55 @@ private slots:
         QCOMPARE(p.y0, 250);
     }
 
+    // A picture that already has the size passes through to the byte: one-pixel lines
+    // of pure channels keep their values (and so their Y'CbCr), nothing is softened.
+    void exactSizePassesThrough()
+    {
+        QImage im(64, 36, QImage::Format_ARGB32);
+        for (int y = 0; y < im.height(); ++y)
+            for (int x = 0; x < im.width(); ++x) {
+                QRgb c = 0xFF000000;
+                if (x % 3 == 0)
+                    c = 0xFFFFFFFF;
+                else if (y % 5 == 0)
+                    c = 0xFFFF0000 | (x % 2 ? 0x0000FF00 : 0x000000FF);
+                im.setPixel(x, y, c);
+            }
+        const QByteArray c = StillImage::render(im, 64, 36);
+        QByteArray straight;
+        for (int y = 0; y < im.height(); ++y)
+            for (int x = 0; x < im.width(); ++x) {
+                const QRgb p = im.pixel(x, y);
+                straight.append(char(qRed(p))).append(char(qGreen(p))).append(char(qBlue(p))).append(char(qAlpha(p)));
+            }
+        QCOMPARE(c, straight);
+        QCOMPARE(StillImage::yuv(c, 64, 36), referenceYuv(straight, 64, 36));
+        // A black pixel beside white stays at the bottom of the range.
+        QCOMPARE(pairAt(StillImage::yuv(c, 64, 36), 64, 2, 1).y0, 64);
+    }
+
+    // Enlarged twice, a hard edge stays hard: only the two pixels at the edge are mixed,
+    // and the step between them is most of the range (an interpolating kernel gives 36
+    // and 197 here; the smoothing B = C = 1/3 cubic gave 46 and 186).
+    void enlargedEdgeStaysCrisp()
+    {
+        QImage im(32, 18, QImage::Format_RGB32);
+        for (int y = 0; y < im.height(); ++y)
+            for (int x = 0; x < im.width(); ++x)
+                im.setPixel(x, y, x < 16 ? 0xFF000000 : 0xFFFFFFFF);
+        const QByteArray c = StillImage::render(im, 64, 36);
+        for (int y = 0; y < 36; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const int g = rgbaAt(c, 64, x, y)[1];
+                if (x < 31)
+                    QCOMPARE(g, 0);
+                else if (x > 32)
+                    QCOMPARE(g, 255);
+            }
+        const int left = rgbaAt(c, 64, 31, 9)[1], right = rgbaAt(c, 64, 32, 9)[1];
+        QVERIFY2(left <= 40 && right >= 193, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
+    }
+
     // A one-pixel checkerboard reduced by a non-integer factor becomes an even grey.
     void fineDetailDoesNotAlias()
     {
@@ -524,6 +573,25 @@ private slots:
 
     // --- Unreadable files --------------------------------------------------------------
 
+    // A JPEG whose only fault is the missing end marker after complete scan data (as
+    // some cameras and tools write them) converts to the same still as the whole file.
+    void jpegWithoutEndMarkerIsTaken()
+    {
+        QImage im(400, 300, QImage::Format_RGB32);
+        im.fill(Qt::green);
+        QPainter(&im).drawEllipse(50, 50, 200, 100);
+        QBuffer jpg;
+        jpg.open(QIODevice::WriteOnly);
+        QVERIFY(im.save(&jpg, "jpeg"));
+        QVERIFY(jpg.data().endsWith("\xFF\xD9"));
+        QTemporaryDir dir;
+        const QString whole = dir.filePath(QStringLiteral("whole.jpg"));
+        const QString endless = dir.filePath(QStringLiteral("endless.jpg"));
+        QVERIFY(writeBytes(whole, jpg.data()));
+        QVERIFY(writeBytes(endless, jpg.data().chopped(2)));
+        QCOMPARE(StillImage::convert(endless, 64, 36).data, StillImage::convert(whole, 64, 36).data);
+    }
+
     void rejectsUnreadable_data()
     {
         QTest::addColumn<QString>("file");
@@ -549,8 +617,9 @@ private slots:
         QTest::newRow("truncated PNG") << dir + "cut.png";
         QVERIFY(writeBytes(dir + "cut.jpg", jpg.data().left(jpg.data().size() * 2 / 3)));
         QTest::newRow("truncated JPEG") << dir + "cut.jpg";
-        QVERIFY(writeBytes(dir + "cut-end.jpg", jpg.data().chopped(2)));
-        QTest::newRow("JPEG without its end marker") << dir + "cut-end.jpg";
+        // Cut inside the scan data and without an end marker: the decoder warns.
+        QVERIFY(writeBytes(dir + "cut-scan.jpg", jpg.data().chopped(40)));
+        QTest::newRow("JPEG cut in its scan data") << dir + "cut-scan.jpg";
         QVERIFY(writeBytes(dir + "headonly.jpg", jpg.data().left(300)));
         QTest::newRow("JPEG header only") << dir + "headonly.jpg";
 
