@@ -121,7 +121,11 @@ ATEMConnection *connectLink(const QString &host)
     const int slot = atem->mpStill().value(player, player);
     clock.restart();
     atem->setLog({});
-    atem->uploadStill(still.data, still.hash, slot, QFileInfo(path).completeBaseName());
+    if (!atem->uploadStill(still.data, still.hash, slot, QFileInfo(path).completeBaseName())) {
+        // The session was lost while the picture was being converted.
+        print(QStringLiteral("FAIL: keine Verbindung"));
+        finish(1);
+    }
     wait(1.0, [atem] { return atem->uploadProgress().has_value(); });
     wait(120.0, [atem] { return !atem->uploadProgress().has_value(); });
     print(atem->uploadMessage().value_or(QStringLiteral("-")) + QStringLiteral(" · ")

@@ -15,6 +15,9 @@ namespace {
 // Our packets stay well below the 2047-byte limit and a typical path MTU.
 constexpr int MaxPayload = 1400;
 constexpr int TickMs = 50;
+// The reorder fault holds a datagram back until the next one between the same two ends
+// has gone by, or this long at most.
+constexpr qint64 ReorderHoldMs = 50;
 
 QByteArray body(std::initializer_list<int> bytes)
 {
@@ -122,7 +125,10 @@ than announced), 5 MD5 mismatch.)"));
                            "slot (default 6).", "SECONDS", "6"},
         {"loss", "Switcher: share of datagrams lost, sent and received (0..1).", "RATE", "0"},
         {"dup", "Switcher: share of datagrams duplicated, sent and received (0..1).", "RATE", "0"},
-        {"seed", "Switcher: seed for loss and duplication (default: random).", "N"},
+        {"reorder", "Switcher: share of datagrams held back and delivered after the next "
+                    "one between the same ends (at most 50 ms late), sent and received "
+                    "(0..1).", "RATE", "0"},
+        {"seed", "Switcher: seed for loss, duplication and reordering (default: random).", "N"},
         {"no-ack", "Switcher: never acknowledge the client's reliable packets."},
         {"silent-after", "Switcher: send nothing at all once this many seconds have "
                          "passed since start.", "SECONDS"},
@@ -167,6 +173,8 @@ bool SwitcherSim::start(const QCommandLineParser &p, QString *error)
         return bad(QStringLiteral("--loss must be a number from 0 to 1"));
     if (!parseRate(p.value("dup"), &m_set.dup))
         return bad(QStringLiteral("--dup must be a number from 0 to 1"));
+    if (!parseRate(p.value("reorder"), &m_set.reorder))
+        return bad(QStringLiteral("--reorder must be a number from 0 to 1"));
     if (p.isSet("seed")) {
         if (!parseInt(p.value("seed"), 0, 0xFFFFFFFFLL, &n))
             return bad(QStringLiteral("--seed must be a whole number from 0 to 4294967295"));
@@ -252,9 +260,40 @@ void SwitcherSim::readPending()
         if (!d.isValid() || chance(m_set.loss))
             continue;
         const QByteArray bytes = d.data();
-        handleDatagram(d.senderAddress(), quint16(d.senderPort()), bytes);
+        const QHostAddress from = d.senderAddress();
+        const quint16 port = quint16(d.senderPort());
+        if (chance(m_set.reorder)) {
+            m_delayed.append({false, from, port, bytes, now() + ReorderHoldMs});
+            if (!m_tick.isActive())
+                m_tick.start();
+            continue;
+        }
+        handleDatagram(from, port, bytes);
         if (chance(m_set.dup))
-            handleDatagram(d.senderAddress(), quint16(d.senderPort()), bytes);
+            handleDatagram(from, port, bytes);
+        flushDelayed(false, from, port, false);
+    }
+}
+
+// Delivers what the reorder fault held back for one peer and direction (all of it, or
+// only what has waited its longest), oldest first.
+void SwitcherSim::flushDelayed(bool outgoing, const QHostAddress &address, quint16 port, bool onlyDue)
+{
+    const qint64 t = now();
+    QList<Delayed> ready;
+    for (qsizetype i = 0; i < m_delayed.size();) {
+        const Delayed &d = m_delayed.at(i);
+        if (d.outgoing == outgoing && d.address == address && d.port == port && (!onlyDue || d.due <= t)) {
+            ready.append(m_delayed.takeAt(i));
+            continue;
+        }
+        ++i;
+    }
+    for (const Delayed &d : ready) {
+        if (outgoing)
+            write(d.address, d.port, d.bytes);
+        else
+            handleDatagram(d.address, d.port, d.bytes);
     }
 }
 
@@ -290,6 +329,8 @@ void SwitcherSim::handleDatagram(const QHostAddress &from, quint16 port, const Q
         sendDump(c);
     }
     const auto accepted = c.session.accept(wire::u16(bytes, 10), t);
+    if (accepted == SimSession::Accept::Duplicate)
+        trace(QStringLiteral("%1: duplicate #%2").arg(c.label).arg(wire::u16(bytes, 10) & 0x7FFF));
     if (!m_set.noAck && c.session.hasAckToSend())
         send(c.address, c.port, c.session.ack());
     if (accepted == SimSession::Accept::New && length > wire::HeaderSize)
@@ -427,7 +468,10 @@ void SwitcherSim::tick()
     }
     for (const QString &key : silent)
         dropClient(key, QStringLiteral("silent"));
-    if (m_clients.empty())
+    const QList<Delayed> held = m_delayed;
+    for (const Delayed &d : held)
+        flushDelayed(d.outgoing, d.address, d.port, true);
+    if (m_clients.empty() && m_delayed.isEmpty())
         m_tick.stop(); // nothing to resend or watch until the next hello
 
 }
@@ -514,9 +558,23 @@ void SwitcherSim::send(const QHostAddress &to, quint16 port, const QByteArray &d
         return;
     if (chance(m_set.loss))
         return;
-    m_socket.writeDatagram(datagram, to, port);
+    if (chance(m_set.reorder)) {
+        m_delayed.append({true, to, port, datagram, now() + ReorderHoldMs});
+        if (!m_tick.isActive())
+            m_tick.start();
+        return;
+    }
+    write(to, port, datagram);
     if (chance(m_set.dup))
-        m_socket.writeDatagram(datagram, to, port);
+        write(to, port, datagram);
+    flushDelayed(true, to, port, false);
+}
+
+void SwitcherSim::write(const QHostAddress &to, quint16 port, const QByteArray &datagram)
+{
+    if (m_set.silentAfterMs >= 0 && now() >= m_set.silentAfterMs)
+        return;
+    m_socket.writeDatagram(datagram, to, port);
 }
 
 void SwitcherSim::storeStill(const MediaPool::Stored &still)

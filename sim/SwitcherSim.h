@@ -2,8 +2,8 @@
 
 // The switcher side of the UDP control protocol: sessions for several clients at once,
 // the initial state dump, switching (cut, preview, mix, aux), the still pool, and
-// switches for faults (loss, duplicates, refusal, silence, missing acks, a held pool,
-// transfer errors). State changes go to every connected client.
+// switches for faults (loss, duplicates, reordering, refusal, silence, missing acks, a
+// held pool, transfer errors). State changes go to every connected client.
 
 #include "MediaPool.h"
 #include "SimConfig.h"
@@ -42,6 +42,7 @@ private:
         int maxClients = 4;
         double loss = 0;
         double dup = 0;
+        double reorder = 0;
         bool noAck = false;
         qint64 silentAfterMs = -1;
         bool refuseAll = false;
@@ -60,7 +61,19 @@ private:
         SimSession session;
     };
 
+    // A datagram held back by the reorder fault, either way.
+    struct Delayed
+    {
+        bool outgoing = false;
+        QHostAddress address;
+        quint16 port = 0;
+        QByteArray bytes;
+        qint64 due = 0;
+    };
+
     void readPending();
+    void flushDelayed(bool outgoing, const QHostAddress &address, quint16 port, bool onlyDue);
+    void write(const QHostAddress &to, quint16 port, const QByteArray &datagram);
     void handleDatagram(const QHostAddress &from, quint16 port, const QByteArray &bytes);
     void handleHello(const QString &key, const QHostAddress &from, quint16 port, quint16 sid);
     void handleBlocks(Client &client, const QByteArray &packet, int end);
@@ -104,5 +117,6 @@ private:
     QElapsedTimer m_clock;
     QRandomGenerator m_rng;
     std::map<QString, std::unique_ptr<Client>> m_clients; // by "address:port"
+    QList<Delayed> m_delayed;
     int m_serials = 0;
 };

@@ -117,6 +117,28 @@ private slots:
         }
     }
 
+    // Under loss, duplication and reordering the "vorher" line shows the whole initial
+    // state in every run: the link counts as connected only once the dump is complete.
+    void stateCompleteUnderFaults_data()
+    {
+        QTest::addColumn<QStringList>("faults");
+        QTest::newRow("loss and duplicates") << QStringList{"--loss", "0.15", "--dup", "0.1", "--seed", "21"};
+        QTest::newRow("reordering and loss") << QStringList{"--reorder", "0.3", "--loss", "0.05", "--seed", "8"};
+    }
+    void stateCompleteUnderFaults()
+    {
+        QFETCH(QStringList, faults);
+        SimProcess sim(faults + QStringList{"--max-clients", "16"}); // ended runs keep their slot a while
+        QVERIFY(sim.ok());
+        for (int run = 0; run < 6; ++run) {
+            const Run r = selftest({"--selftest", "host=" + sim.address()});
+            QVERIFY2(r.lines.size() == 2, qPrintable(r.lines.join(u'\n')));
+            QVERIFY2(r.lines[0].endsWith(QStringLiteral(" · Protokoll 2.30 · 10 Quellen")), qPrintable(r.lines[0]));
+            QCOMPARE(r.lines[1], QStringLiteral("vorher: program=1 preview=2 aux=[(key: 0, value: 10010), (key: 1, value: 1), (key: 2, value: 2), (key: 3, value: 1000)]"));
+            QCOMPARE(r.exitCode, 0);
+        }
+    }
+
     void stay_data()
     {
         QTest::addColumn<QString>("stay");
@@ -177,7 +199,8 @@ private slots:
         // Media player 2 shows still 1 in the simulator's default state.
         QVERIFY2(QRegularExpression(QStringLiteral("^Bild „Pausenbild“ ist im Media Pool \\(Platz 2\\) · \\d+\\.\\d s$")).match(r.lines[1]).hasMatch(),
                  qPrintable(r.lines[1]));
-        QVERIFY(!r.log.filter(QStringLiteral("upload: lock pool, 8294400 bytes → slot 1")).isEmpty() || r.log.isEmpty());
+        // The log callback is removed before the transfer starts: none of its lines show.
+        QCOMPARE(r.log.filter(QStringLiteral("upload: ")), QStringList{});
         QTRY_VERIFY(!sim.output().filter(QStringLiteral("still: slot 1 \"Pausenbild\" 8294400 bytes md5 ok")).isEmpty());
     }
 

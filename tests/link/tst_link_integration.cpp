@@ -139,19 +139,71 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 20000);
     }
 
-    void survivesLossAndDuplicates()
+    // Faults in both directions, with fixed seeds so a failure can be replayed.
+    void mirrorIsCompleteAndRightUnderFaults_data()
     {
-        SimProcess sim({QStringLiteral("--loss"), QStringLiteral("0.2"), QStringLiteral("--dup"),
-                        QStringLiteral("0.2"), QStringLiteral("--seed"), QStringLiteral("7")});
+        QTest::addColumn<QStringList>("faults");
+        QTest::newRow("loss and duplicates") << QStringList{"--loss", "0.2", "--dup", "0.2", "--seed", "7"};
+        QTest::newRow("reordering") << QStringList{"--reorder", "0.3", "--seed", "11"};
+        QTest::newRow("all three") << QStringList{"--loss", "0.1", "--dup", "0.1", "--reorder", "0.2", "--seed", "3"};
+    }
+    void mirrorIsCompleteAndRightUnderFaults()
+    {
+        QFETCH(QStringList, faults);
+        SimProcess sim(faults);
         QVERIFY(sim.ok());
         Link link;
-        link.atem.connectTo(sim.address());
-        QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 15000);
+        // What the model's ready call would take over: the whole dump, every time.
+        QStringList incomplete;
+        int readies = 0;
+        link.atem.setOnReady([&] {
+            ++readies;
+            const ATEMConnection &a = link.atem;
+            if (a.sources().size() != 10 || a.aux().size() != 4 || a.mpStill().size() != 2
+                || !a.program() || !a.preview() || a.version() != u"2.30" || a.productName().isEmpty()
+                || !a.videoMode())
+                incomplete.append(QStringLiteral("%1 sources, %2 aux").arg(a.sources().size()).arg(a.aux().size()));
+        });
+        for (int round = 1; round <= 4; ++round) {
+            link.atem.connectTo(sim.address()); // a fresh session and dump each round
+            QTRY_COMPARE_WITH_TIMEOUT(readies, round, 15000);
+        }
+        QCOMPARE(incomplete, QStringList{});
         for (quint16 source : {2, 3, 4, 1}) {
             QVERIFY(link.atem.perform(source, SceneTransition::cut, {{2, source}}));
             QTRY_COMPARE_WITH_TIMEOUT(link.atem.program(), std::optional<quint16>(source), 5000);
             QTRY_COMPARE_WITH_TIMEOUT(link.atem.aux().value(2), source, 5000);
         }
+        // Quick changes whose answers may be lost, duplicated or overtaken: the mirror
+        // ends on the switcher's last state, not on whichever answer came last.
+        for (quint16 source : {2, 3, 4, 1, 3})
+            QVERIFY(link.atem.perform(source, SceneTransition::cut, {}));
+        QTRY_COMPARE_WITH_TIMEOUT(link.atem.program(), std::optional<quint16>(3), 8000);
+        QTest::qWait(1500); // late resends must not move it back
+        QCOMPARE(link.atem.program(), std::optional<quint16>(3));
+    }
+
+    void performRefusesWhatDoesNotFitOnePacket()
+    {
+        SimProcess sim;
+        QVERIFY(sim.ok());
+        Link link;
+        link.atem.connectTo(sim.address());
+        QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 5000);
+        QMap<int, quint16> routes;
+        for (int aux = 0; aux < 169; ++aux) // 12 + 169 blocks of 12 bytes: 2040, fits
+            routes.insert(aux, 3);
+        QVERIFY(link.atem.perform(std::nullopt, SceneTransition::cut, routes));
+        QTRY_COMPARE_WITH_TIMEOUT(link.atem.aux().value(0), quint16(3), 3000);
+        // One block more: 2052 bytes, beyond the 11-bit length field.
+        const std::optional<quint16> before = link.atem.program();
+        QVERIFY(!link.atem.perform(before == 4 ? 2 : 4, SceneTransition::cut, routes));
+        routes.insert(169, 1);
+        QVERIFY(!link.atem.perform(std::nullopt, SceneTransition::cut, routes));
+        QTest::qWait(300);
+        QCOMPARE(link.atem.program(), before);
+        QVERIFY(!link.lines->join(u'\n').contains(QStringLiteral("send dropped")));
+        QVERIFY(link.connected());
     }
 
     void silentSwitcherTimesOut()
@@ -167,15 +219,24 @@ private slots:
 
     void switcherThatNeverAcksStillConnects()
     {
-        SimProcess sim({QStringLiteral("--no-ack")});
+        SimProcess sim({QStringLiteral("--no-ack"), QStringLiteral("--trace")});
         QVERIFY(sim.ok());
         Link link;
         link.atem.connectTo(sim.address());
         QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 5000);
         QVERIFY(link.atem.perform(quint16(4), SceneTransition::cut, {}));
-        // Resent nine times, then dropped without a status change.
         QTRY_VERIFY_WITH_TIMEOUT(link.atem.program() == std::optional<quint16>(4), 3000);
-        QTest::qWait(3500);
+        const QStringList sent = link.lines->filter(QStringLiteral(": CPgI"));
+        QCOMPARE(sent.size(), 1);
+        const QString id = sent[0].section(u'#', 1).section(u':', 0, 0);
+        // Resent nine times (every 0.25-0.3 s), then dropped without a status change.
+        QTest::qWait(4500);
+        QString trace = sim.stderrText();
+        const auto resends = [&] { return int(trace.count(QRegularExpression(QStringLiteral(": duplicate #%1\\n").arg(id)))); };
+        QCOMPARE(resends(), 9);
+        QTest::qWait(1000);
+        trace += sim.stderrText();
+        QCOMPARE(resends(), 9);
         QVERIFY(link.connected());
     }
 

@@ -354,6 +354,7 @@ private slots:
     void mixSwapsAfterItsDuration();
     void retransmitsAndKeepsAlive();
     void noAckAndSilentAfter();
+    void reorderDeliversLateButEverything();
     void stillTransfer();
     void stillTransferFaults_data();
     void stillTransferFaults();
@@ -624,6 +625,27 @@ void TestSwitcherSim::noAckAndSilentAfter()
     c.collect(300);
     c.send({{"CPgI", sourceBody(2)}});
     QVERIFY(c.collect(1500).isEmpty());
+}
+
+void TestSwitcherSim::reorderDeliversLateButEverything()
+{
+    Sim sim;
+    QVERIFY(sim.start({"--reorder", "0.5", "--seed", "2"}));
+    Client c(sim.port);
+    const auto reply = c.hello();
+    QVERIFY(reply);
+    c.sendRaw(wire::ack(c.clientSid, reply->id));
+    // The dump and a keep-alive: every packet arrives, some after a later one.
+    QList<quint16> ids;
+    for (const Packet &p : c.collect(1500))
+        if (p.reliable() && !ids.contains(p.id))
+            ids.append(p.id);
+    QList<quint16> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    QVERIFY2(sorted.size() >= 5, qPrintable(QString::number(sorted.size())));
+    QCOMPARE(sorted.first(), quint16(1));
+    QCOMPARE(sorted.last(), quint16(sorted.size())); // none missing
+    QVERIFY2(ids != sorted, "nothing arrived out of order");
 }
 
 void TestSwitcherSim::stillTransfer()
