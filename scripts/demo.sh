@@ -14,7 +14,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-bash scripts/build.sh
+# Only what the main job runs; the test command builds everything.
+bash scripts/build.sh orvella orvella-sim
 
 demo_home=${ORVELLA_DEMO_HOME:-$PWD/build/demo}
 mkdir -p "$demo_home"
