@@ -124,6 +124,10 @@ than announced), 5 MD5 mismatch.)"));
         {"client-timeout", "Switcher: drop a client silent for this long, freeing its "
                            "slot (default 6).", "SECONDS", "6"},
         {"loss", "Switcher: share of datagrams lost, sent and received (0..1).", "RATE", "0"},
+        {"loss-in", "Switcher: share of the clients' datagrams lost, on top of --loss "
+                    "(0..1).", "RATE", "0"},
+        {"loss-out", "Switcher: share of our own datagrams lost, on top of --loss (0..1).",
+         "RATE", "0"},
         {"dup", "Switcher: share of datagrams duplicated, sent and received (0..1).", "RATE", "0"},
         {"reorder", "Switcher: share of datagrams held back and delivered after the next "
                     "one between the same ends (at most 50 ms late), sent and received "
@@ -171,6 +175,10 @@ bool SwitcherSim::start(const QCommandLineParser &p, QString *error)
     m_set.clientTimeoutMs = n * 1000;
     if (!parseRate(p.value("loss"), &m_set.loss))
         return bad(QStringLiteral("--loss must be a number from 0 to 1"));
+    if (!parseRate(p.value("loss-in"), &m_set.lossIn))
+        return bad(QStringLiteral("--loss-in must be a number from 0 to 1"));
+    if (!parseRate(p.value("loss-out"), &m_set.lossOut))
+        return bad(QStringLiteral("--loss-out must be a number from 0 to 1"));
     if (!parseRate(p.value("dup"), &m_set.dup))
         return bad(QStringLiteral("--dup must be a number from 0 to 1"));
     if (!parseRate(p.value("reorder"), &m_set.reorder))
@@ -257,7 +265,7 @@ void SwitcherSim::readPending()
 {
     while (m_socket.hasPendingDatagrams()) {
         const QNetworkDatagram d = m_socket.receiveDatagram();
-        if (!d.isValid() || chance(m_set.loss))
+        if (!d.isValid() || chance(m_set.loss) || chance(m_set.lossIn))
             continue;
         const QByteArray bytes = d.data();
         const QHostAddress from = d.senderAddress();
@@ -556,7 +564,7 @@ void SwitcherSim::send(const QHostAddress &to, quint16 port, const QByteArray &d
 {
     if (m_set.silentAfterMs >= 0 && now() >= m_set.silentAfterMs)
         return;
-    if (chance(m_set.loss))
+    if (chance(m_set.loss) || chance(m_set.lossOut))
         return;
     if (chance(m_set.reorder)) {
         m_delayed.append({true, to, port, datagram, now() + ReorderHoldMs});

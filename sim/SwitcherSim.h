@@ -41,6 +41,8 @@ private:
         quint16 port = 9910;
         int maxClients = 4;
         double loss = 0;
+        double lossIn = 0;  // only what clients send
+        double lossOut = 0; // only what we send
         double dup = 0;
         double reorder = 0;
         bool noAck = false;
