@@ -3,7 +3,47 @@
 #include "ATEMConnection.h"
 #include "AppModel.h"
 #include "AppModelSupport.h"
+#include "HostText.h"
 #include "MixerDiscovery.h"
+
+#include <QHostAddress>
+
+namespace {
+
+MixerPicker::Interfaces &interfaceSource()
+{
+    static MixerPicker::Interfaces source;
+    return source;
+}
+
+} // namespace
+
+void MixerPicker::setInterfaceSource(Interfaces source)
+{
+    interfaceSource() = std::move(source);
+}
+
+bool MixerPicker::outsideLocalNets(const QString &text, const QList<SubnetScanner::InterfaceAddress> &interfaces)
+{
+    const QString host = parseHostText(trimBlanks(text)).host;
+    bool ok = false;
+    const QHostAddress address(host);
+    const quint32 ip = address.toIPv4Address(&ok);
+    if (host.isEmpty() || !ok || address.protocol() != QAbstractSocket::IPv4Protocol || address.isLoopback())
+        return false;
+    for (const SubnetScanner::InterfaceAddress &a : interfaces)
+        if (a.up && a.ipv4 && a.netmask && (*a.ipv4 & *a.netmask) == (ip & *a.netmask))
+            return false;
+    return true;
+}
+
+bool MixerPicker::offNetwork() const
+{
+    const auto &source = interfaceSource();
+    const auto interfaces = source ? source() : SubnetScanner::systemInterfaces();
+    // Without the machine's list nothing can be said.
+    return interfaces && outsideLocalNets(m_manual, *interfaces);
+}
 
 MixerPicker::MixerPicker(QObject *parent) : QObject(parent) {}
 

@@ -9,6 +9,10 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "SubnetScanner.h"
+
+#include <functional>
+
 class AppModel;
 
 class MixerPicker : public QObject
@@ -18,6 +22,9 @@ class MixerPicker : public QObject
     Q_PROPERTY(QObject *model READ modelObject WRITE setModelObject NOTIFY modelChanged)
     Q_PROPERTY(QString manual READ manual WRITE setManual NOTIFY manualChanged)
     Q_PROPERTY(bool canConnect READ canConnect NOTIFY manualChanged)
+    // The typed address is an IPv4 address in none of the machine's IPv4 subnets (it
+    // can only be reached through a router). Connecting stays possible.
+    Q_PROPERTY(bool offNetwork READ offNetwork NOTIFY manualChanged)
 
 public:
     explicit MixerPicker(QObject *parent = nullptr);
@@ -29,6 +36,15 @@ public:
     QString manual() const { return m_manual; }
     void setManual(const QString &text);
     bool canConnect() const;
+    bool offNetwork() const;
+
+    using Interfaces = std::function<std::optional<QList<SubnetScanner::InterfaceAddress>>()>;
+    // Where the hint learns the machine's subnets (the system's by default); tests give
+    // a list of their own.
+    static void setInterfaceSource(Interfaces source);
+    // Whether host text names an IPv4 address outside every up interface's subnet;
+    // loopback, names and IPv6 never do.
+    static bool outsideLocalNets(const QString &text, const QList<SubnetScanner::InterfaceAddress> &interfaces);
 
     // The field's text each time the panel is shown: the last host, or empty.
     Q_INVOKABLE void reset();

@@ -1,6 +1,7 @@
 // The mixer button and its panel over a real switcher link (against orvella-sim on
 // loopback) and a discovery fed by hand.
 
+#include "MixerPicker.h"
 #include "UiFixture.h"
 
 #include <QJsonDocument>
@@ -219,6 +220,50 @@ private slots:
 
     // Blank addresses do nothing; a typed one is trimmed, remembered, saved and
     // connected to, and the panel closes with the text kept in the field.
+    // An address by hand outside every local subnet gets the router hint below the
+    // field, judged against the interface list the test gives; it still connects.
+    void offNetworkHint_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("same subnet") << "10.1.2.77" << false;
+        QTest::newRow("same subnet with port") << "10.1.2.77:9910" << false;
+        QTest::newRow("other subnet") << "192.168.10.240" << true;
+        QTest::newRow("other subnet with port and blanks") << " 172.16.0.9:9911\t" << true;
+        QTest::newRow("second interface") << "10.9.0.3" << false;
+        QTest::newRow("interface that is down") << "10.7.0.3" << true;
+        QTest::newRow("loopback") << "127.0.0.1:9910" << false;
+        QTest::newRow("a name") << "regie.local" << false;
+        QTest::newRow("IPv6") << "fe80::1" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void offNetworkHint()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, hint);
+        using IA = SubnetScanner::InterfaceAddress;
+        MixerPicker::setInterfaceSource([] {
+            return std::optional<QList<IA>>(QList<IA>{{true, true, 0x7F000001u, 0xFF000000u},
+                                                      {true, false, 0x0A01022Au, 0xFFFFFF00u}, // 10.1.2.42/24
+                                                      {true, false, 0x0A090001u, 0xFFFF0000u}, // 10.9.0.1/16
+                                                      {false, false, 0x0A070001u, 0xFFFF0000u}});
+        });
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(openPanel(shell));
+        auto *picker = shell.popover()->property("picker").value<QObject *>();
+        picker->setProperty("manual", typed);
+        QVERIFY(shell.settle());
+        auto *label = shell.popoverItem(QStringLiteral("offNetworkHint"));
+        QCOMPARE(label->isVisible(), hint);
+        QCOMPARE(text(label), QStringLiteral("Diese Adresse liegt in keinem lokalen Netz – ist der Mischer über "
+                                             "einen Router erreichbar?"));
+        // Connecting stays possible (not tried here: nothing may leave loopback).
+        if (hint)
+            QVERIFY(shell.popoverItem(QStringLiteral("connectButton"))->isEnabled());
+        MixerPicker::setInterfaceSource({});
+    }
+
     void manualAddress()
     {
         SilentPeer silent;

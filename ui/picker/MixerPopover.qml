@@ -210,6 +210,17 @@ Popup {
             }
         }
 
+        Text {
+            objectName: "offNetworkHint"
+            visible: picker.offNetwork
+            text: "Diese Adresse liegt in keinem lokalen Netz – ist der Mischer über einen Router erreichbar?"
+            textFormat: Text.PlainText
+            color: Theme.orange
+            font.pixelSize: Theme.captionSize
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+
         Rectangle {
             visible: !status.idle
             color: Theme.separator
