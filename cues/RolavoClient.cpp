@@ -2,12 +2,14 @@
 
 #include "Preferences.h"
 
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -44,6 +46,28 @@ public:
     QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
 };
 
+const QString unreadableMessage = QStringLiteral("Rolavo läuft, aber die Cue-Liste ist nicht lesbar");
+
+// Runs work(body) and hands its result to apply on the context's thread: in place for
+// a small body, on the thread pool for a large one. apply must check for itself
+// whether the result still matters by the time it arrives.
+template <typename Work, typename Apply>
+void decodeThen(QObject *context, const QByteArray &body, Work work, Apply apply)
+{
+    using Result = std::invoke_result_t<Work, const QByteArray &>;
+    if (body.size() <= RolavoClient::inlineDecodeBytes) {
+        apply(work(body));
+        return;
+    }
+    auto *watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, apply = std::move(apply)] {
+                         watcher->deleteLater();
+                         apply(watcher->result());
+                     });
+    watcher->setFuture(QtConcurrent::run(std::move(work), body));
+}
+
 } // namespace
 
 RolavoClient::RolavoClient(QObject *parent)
@@ -71,6 +95,7 @@ void RolavoClient::setHost(const QString &host)
     Preferences::setValue(hostKey, host);
     if (changed)
         emit hostChanged();
+    abandonPoll();
     setCues({});
     setOnline(false);
     tick();
@@ -138,16 +163,23 @@ void RolavoClient::tick()
         m_busy = false;
         return;
     }
-    get(*status, [this, fetch](const Answer &answer) {
-        if (answer.failed)
-            return pollFailed();
-        const RolavoStatus s = RolavoStatus::decode(answer.body);
-        setState(s.state);
-        setOnAirTitle(s.title);
-        setOnAirCueID(s.cueId);
-        setOnAirBlockID(s.blockId);
-        fetchCues(fetch);
-    });
+    get(
+        *status,
+        [this, fetch](const Answer &answer) {
+            if (answer.failed)
+                return pollFailed();
+            decodeThen(this, answer.body, &RolavoStatus::decode,
+                       [this, fetch, generation = m_generation](const RolavoStatus &s) {
+                           if (generation != m_generation)
+                               return;
+                           setState(s.state);
+                           setOnAirTitle(s.title);
+                           setOnAirCueID(s.cueId);
+                           setOnAirBlockID(s.blockId);
+                           fetchCues(fetch);
+                       });
+        },
+        true);
 }
 
 void RolavoClient::fetchCues(bool fetch)
@@ -158,18 +190,81 @@ void RolavoClient::fetchCues(bool fetch)
         m_busy = false;
         return;
     }
-    get(*cuesUrl, [this](const Answer &answer) {
-        if (answer.failed)
-            return pollFailed();
-        if (const auto cues = decodeCueList(answer.body)) {
-            setCues(*cues);
-            setMessage(std::nullopt);
-        } else {
-            setMessage(QStringLiteral("Rolavo läuft, aber die Cue-Liste ist nicht lesbar"));
-        }
-        setOnline(true);
-        m_busy = false;
-    });
+    get(
+        *cuesUrl,
+        [this](const Answer &answer) {
+            if (answer.failed)
+                return pollFailed();
+            // Most polls bring the same list again; megabytes of JSON are not worth
+            // parsing to learn that.
+            if (m_lastCuesReadable && answer.body == m_lastCuesBody)
+                return finishCueList(*m_lastCuesReadable);
+            ++m_cueListDecodes;
+            const QList<RolavoCue> current = m_cues;
+            decodeThen(
+                this, answer.body,
+                [current](const QByteArray &body) { return decodeCues(body, current); },
+                [this, body = answer.body, generation = m_generation](const CueListResult &result) {
+                    if (generation != m_generation)
+                        return;
+                    applyCueList(body, result);
+                });
+        },
+        true);
+}
+
+RolavoClient::CueListResult RolavoClient::decodeCues(const QByteArray &body,
+                                                     const QList<RolavoCue> &current)
+{
+    CueListResult result;
+    auto cues = decodeCueList(body);
+    if (!cues)
+        return result;
+    result.readable = true;
+    if (*cues == current)
+        return result;
+    result.changed = true;
+    result.cueList.reserve(cues->size());
+    for (const RolavoCue &cue : std::as_const(*cues))
+        result.cueList.append(cue.toVariantMap());
+    result.cues = std::move(*cues);
+    return result;
+}
+
+void RolavoClient::applyCueList(const QByteArray &body, const CueListResult &result)
+{
+    m_lastCuesBody = body;
+    m_lastCuesReadable = result.readable;
+    if (result.changed) {
+        // Freeing tens of thousands of cues takes longer than a frame; the old lists
+        // are let go on a worker thread instead.
+        QtConcurrent::run([old = std::exchange(m_cues, result.cues),
+                           oldList = std::exchange(m_cueList, result.cueList)] {});
+        emit cuesChanged();
+    }
+    finishCueList(result.readable);
+}
+
+void RolavoClient::finishCueList(bool readable)
+{
+    setMessage(readable ? std::nullopt : std::optional<QString>(unreadableMessage));
+    setOnline(true);
+    m_busy = false;
+}
+
+void RolavoClient::abandonPoll()
+{
+    // Raised first, so that the aborted requests below and any decoding still running
+    // for the old address find themselves stale and change nothing.
+    ++m_generation;
+    const auto replies = std::exchange(m_pollReplies, {});
+    for (const QPointer<QNetworkReply> &reply : replies) {
+        if (reply)
+            reply->abort();
+    }
+    m_busy = false;
+    m_lastCuesBody.clear();
+    m_lastCuesReadable.reset();
 }
 
 void RolavoClient::pollFailed()
@@ -206,7 +301,7 @@ QString RolavoClient::unreachableMessage() const
     return QStringLiteral("Rolavo nicht erreichbar (") + m_host + u')';
 }
 
-void RolavoClient::get(const QUrl &url, Continuation done)
+void RolavoClient::get(const QUrl &url, Continuation done, bool poll)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(idleTimeoutMs);
@@ -217,6 +312,10 @@ void RolavoClient::get(const QUrl &url, Continuation done)
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
 
     QNetworkReply *reply = m_session->get(request);
+    if (poll) {
+        m_pollReplies.removeAll(nullptr);
+        m_pollReplies.append(reply);
+    }
     // The idle time-out only notices silence; a server that trickles bytes is cut off
     // here. abort() finishes the reply with an error, which counts as a failure.
     auto *limit = new QTimer(reply);
@@ -233,8 +332,13 @@ void RolavoClient::get(const QUrl &url, Continuation done)
         }
     });
 
-    connect(reply, &QNetworkReply::finished, this, [reply, oversize, done = std::move(done)] {
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, oversize, done = std::move(done), generation = m_generation] {
         reply->deleteLater();
+        // An answer from the address before the last host change, a start request's
+        // included, would describe a cue application no longer chosen.
+        if (generation != m_generation)
+            return;
         Answer answer;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (*oversize && status.isValid()) {

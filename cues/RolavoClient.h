@@ -19,6 +19,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 
 class RolavoClient : public QObject
@@ -40,6 +41,9 @@ public:
     // A body beyond this is dropped unread (the answer still counts as an answer, with
     // an empty body): loopback can deliver gigabytes within the 3 s limit.
     static constexpr qint64 maxBodyBytes = 8 * 1024 * 1024;
+    // Bodies up to this size are decoded in place; larger ones on a worker thread, so
+    // a list of thousands of cues never holds up the window.
+    static constexpr qint64 inlineDecodeBytes = 64 * 1024;
 
     // Reads the host from the preference "rolavoHost" (default "127.0.0.1:8090").
     explicit RolavoClient(QObject *parent = nullptr);
@@ -68,6 +72,9 @@ public:
     // Polls started so far, and whether one is under way (not published).
     int ticks() const { return m_ticks; }
     bool busy() const { return m_busy; }
+    // Cue list bodies actually decoded so far; a body byte-identical to the last one
+    // is not decoded again (not published).
+    int cueListDecodes() const { return m_cueListDecodes; }
     QTimer *timer() const { return m_timer; }
 
     // One poll; does nothing while the previous one is still under way.
@@ -110,9 +117,25 @@ private:
     };
     using Continuation = std::function<void(const Answer &)>;
 
-    void get(const QUrl &url, Continuation done);
+    // The outcome of decoding one cue list body, made off the main thread when large.
+    struct CueListResult
+    {
+        bool readable = false;
+        bool changed = false;        // differs from the list it was compared with
+        QList<RolavoCue> cues;       // filled only when changed
+        QVariantList cueList;        // the same for QML
+    };
+
+    // Requests of a poll carry the generation they were started in; a continuation of
+    // an older generation (the host changed since) changes nothing.
+    void get(const QUrl &url, Continuation done, bool poll = false);
     void fetchCues(bool fetch);
+    void applyStatus(const QByteArray &body);
+    void applyCueList(const QByteArray &body, const CueListResult &result);
+    void finishCueList(bool readable);
     void pollFailed();
+    void abandonPoll();
+    static CueListResult decodeCues(const QByteArray &body, const QList<RolavoCue> &current);
 
     void setCues(const QList<RolavoCue> &cues);
     void setOnline(bool online);
@@ -127,6 +150,13 @@ private:
     QPointer<QTimer> m_timer;
     int m_ticks = 0;
     bool m_busy = false;
+    quint64 m_generation = 0; // raised by every host change
+    QList<QPointer<QNetworkReply>> m_pollReplies; // requests of the poll under way
+    int m_cueListDecodes = 0;
+    // The last cue list body decoded for this host and whether it was readable; none
+    // before the first.
+    QByteArray m_lastCuesBody;
+    std::optional<bool> m_lastCuesReadable;
 
     QString m_host;
     QList<RolavoCue> m_cues;

@@ -501,6 +501,70 @@ private slots:
         QCOMPARE(client.message(), message);
         QCOMPARE(Preferences::stringValue(QStringLiteral("rolavoHost")), host);
     }
+
+    // After a host change nothing of a poll begun for the old address reaches the
+    // client: not its answer, not its failure, and it does not hold up the new poll.
+    void hostChangeDropsOldPoll()
+    {
+        CueSim old({"--cue-slow", "1500", "--cue-playlist",
+                    writePlaylist(R"([{"id":"old-cue","title":"Alt"}])")});
+        CueSim current;
+        QVERIFY(!old.host().isEmpty() && !current.host().isEmpty());
+        RolavoClient client;
+        client.setHost(current.host());
+        QTRY_VERIFY(client.online());
+        client.play(QStringLiteral("opener"));
+        QTRY_COMPARE(client.onAirCueID(), std::optional<QString>("opener"));
+        QTRY_VERIFY(!client.busy());
+
+        QSignalSpy messages(&client, &RolavoClient::messageChanged);
+        QSignalSpy onAir(&client, &RolavoClient::onAirCueIDChanged);
+        client.setHost(old.host()); // nothing on air there, and slow to say so
+        QTest::qWait(300);          // the status request is out and waits for its answer
+        QVERIFY(client.busy());
+
+        client.setHost(current.host());
+        QTRY_VERIFY(client.online());
+        QTRY_VERIFY(!client.busy());
+        QTest::qWait(2000); // past the moment the old address would have answered
+        QCOMPARE(client.onAirCueID(), std::optional<QString>("opener"));
+        QCOMPARE(client.cues().size(), 8);
+        QVERIFY(client.online());
+        QCOMPARE(messages.count(), 0);
+        QCOMPARE(onAir.count(), 0);
+    }
+
+    // A list of thousands of cues (decoded on a worker thread) arrives whole, and the
+    // same bytes again are not decoded again, yet still count as a readable list.
+    void largeListDecodedOnce()
+    {
+        QByteArray json = "[";
+        for (int i = 0; i < 3000; ++i)
+            json += "{\"id\":\"c" + QByteArray::number(i) + "\",\"number\":" + QByteArray::number(i)
+                    + ",\"title\":\"Beitrag " + QByteArray::number(i) + "\",\"kind\":\"video\"},";
+        json += "{\"id\":\"last\"}]";
+        QVERIFY(json.size() > RolavoClient::inlineDecodeBytes);
+        CueSim sim({"--cue-playlist", writePlaylist(json)});
+        QVERIFY(!sim.host().isEmpty());
+        RolavoClient client;
+        QSignalSpy cuesSpy(&client, &RolavoClient::cuesChanged);
+        client.setHost(sim.host());
+        QTRY_VERIFY(!client.busy());
+        QCOMPARE(client.cues().size(), 3001);
+        QCOMPARE(client.cues().at(2999).label(), QStringLiteral("2999. Beitrag 2999"));
+        QCOMPARE(client.cueList().size(), 3001);
+        QCOMPARE(client.cues().last().id, QStringLiteral("last"));
+
+        client.play(QStringLiteral("nope")); // a message the next readable list clears
+        QTRY_VERIFY(client.message().has_value());
+        QTRY_VERIFY(!client.busy());
+        for (int i = 0; i < 6 && client.message(); ++i)
+            QVERIFY(pollOnce(client));
+        QCOMPARE(client.message(), std::nullopt);
+        QVERIFY(sim.requests().count("/api/cues 200") >= 2);
+        QCOMPARE(client.cueListDecodes(), 1);
+        QCOMPARE(cuesSpy.count(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCueClient)
