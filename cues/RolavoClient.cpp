@@ -312,6 +312,9 @@ void RolavoClient::get(const QUrl &url, Continuation done, bool poll)
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
 
     QNetworkReply *reply = m_session->get(request);
+    // A small read buffer makes the network thread hand over a large body in slices,
+    // between which the event loop gets its turn, instead of megabytes in one batch.
+    reply->setReadBufferSize(readSliceBytes);
     if (poll) {
         m_pollReplies.removeAll(nullptr);
         m_pollReplies.append(reply);
@@ -332,8 +335,21 @@ void RolavoClient::get(const QUrl &url, Continuation done, bool poll)
         }
     });
 
+    // The body is collected as it comes: one readAll() over megabytes of small chunks
+    // at the end would hold up the main thread for tens of milliseconds.
+    auto body = std::make_shared<QByteArray>();
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, oversize, body] {
+        if (*oversize)
+            return;
+        if (body->isEmpty()) {
+            const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            body->reserve(qBound<qint64>(0, announced, maxBodyBytes));
+        }
+        body->append(reply->readAll());
+    });
+
     connect(reply, &QNetworkReply::finished, this,
-            [this, reply, oversize, done = std::move(done), generation = m_generation] {
+            [this, reply, oversize, body, done = std::move(done), generation = m_generation] {
         reply->deleteLater();
         // An answer from the address before the last host change, a start request's
         // included, would describe a cue application no longer chosen.
@@ -360,7 +376,8 @@ void RolavoClient::get(const QUrl &url, Continuation done, bool poll)
         }
         answer.failed = false;
         answer.status = status.toInt();
-        answer.body = reply->readAll();
+        answer.body = std::move(*body);
+        answer.body += reply->readAll();
         done(answer);
     });
 }

@@ -44,6 +44,7 @@ public:
     // Bodies up to this size are decoded in place; larger ones on a worker thread, so
     // a list of thousands of cues never holds up the window.
     static constexpr qint64 inlineDecodeBytes = 64 * 1024;
+    static constexpr qint64 readSliceBytes = 256 * 1024;
 
     // Reads the host from the preference "rolavoHost" (default "127.0.0.1:8090").
     explicit RolavoClient(QObject *parent = nullptr);

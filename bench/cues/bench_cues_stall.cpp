@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -85,9 +86,19 @@ private:
     bool m_changing;
 };
 
+// The calling thread's CPU time: tells the client's own work apart from time the
+// thread spent waiting for a core on a busy machine.
+qint64 threadCpuUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 struct Figures
 {
     qint64 worstStallUs = 0;
+    qint64 worstCpuUs = 0; // the main thread's own CPU time within one probe interval
     int polls = 0;
     int decodes = 0;
     qsizetype cues = 0;
@@ -105,6 +116,7 @@ Figures measure(bool changing, int polls)
     Figures figures;
     QElapsedTimer clock;
     qint64 last = -1;
+    qint64 lastCpu = 0;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(1);
@@ -112,6 +124,10 @@ Figures measure(bool changing, int polls)
         const qint64 now = clock.nsecsElapsed() / 1000;
         if (last >= 0)
             figures.worstStallUs = std::max(figures.worstStallUs, now - last - 1000);
+        const qint64 cpu = threadCpuUs();
+        if (last >= 0)
+            figures.worstCpuUs = std::max(figures.worstCpuUs, cpu - lastCpu);
+        lastCpu = cpu;
         last = now;
         // Back-to-back polls; every third one fetches the list.
         if (!client.busy()) {
@@ -151,9 +167,9 @@ int main(int argc, char **argv)
     for (const bool changing : {false, true}) {
         const Figures f = measure(changing, polls);
         std::printf("%-9s polls %d, lists decoded %d, cues %lld, online %s, longest main-thread "
-                    "stall %.1f ms\n",
+                    "stall %.1f ms (of it the main thread's own work: at most %.1f ms)\n",
                     changing ? "changing" : "same", f.polls, f.decodes, qint64(f.cues),
-                    f.online ? "yes" : "no", f.worstStallUs / 1000.0);
+                    f.online ? "yes" : "no", f.worstStallUs / 1000.0, f.worstCpuUs / 1000.0);
         ok = ok && f.online && f.cues > 0 && f.worstStallUs < 16000;
     }
     std::printf("%s (target: under 16 ms)\n", ok ? "PASS" : "FAIL");
