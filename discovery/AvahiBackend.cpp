@@ -1,5 +1,7 @@
 #include "AvahiBackend.h"
 
+#include <QPointer>
+
 #include <avahi-client/client.h>
 #include <avahi-client/lookup.h>
 #include <avahi-common/error.h>
@@ -78,6 +80,10 @@ public:
     void begin(AvahiClient *client)
     {
         release();
+        // A new daemon connection: what the previous one announced is now unconfirmed.
+        // The new daemon reports again what still exists; the rest is withdrawn once it
+        // has reported all it knows (see callback()).
+        m_stale += std::exchange(m_known, {});
         m_browser = avahi_service_browser_new(client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
                                               m_type.constData(), m_domain.constData(),
                                               AvahiLookupFlags(0), &AvahiBrowser::callback, this);
@@ -103,20 +109,36 @@ private:
                          const char *domain, AvahiLookupResultFlags, void *self)
     {
         auto *b = static_cast<AvahiBrowser *>(self);
+        if (event == AVAHI_BROWSER_ALL_FOR_NOW) {
+            const QList<BonjourService> gone = std::exchange(b->m_stale, {});
+            const QPointer<AvahiBrowser> alive(b); // a receiver may stop the search
+            for (const BonjourService &service : gone) {
+                if (!alive)
+                    return;
+                emit b->removed(service);
+            }
+            return;
+        }
         if (event != AVAHI_BROWSER_NEW && event != AVAHI_BROWSER_REMOVE)
             return;
         const BonjourService service{int(interface), int(protocol), QString::fromUtf8(name),
                                      QString::fromUtf8(type), QString::fromUtf8(domain)};
-        if (event == AVAHI_BROWSER_NEW)
+        b->m_stale.removeAll(service);
+        b->m_known.removeAll(service);
+        if (event == AVAHI_BROWSER_NEW) {
+            b->m_known.append(service);
             emit b->found(service);
-        else
+        } else {
             emit b->removed(service);
+        }
     }
 
     AvahiBackend *m_backend;
     QByteArray m_type;
     QByteArray m_domain;
     AvahiServiceBrowser *m_browser = nullptr;
+    QList<BonjourService> m_known; // reported found by the current daemon connection
+    QList<BonjourService> m_stale; // found under an earlier connection, not yet again
 };
 
 // Resolves one service for a limited time. Every address the daemon reports within that

@@ -81,6 +81,9 @@ void MixerDiscovery::restart()
 
 void MixerDiscovery::serviceFound(const BonjourService &service)
 {
+    // The same announcement reported again (a restarted daemon reports everything
+    // anew) replaces its record instead of adding a second one.
+    std::erase_if(m_services, [&](const Service &s) { return s.service == service; });
     Service entry{service, m_backend->resolve(service, ResolveTimeoutMs)};
     connect(entry.resolver.get(), &BonjourResolver::resolved, this,
             [this, service](const std::optional<QByteArray> &txt, const QList<QByteArray> &addresses) {
@@ -92,6 +95,11 @@ void MixerDiscovery::serviceFound(const BonjourService &service)
 void MixerDiscovery::serviceRemoved(const BonjourService &service)
 {
     std::erase_if(m_services, [&](const Service &s) { return s.service == service; });
+    // A switcher is often announced on several interfaces (a VPN, a container bridge)
+    // and over IPv4 and IPv6; its entry stays while any announcement of the name does.
+    if (std::any_of(m_services.cbegin(), m_services.cend(),
+                    [&](const Service &s) { return s.service.name == service.name; }))
+        return;
 
     const qsizetype before = m_mixers.size();
     m_mixers.removeIf([&](const DiscoveredMixer &m) {

@@ -179,7 +179,11 @@ private slots:
                                      QStringLiteral("Studio 10@10.0.0.1"), QStringLiteral("studio 100@10.0.0.5")}));
     }
 
-    void removalByNameTakesEveryBonjourEntryOfThatName()
+    // One switcher announced on two interfaces (and so resolved to two addresses): its
+    // entries stay while either announcement does and all go with the last one, matched
+    // by name, not address; a scan entry with the same text stays. The same announcement
+    // reported twice (as a restarted daemon does) keeps one record.
+    void bonjourEntriesGoWithTheLastAnnouncementOfTheirName()
     {
         Rig rig;
         const BonjourService onEth = FakeBackend::service(QStringLiteral("ATEM 10.0.0.7"), QStringLiteral("_blackmagic._tcp."), 2);
@@ -188,18 +192,22 @@ private slots:
         rig.backend->appear(onEth, QStringLiteral("10.0.0.20"));
         rig.backend->appear(onWifi, QStringLiteral("10.0.0.21"));
         rig.backend->appear(FakeBackend::service(QStringLiteral("Other")), QStringLiteral("10.0.0.22"));
+        rig.backend->appear(onWifi, QStringLiteral("10.0.0.21"));
         QCOMPARE(rig.discovery.mixers().size(), 4);
         QCOMPARE(rig.discovery.serviceCount(), 3);
 
+        QSignalSpy changed(&rig.discovery, &MixerDiscovery::mixersChanged);
         rig.backend->withdraw(onEth);
-        // Both Bonjour entries of that name go (matched by name, not address); the scan
-        // entry with the same text stays; only the withdrawn service's resolver is dropped.
-        QCOMPARE(describe(rig.discovery.mixers()),
-                 describe({scanned(QStringLiteral("10.0.0.7")), bonjour(QStringLiteral("Other"), QStringLiteral("10.0.0.22"))}));
+        QCOMPARE(rig.discovery.mixers().size(), 4);
+        QCOMPARE(changed.count(), 0);
         QCOMPARE(rig.discovery.serviceCount(), 2);
         QVERIFY(!rig.backend->resolved(onEth, std::nullopt, {FakeBackend::v4(QStringLiteral("10.0.0.20"))}));
-        QVERIFY(rig.backend->resolved(onWifi, std::nullopt, {FakeBackend::v4(QStringLiteral("10.0.0.21"))}));
-        QCOMPARE(rig.discovery.mixers().size(), 3);
+
+        rig.backend->withdraw(onWifi);
+        QCOMPARE(describe(rig.discovery.mixers()),
+                 describe({scanned(QStringLiteral("10.0.0.7")), bonjour(QStringLiteral("Other"), QStringLiteral("10.0.0.22"))}));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(rig.discovery.serviceCount(), 1);
     }
 
     void restartDropsBonjourEntriesAndSearchesAgain()

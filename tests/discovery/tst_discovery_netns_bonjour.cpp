@@ -191,7 +191,9 @@ private slots:
         QCOMPARE(app->exitCode(), 0);
     }
 
-    void discoverySurvivesADaemonRestart()
+    // After a daemon restart the new daemon's view counts: a switcher it announces
+    // again stays, one it no longer announces goes, without a restart of ours.
+    void discoveryFollowsADaemonRestart()
     {
         BonjourLab lab;
         const QString failure = lab.open();
@@ -201,19 +203,19 @@ private slots:
         QVERIFY(daemon);
         QVERIFY(lab.publishHost("before.local", "127.0.0.30"));
         QVERIFY(lab.publishService("Before", "_switcher_ctrl._udp", "before.local"));
+        QVERIFY(lab.publishHost("kept.local", "127.0.0.32"));
+        QVERIFY(lab.publishService("Kept", "_switcher_ctrl._udp", "kept.local"));
         QProcess *app = lab.startDiscovery();
         QVERIFY(app);
         QTest::qWait(700); // found and resolved by now; its publishers end with the daemon
 
         NetnsLab::stop(daemon);
         QVERIFY(lab.startAvahi());
-        QVERIFY(lab.publishHost("after.local", "127.0.0.31"));
-        QVERIFY(lab.publishService("After", "_switcher_ctrl._udp", "after.local"));
+        // One publication only: the discovery run is short and would end before more.
+        QVERIFY(lab.publishHost("kept.local", "127.0.0.32"));
+        QVERIFY(lab.publishService("Kept", "_switcher_ctrl._udp", "kept.local"));
         QVERIFY(app->waitForFinished(30000));
-        // An entry stays until its service is reported removed, which a vanished daemon
-        // cannot do; the new daemon's services are picked up without a restart of ours.
-        QCOMPARE(lab.lab().output(app), QByteArray("found: After · 127.0.0.31 · Bonjour\n"
-                                                   "found: Before · 127.0.0.30 · Bonjour\n"));
+        QCOMPARE(lab.lab().output(app), QByteArray("found: Kept · 127.0.0.32 · Bonjour\n"));
         QCOMPARE(app->exitStatus(), QProcess::NormalExit);
         QCOMPARE(app->exitCode(), 0);
     }
