@@ -10,6 +10,7 @@
 #include "RolavoClient.h"
 #include "ShowFile.h"
 #include "ShowWriter.h"
+#include "EditHistory.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,6 +56,22 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
     load();
     normalizeCells();
     m_loading = false;
+
+    // What the operator changes from here on can be undone.
+    m_history = new EditHistory(
+        [this] { return ShowState{m_scenes, m_auxNames, m_sourceNames, m_showColumns}; },
+        [this](const ShowState &state) {
+            if (state.showColumns != m_showColumns) {
+                m_showColumns = state.showColumns;
+                emit showColumnsChanged();
+            }
+            setScenes(state.scenes);
+            setAuxNames(state.auxNames);
+            setSourceNames(state.sourceNames);
+            save();
+        },
+        this);
+    connect(m_history, &EditHistory::changed, this, &AppModel::historyChanged);
 
     // Views learn of changes the model derives from the services.
     connect(m_atem, &ATEMConnection::sourcesChanged, this, &AppModel::namesChanged);
@@ -175,6 +192,7 @@ void AppModel::setShowButtonsOnly(bool on)
 
 void AppModel::setShowColumns(int columns)
 {
+    EditScope step(m_history, QStringLiteral("Spalten ändern"));
     if (columns == m_showColumns)
         return;
     m_showColumns = columns;
@@ -203,6 +221,7 @@ void AppModel::setUploadError(const std::optional<QString> &error)
 
 void AppModel::addScene()
 {
+    EditScope step(m_history, QStringLiteral("Neue Szene"));
     const qsizetype n = m_scenes.size();
     ShowScene s(QStringLiteral("Szene %1").arg(n + 1), Palette::sceneIcons().at((n + 1) % 15),
                 int(n % 7));
@@ -214,6 +233,7 @@ void AppModel::addScene()
 
 void AppModel::duplicate(const ShowScene &scene)
 {
+    EditScope step(m_history, QStringLiteral("Szene duplizieren"));
     const qsizetype i = indexOf(scene.id);
     if (i < 0)
         return;
@@ -230,6 +250,7 @@ void AppModel::duplicate(const ShowScene &scene)
 
 void AppModel::move(const ShowScene &scene, int by)
 {
+    EditScope step(m_history, QStringLiteral("Szene verschieben"));
     const qsizetype i = indexOf(scene.id);
     if (i < 0)
         return;
@@ -243,6 +264,7 @@ void AppModel::move(const ShowScene &scene, int by)
 
 void AppModel::deleteScene(const ShowScene &scene)
 {
+    EditScope step(m_history, QStringLiteral("Szene löschen"));
     QList<ShowScene> list = m_scenes;
     list.removeIf([&scene](const ShowScene &s) { return s.id == scene.id; });
     setScenes(list);
@@ -250,6 +272,7 @@ void AppModel::deleteScene(const ShowScene &scene)
 
 void AppModel::moveScene(const QUuid &id, const QUuid &before)
 {
+    EditScope step(m_history, QStringLiteral("Reihenfolge ändern"));
     if (id == before)
         return;
     const qsizetype i = indexOf(id);
@@ -263,6 +286,7 @@ void AppModel::moveScene(const QUuid &id, const QUuid &before)
 
 void AppModel::place(const QUuid &id, int col, int row)
 {
+    EditScope step(m_history, QStringLiteral("Kachel verschieben"));
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
@@ -283,6 +307,7 @@ void AppModel::place(const QUuid &id, int col, int row)
 
 void AppModel::updateScene(const ShowScene &scene)
 {
+    EditScope step(m_history, QStringLiteral("Szene ändern"));
     const qsizetype i = indexOf(scene.id);
     if (i < 0)
         return;
@@ -293,6 +318,7 @@ void AppModel::updateScene(const ShowScene &scene)
 
 void AppModel::setAuxName(int index, const QString &name)
 {
+    EditScope step(m_history, QStringLiteral("Ausgang benennen"));
     QMap<int, QString> names = m_auxNames;
     names.insert(index, name);
     setAuxNames(names);
@@ -300,6 +326,7 @@ void AppModel::setAuxName(int index, const QString &name)
 
 void AppModel::setSourceName(quint16 id, const std::optional<QString> &name)
 {
+    EditScope step(m_history, QStringLiteral("Quelle umbenennen"));
     QMap<quint16, QString> names = m_sourceNames;
     if (name)
         names.insert(id, *name);
@@ -405,4 +432,29 @@ void AppModel::flushSaves()
 void AppModel::mergeRolavoTest(const QString &dir, const QString &mainPath)
 {
     ShowFile::mergeRolavoTest(dir, mainPath);
+}
+
+// ---------------------------------------------------------------- undo and redo
+
+bool AppModel::canUndo() const { return m_history && m_history->canUndo(); }
+bool AppModel::canRedo() const { return m_history && m_history->canRedo(); }
+QString AppModel::undoText() const { return m_history ? m_history->undoName() : QString(); }
+QString AppModel::redoText() const { return m_history ? m_history->redoName() : QString(); }
+
+void AppModel::undo()
+{
+    if (m_history)
+        m_history->undo();
+}
+
+void AppModel::redo()
+{
+    if (m_history)
+        m_history->redo();
+}
+
+void AppModel::newFieldVisit()
+{
+    if (m_history)
+        m_history->newVisit();
 }

@@ -22,6 +22,7 @@ class ATEMConnection;
 class MixerDiscovery;
 class RolavoClient;
 class ShowWriter;
+class EditHistory;
 
 class AppModel : public QObject
 {
@@ -45,6 +46,11 @@ class AppModel : public QObject
     Q_PROPERTY(QVariant uploadError READ uploadErrorValue WRITE setUploadErrorValue NOTIFY uploadErrorChanged)
     // Set while the show cannot be written (German, for the window); empty otherwise.
     Q_PROPERTY(QString saveError READ saveErrorText NOTIFY saveErrorChanged)
+    // Undo and redo of the operator's edits, with the names of the steps.
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY historyChanged)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY historyChanged)
+    Q_PROPERTY(QString undoText READ undoText NOTIFY historyChanged)
+    Q_PROPERTY(QString redoText READ redoText NOTIFY historyChanged)
     // Everything that names or lists sources: one map per catalog entry with "id",
     // "longName", "shortName", "name" and "icon". Changes whenever a name may have.
     Q_PROPERTY(QVariantList catalog READ catalogList NOTIFY namesChanged)
@@ -148,6 +154,18 @@ public:
     bool canZoomIn() const { return m_editorZoom < 1.599; }
     bool canZoomOut() const { return m_editorZoom > 0.601; }
 
+    // --- undo and redo ---
+    // Every edit an operator makes is one step; see EditHistory.
+    EditHistory *history() const { return m_history; }
+    bool canUndo() const;
+    bool canRedo() const;
+    QString undoText() const;
+    QString redoText() const;
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
+    // A text field got the focus: what is typed there now is one new step.
+    Q_INVOKABLE void newFieldVisit();
+
     // --- firing and the switcher ---
     bool fire(const ShowScene &scene);
     bool canFire(const ShowScene &scene) const;
@@ -232,6 +250,7 @@ signals:
     void arrangingChanged();
     void uploadErrorChanged();
     void saveErrorChanged();
+    void historyChanged();
     void namesChanged();
     void firingChanged();
 
@@ -266,6 +285,7 @@ private:
     // backup of it has been made.
     bool m_backupPending = false;
     ShowWriter *m_writer = nullptr;
+    EditHistory *m_history = nullptr;
     std::optional<QString> m_saveError;
     QTimer m_saveRetry;
 };

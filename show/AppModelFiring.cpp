@@ -4,6 +4,7 @@
 #include "AppModelSupport.h"
 
 #include "ATEMConnection.h"
+#include "EditHistory.h"
 #include "RolavoClient.h"
 
 #include "Preferences.h"
@@ -109,6 +110,7 @@ void AppModel::mixerReady()
 
 void AppModel::setRoute(const QUuid &id, const QString &row, std::optional<quint16> source)
 {
+    EditScope step(m_history, QStringLiteral("Quelle ändern"));
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;

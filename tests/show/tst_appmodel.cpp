@@ -6,6 +6,7 @@
 #include "Preferences.h"
 #include "RolavoClient.h"
 #include "ShowFile.h"
+#include "EditHistory.h"
 #include "TestHome.h"
 
 #include <QSignalSpy>
@@ -211,6 +212,97 @@ private slots:
         QVERIFY(saved);
         QCOMPARE(saved->scenes.size(), m->scenes().size());
         QCOMPARE(names(saved->scenes), names(m->scenes()));
+    }
+
+    // Every kind of edit is one step: undo puts the show file back as it was before the
+    // edit, redo as it was after; each is saved like an edit. Firing is no edit.
+    void undoRedoEveryEdit_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<std::function<void(AppModel &)>>("edit");
+        auto first = [](AppModel &m) { return m.scenes().at(0); };
+        QTest::newRow("add") << "Neue Szene" << std::function<void(AppModel &)>([](AppModel &m) { m.addScene(); });
+        QTest::newRow("duplicate") << "Szene duplizieren"
+                                   << std::function<void(AppModel &)>([=](AppModel &m) { m.duplicate(first(m)); });
+        QTest::newRow("delete") << "Szene löschen"
+                                << std::function<void(AppModel &)>([=](AppModel &m) { m.deleteScene(first(m)); });
+        QTest::newRow("move") << "Szene verschieben"
+                              << std::function<void(AppModel &)>([=](AppModel &m) { m.move(first(m), 1); });
+        QTest::newRow("reorder") << "Reihenfolge ändern" << std::function<void(AppModel &)>([](AppModel &m) {
+            m.moveScene(m.scenes().at(0).id, m.scenes().at(2).id);
+        });
+        QTest::newRow("place") << "Kachel verschieben"
+                               << std::function<void(AppModel &)>([=](AppModel &m) { m.place(first(m).id, 3, 2); });
+        QTest::newRow("scene fields") << "Szene ändern" << std::function<void(AppModel &)>([=](AppModel &m) {
+            ShowScene s = first(m);
+            s.name = QStringLiteral("Neu");
+            s.color = 5;
+            s.program = 3010;
+            s.rolavoCue = QStringLiteral("c1");
+            m.updateScene(s);
+        });
+        QTest::newRow("route") << "Quelle ändern" << std::function<void(AppModel &)>([=](AppModel &m) {
+            m.setRoute(first(m).id, QStringLiteral("aux2"), 7);
+        });
+        QTest::newRow("aux name") << "Ausgang benennen"
+                                  << std::function<void(AppModel &)>([](AppModel &m) { m.setAuxName(1, QStringLiteral("Saal")); });
+        QTest::newRow("source name") << "Quelle umbenennen" << std::function<void(AppModel &)>([](AppModel &m) {
+            m.setSourceName(2, QStringLiteral("Pult"));
+        });
+        QTest::newRow("columns") << "Spalten ändern"
+                                 << std::function<void(AppModel &)>([](AppModel &m) { m.setShowColumns(2); });
+    }
+    void undoRedoEveryEdit()
+    {
+        QFETCH(QString, step);
+        QFETCH(std::function<void(AppModel &)>, edit);
+        reset(showWith(sceneJson("A", 0, 0) + "," + sceneJson("B", 1, 0) + "," + sceneJson("C", 2, 0)
+                       + "," + sceneJson("D", 3, 0)));
+        auto m = makeModel();
+        m->save();
+        const QByteArray before = fileBytes(showPath());
+        QVERIFY(!m->canUndo());
+        edit(*m);
+        const QByteArray after = fileBytes(showPath());
+        QVERIFY(after != before);
+        QVERIFY(m->canUndo());
+        QCOMPARE(m->undoText(), step);
+        m->undo();
+        QCOMPARE(fileBytes(showPath()), before);
+        QVERIFY(!m->canUndo());
+        QCOMPARE(m->redoText(), step);
+        m->redo();
+        QCOMPARE(fileBytes(showPath()), after);
+        QVERIFY(!m->canRedo());
+        // Firing is not an edit.
+        m->fire(m->scenes().at(0));
+        QCOMPARE(m->undoText(), step);
+    }
+
+    // Typing in one field is one step per visit; a new visit is a new step.
+    void typingIsOneStepPerFieldVisit()
+    {
+        reset(showWith(sceneJson("A", 0, 0)));
+        auto m = makeModel();
+        m->newFieldVisit();
+        auto type = [&](const QString &name) {
+            EditScope step(m->history(), QStringLiteral("Name ändern"),
+                           QStringLiteral("name:%1").arg(m->history()->visit()));
+            ShowScene s = m->scenes().at(0);
+            s.name = name;
+            m->updateScene(s);
+        };
+        type(QStringLiteral("A1"));
+        type(QStringLiteral("A12"));
+        type(QStringLiteral("A123"));
+        m->newFieldVisit();
+        type(QStringLiteral("A1234"));
+        m->undo();
+        QCOMPARE(m->scenes().at(0).name, QStringLiteral("A123"));
+        m->undo();
+        QCOMPARE(m->scenes().at(0).name, QStringLiteral("A"));
+        QVERIFY(!m->canUndo());
+        QCOMPARE(ShowFile::read(showPath())->scenes.at(0).name, QStringLiteral("A"));
     }
 
     void loadTakesAndClampsTheFile_data()

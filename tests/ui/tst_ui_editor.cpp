@@ -341,7 +341,8 @@ private slots:
         for (const char c : QByteArray("  Buehne "))
             QTest::keyClick(shell.window, c);
         QTest::keyClick(shell.window, Qt::Key_Return);
-        QTRY_VERIFY(!dialog->property("opened").toBool());
+        // Fully closed: a closing popup hands the focus back when its exit ends.
+        QTRY_VERIFY(!dialog->property("visible").toBool());
         QCOMPARE(shell.model->sourceNames().value(2), QStringLiteral("Buehne"));
         QCOMPARE(text(Shell::findIn<QQuickItem>(chip, QStringLiteral("chipName"))), QStringLiteral("Buehne"));
         QCOMPARE(showFile(shell.model).value("sourceNames").toObject().value("2").toString(), QStringLiteral("Buehne"));
@@ -350,6 +351,7 @@ private slots:
         QTRY_VERIFY(menu->property("opened").toBool());
         QCOMPARE(menuTexts(menu), QStringList({"Umbenennen …", "Name vom Mischer verwenden"}));
         QVERIFY(choose(shell, menu, QStringLiteral("Name vom Mischer verwenden")));
+        QTRY_VERIFY(!menu->property("visible").toBool());
         QVERIFY(!shell.model->sourceNames().contains(2));
         QCOMPARE(text(Shell::findIn<QQuickItem>(chip, QStringLiteral("chipName"))), QStringLiteral("Eingang 2"));
 

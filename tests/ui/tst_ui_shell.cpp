@@ -42,8 +42,8 @@ private slots:
         QVERIFY(shell.show());
         auto *bar = shell.find<QObject>(QStringLiteral("menuBar"));
         QVERIFY(bar);
-        const QQmlListReference menus(bar, "menus");
-        QCOMPARE(menus.count(), 2);
+        QQmlListReference menus(bar, "menus");
+        QCOMPARE(menus.count(), 3);
         auto entries = [](QObject *menu) {
             QStringList out;
             const int n = menu->property("count").toInt();
@@ -60,14 +60,27 @@ private slots:
             }
             return out;
         };
-        QCOMPARE(menus.at(0)->property("title").toString(), QStringLiteral("Ansicht"));
+        QCOMPARE(menus.at(0)->property("title").toString(), QStringLiteral("Bearbeiten"));
         QCOMPARE(entries(menus.at(0)),
+                 QStringList({QStringLiteral("Rückgängig Ctrl+Z"), QStringLiteral("Wiederholen Ctrl+Shift+Z")}));
+        // An edit names the step; Ctrl+Z takes it back and Ctrl+Shift+Z brings it again.
+        shell.model->addScene();
+        QCOMPARE(entries(menus.at(0)).first(), QStringLiteral("Rückgängig: Neue Szene Ctrl+Z"));
+        const qsizetype n = shell.model->scenes().size();
+        QTest::keyClick(shell.window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(shell.model->scenes().size(), n - 1);
+        QCOMPARE(entries(menus.at(0)).at(1), QStringLiteral("Wiederholen: Neue Szene Ctrl+Shift+Z"));
+        QTest::keyClick(shell.window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(shell.model->scenes().size(), n);
+        menus = QQmlListReference(bar, "menus");
+        QCOMPARE(menus.at(1)->property("title").toString(), QStringLiteral("Ansicht"));
+        QCOMPARE(entries(menus.at(1)),
                  QStringList({QStringLiteral("Szenen bauen Ctrl+E"), QStringLiteral("Show Ctrl+R"),
                               QStringLiteral("Show: Tabelle / Buttons Ctrl+T"), QStringLiteral("—"),
                               QStringLiteral("Größer Ctrl++"), QStringLiteral("Kleiner Ctrl+-"),
                               QStringLiteral("Originalgröße Ctrl+0")}));
-        QCOMPARE(menus.at(1)->property("title").toString(), QStringLiteral("Hilfe"));
-        QCOMPARE(entries(menus.at(1)),
+        QCOMPARE(menus.at(2)->property("title").toString(), QStringLiteral("Hilfe"));
+        QCOMPARE(entries(menus.at(2)),
                  QStringList({QStringLiteral("Orvella-Website"),
                               QStringLiteral("Mit einer Spende danke sagen (PayPal) …")}));
         QVERIFY(OrvellaApp::websiteUrl().isValid() && !OrvellaApp::websiteUrl().isEmpty());

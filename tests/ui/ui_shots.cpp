@@ -116,7 +116,7 @@ int main(int argc, char **argv)
     }
 
     // The menus with their shortcuts.
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         clearShowAndPreferences();
         Shell shell;
         shell.window->resize(1100, 700);
@@ -124,7 +124,8 @@ int main(int argc, char **argv)
         QObject *bar = shell.find<QObject>(QStringLiteral("menuBar"));
         QQmlListReference menus(bar, "menus");
         QMetaObject::invokeMethod(menus.at(i), "open");
-        save(shell, i == 0 ? QStringLiteral("menu-ansicht") : QStringLiteral("menu-hilfe"));
+        static const char *const names[] = {"menu-bearbeiten", "menu-ansicht", "menu-hilfe"};
+        save(shell, QString::fromLatin1(names[i]));
     }
 
     // Two found switchers: one by Bonjour, one by the (hand-fed) scan, then a scan running.

@@ -2,6 +2,7 @@
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
+#include "EditHistory.h"
 
 AuxListModel::AuxListModel(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -82,6 +83,10 @@ QVariant AuxListModel::data(const QModelIndex &index, int role) const
 
 void AuxListModel::rename(int index, const QString &text)
 {
-    if (m_model && index >= 0 && index < m_rows.size())
-        m_model->setAuxName(index, text);
+    if (!m_model || index < 0 || index >= m_rows.size())
+        return;
+    // Typing during one visit of the field is one undo step.
+    EditScope step(m_model->history(), QStringLiteral("Ausgang benennen"),
+                   QStringLiteral("aux:%1:%2").arg(index).arg(m_model->history()->visit()));
+    m_model->setAuxName(index, text);
 }

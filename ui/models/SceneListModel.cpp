@@ -3,6 +3,7 @@
 #include "ATEMConnection.h"
 #include "AppModel.h"
 #include "AppModelSupport.h"
+#include "EditHistory.h"
 #include "Palette.h"
 #include "RolavoClient.h"
 
@@ -358,10 +359,12 @@ QString SceneListModel::keyLabelFor(int number)
 
 // ---------------------------------------------------------------- edits
 
-void SceneListModel::edit(int row, const std::function<void(ShowScene &)> &change)
+void SceneListModel::edit(int row, const QString &step, const std::function<void(ShowScene &)> &change,
+                          const QString &mergeKey)
 {
     if (!m_model || row < 0 || row >= m_rows.size())
         return;
+    EditScope scope(m_model->history(), step, mergeKey);
     // The model's copy, not the row's: the two are the same after every sync.
     const auto current = m_model->scene(m_rows.at(row).id);
     if (!current)
@@ -373,29 +376,33 @@ void SceneListModel::edit(int row, const std::function<void(ShowScene &)> &chang
 
 void SceneListModel::setName(int row, const QString &name)
 {
-    edit(row, [&](ShowScene &s) { s.name = name; });
+    if (!m_model || row < 0 || row >= m_rows.size())
+        return;
+    // Typing during one visit of the field is one undo step.
+    edit(row, QStringLiteral("Name ändern"), [&](ShowScene &s) { s.name = name; },
+         QStringLiteral("name:%1:%2").arg(uuidText(m_rows.at(row).id)).arg(m_model->history()->visit()));
 }
 
 void SceneListModel::setIcon(int row, const QString &icon)
 {
-    edit(row, [&](ShowScene &s) { s.icon = icon; });
+    edit(row, QStringLiteral("Symbol ändern"), [&](ShowScene &s) { s.icon = icon; });
 }
 
 void SceneListModel::setColor(int row, int color)
 {
-    edit(row, [&](ShowScene &s) { s.color = color; });
+    edit(row, QStringLiteral("Farbe ändern"), [&](ShowScene &s) { s.color = color; });
 }
 
 void SceneListModel::setProgram(int row, const QVariant &source)
 {
-    edit(row, [&](ShowScene &s) { s.program = sourceIdFrom(source); });
+    edit(row, QStringLiteral("Program ändern"), [&](ShowScene &s) { s.program = sourceIdFrom(source); });
 }
 
 void SceneListModel::setAux(int row, int index, const QVariant &source)
 {
     if (index < 0)
         return;
-    edit(row, [&](ShowScene &s) {
+    edit(row, QStringLiteral("Ausgang ändern"), [&](ShowScene &s) {
         if (const auto id = sourceIdFrom(source))
             s.aux.insert(index, *id);
         else
@@ -408,7 +415,7 @@ void SceneListModel::setTransition(int row, const QString &transition)
     const auto t = sceneTransitionFromText(transition);
     if (!t)
         return;
-    edit(row, [&](ShowScene &s) { s.transition = *t; });
+    edit(row, QStringLiteral("Übergang ändern"), [&](ShowScene &s) { s.transition = *t; });
 }
 
 void SceneListModel::setCue(int row, const QString &cueId)
@@ -422,7 +429,7 @@ void SceneListModel::setCue(int row, const QString &cueId)
             break;
         }
     }
-    edit(row, [&](ShowScene &s) {
+    edit(row, QStringLiteral("Cue zuweisen"), [&](ShowScene &s) {
         s.rolavoCue = cueId;
         s.rolavoTitle = title;
     });
@@ -430,7 +437,7 @@ void SceneListModel::setCue(int row, const QString &cueId)
 
 void SceneListModel::clearCue(int row)
 {
-    edit(row, [](ShowScene &s) {
+    edit(row, QStringLiteral("Cue entfernen"), [](ShowScene &s) {
         s.rolavoCue.reset();
         s.rolavoTitle.reset();
     });

@@ -129,7 +129,10 @@ private:
     Derived derive(const ShowScene &scene, int number) const;
     QVariant sceneRole(const ShowScene &scene, int role) const;
     QList<int> changedRoles(const ShowScene &a, const ShowScene &b) const;
-    void edit(int row, const std::function<void(ShowScene &)> &change);
+    // One edit of a row as one undo step named `step`; edits with the same merge key
+    // in a row (typing during one visit of a field) are one step together.
+    void edit(int row, const QString &step, const std::function<void(ShowScene &)> &change,
+              const QString &mergeKey = {});
 
     QPointer<AppModel> m_model;
     QList<ShowScene> m_rows;

@@ -140,6 +140,7 @@ Rectangle {
                             Accessible.name: "Name für " + auxRow.defaultName
                             Layout.fillWidth: true
                             onTextEdited: root.auxes.rename(auxRow.auxIndex, text)
+                            onActiveFocusChanged: if (activeFocus) root.model.newFieldVisit()
                             background: Rectangle {
                                 implicitHeight: 24
                                 radius: 5

@@ -52,6 +52,23 @@ ApplicationWindow {
             }
         }
         ShellMenu {
+            title: "Bearbeiten"
+            Action {
+                objectName: "actionUndo"
+                text: root.model.canUndo ? "Rückgängig: " + root.model.undoText : "Rückgängig"
+                shortcut: "Ctrl+Z"
+                enabled: root.model.canUndo
+                onTriggered: root.model.undo()
+            }
+            Action {
+                objectName: "actionRedo"
+                text: root.model.canRedo ? "Wiederholen: " + root.model.redoText : "Wiederholen"
+                shortcut: "Ctrl+Shift+Z"
+                enabled: root.model.canRedo
+                onTriggered: root.model.redo()
+            }
+        }
+        ShellMenu {
             title: "Ansicht"
             Action {
                 objectName: "actionEditor"
