@@ -4,12 +4,16 @@
 #include "AppModel.h"
 #include "BonjourBackend.h"
 #include "MixerDiscovery.h"
+#include "PracticeSwitcher.h"
 #include "QuietBonjour.h"
 #include "Preferences.h"
 #include "RolavoClient.h"
 #include "SubnetScanner.h"
 #include "Symbols.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QPalette>
@@ -23,6 +27,12 @@
 #endif
 #ifndef ORVELLA_DONATION_URL
 #define ORVELLA_DONATION_URL ""
+#endif
+#ifndef ORVELLA_INSTALL_DATADIR
+#define ORVELLA_INSTALL_DATADIR ""
+#endif
+#ifndef ORVELLA_BUILD_DATADIR
+#define ORVELLA_BUILD_DATADIR ""
 #endif
 
 namespace {
@@ -84,7 +94,11 @@ OrvellaApp::OrvellaApp(ModelFactory factory, QObject *parent)
 {
 }
 
-OrvellaApp::~OrvellaApp() = default;
+OrvellaApp::~OrvellaApp()
+{
+    // The simulator ends and the cue address is restored while the model still exists.
+    delete m_practice;
+}
 
 void OrvellaApp::setShared(OrvellaApp *app)
 {
@@ -116,9 +130,36 @@ QObject *OrvellaApp::atemObject() { return model()->atem(); }
 QObject *OrvellaApp::discoveryObject() { return model()->discovery(); }
 QObject *OrvellaApp::rolavoObject() { return model()->rolavo(); }
 
+PracticeSwitcher *OrvellaApp::practice()
+{
+    if (!m_practice)
+        m_practice = new PracticeSwitcher(model(), this);
+    return m_practice;
+}
+
+QObject *OrvellaApp::practiceObject() { return practice(); }
+
 QUrl OrvellaApp::websiteUrl()
 {
-    return QUrl(QStringLiteral(ORVELLA_WEBSITE_URL));
+    const QUrl configured(QStringLiteral(ORVELLA_WEBSITE_URL));
+    return configured.isEmpty() ? handbookUrl() : configured;
+}
+
+QUrl OrvellaApp::handbookUrl()
+{
+    const QString file = QStringLiteral("orvella/handbuch/handbuch.html");
+    const QString bin = QCoreApplication::applicationDirPath();
+    QStringList dirs{bin + QStringLiteral("/share"), bin + QStringLiteral("/../share")};
+    // Then the install prefix, and last the build tree (for programs built beside tests).
+    for (const QString dir : {QStringLiteral(ORVELLA_INSTALL_DATADIR), QStringLiteral(ORVELLA_BUILD_DATADIR)})
+        if (!dir.isEmpty())
+            dirs << dir;
+    for (const QString &dir : dirs) {
+        const QFileInfo info(QDir(dir).filePath(file));
+        if (info.isFile())
+            return QUrl::fromLocalFile(info.canonicalFilePath());
+    }
+    return {};
 }
 
 QUrl OrvellaApp::donationUrl()

@@ -13,6 +13,7 @@
 #include <functional>
 
 class AppModel;
+class PracticeSwitcher;
 class QGuiApplication;
 class QQuickWindow;
 class QQmlEngine;
@@ -27,7 +28,10 @@ class OrvellaApp : public QObject
     Q_PROPERTY(QObject *atem READ atemObject CONSTANT)
     Q_PROPERTY(QObject *discovery READ discoveryObject CONSTANT)
     Q_PROPERTY(QObject *rolavo READ rolavoObject CONSTANT)
+    Q_PROPERTY(QObject *practice READ practiceObject CONSTANT)
+    // The configured web address, else the installed handbook (empty when neither).
     Q_PROPERTY(QUrl websiteUrl READ websiteUrl CONSTANT)
+    // Empty when the build names no address: the help menu then has no such item.
     Q_PROPERTY(QUrl donationUrl READ donationUrl CONSTANT)
 
 public:
@@ -46,7 +50,11 @@ public:
     QObject *atemObject();
     QObject *discoveryObject();
     QObject *rolavoObject();
+    PracticeSwitcher *practice();
+    QObject *practiceObject();
     static QUrl websiteUrl();
+    // The handbook beside the program (build tree) or in the install prefix.
+    static QUrl handbookUrl();
     static QUrl donationUrl();
 
     // Dark look, the fonts and the controls' style; call before any window exists.
@@ -62,4 +70,5 @@ public:
 private:
     ModelFactory m_factory;
     QPointer<AppModel> m_model;
+    QPointer<PracticeSwitcher> m_practice;
 };

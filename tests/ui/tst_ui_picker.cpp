@@ -2,11 +2,17 @@
 // loopback) and a discovery fed by hand.
 
 #include "MixerPicker.h"
+#include "PracticeSwitcher.h"
+#include "RolavoClient.h"
 #include "UiFixture.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QUdpSocket>
+
+#include <signal.h>
 
 namespace {
 
@@ -36,6 +42,27 @@ void type(QWindow *window, const QString &text)
 QString text(QQuickItem *item)
 {
     return item ? item->property("text").toString() : QStringLiteral("<none>");
+}
+
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+// The practice switcher of a window, looking for the simulator in the build.
+PracticeSwitcher *practiceOf(Shell &shell)
+{
+    PracticeSwitcher *practice = shell.app->practice();
+    practice->setSearchDirs({QFileInfo(QStringLiteral(ORVELLA_SIM_PATH)).absolutePath()});
+    return practice;
+}
+
+void triggerPractice(Shell &shell)
+{
+    auto *action = shell.window->findChild<QObject *>(QStringLiteral("actionPractice"));
+    QVERIFY(action);
+    QVERIFY(action->property("enabled").toBool());
+    QVERIFY(QMetaObject::invokeMethod(action, "trigger"));
 }
 
 } // namespace
@@ -368,6 +395,118 @@ private slots:
         QVERIFY(!shell.find(QStringLiteral("mixerButton"))->property("open").toBool());
         QVERIFY(openPanel(shell));
         QCOMPARE(text(shell.popoverItem(QStringLiteral("manualField"))), QString());
+    }
+
+    // "Hilfe → Übungsmischer starten": the simulator comes up on loopback, link and cue
+    // client go to it, the button says so; connecting elsewhere or "Trennen" ends it and
+    // brings the saved cue address back. The remembered switcher is left alone.
+    void practiceSwitcher_data()
+    {
+        QTest::addColumn<bool>("elsewhere");
+        QTest::newRow("another switcher") << true;
+        QTest::newRow("Trennen") << false;
+    }
+    void practiceSwitcher()
+    {
+        QFETCH(bool, elsewhere);
+        SilentPeer silent;
+        Shell shell;
+        QVERIFY(shell.show());
+        PracticeSwitcher *practice = practiceOf(shell);
+        const QString savedCueHost = shell.model->rolavo()->host();
+        triggerPractice(shell);
+        QTRY_VERIFY2_WITH_TIMEOUT(practice->active(), qPrintable(practice->error()), 10000);
+        const qint64 pid = practice->processId();
+        QVERIFY(processAlive(pid));
+        QVERIFY(practice->switcherHost().startsWith(QStringLiteral("127.0.0.1:")));
+        QTRY_COMPARE_WITH_TIMEOUT(shell.model->atem()->statusKind(), int(ATEMConnection::Connected), 10000);
+        QCOMPARE(shell.model->atem()->host(), practice->switcherHost());
+        QVERIFY(shell.model->rolavo()->host().startsWith(QStringLiteral("127.0.0.1:")));
+        QVERIFY(shell.model->rolavo()->host() != savedCueHost);
+        QTRY_VERIFY_WITH_TIMEOUT(shell.model->rolavo()->online(), 10000);
+        QVERIFY(!shell.model->rolavo()->cues().isEmpty());
+        QCOMPARE(shell.model->lastHostValue(), QVariant());
+        auto *button = shell.find(QStringLiteral("mixerButton"));
+        QVERIFY(button->property("practiceText").toString().startsWith(QStringLiteral("Übungsmischer: ")));
+        // Asked again while it runs: the same simulator, connected again.
+        triggerPractice(shell);
+        QCOMPARE(practice->processId(), pid);
+
+        QVERIFY(openPanel(shell));
+        if (elsewhere) {
+            auto *picker = shell.popover()->findChild<MixerPicker *>();
+            QVERIFY(picker);
+            picker->setManual(silent.address());
+            QVERIFY(picker->connectManual());
+        } else {
+            shell.click(shell.popoverItem(QStringLiteral("disconnectButton")));
+        }
+        QVERIFY(!practice->active());
+        QTRY_VERIFY(!processAlive(pid));
+        QCOMPARE(shell.model->rolavo()->host(), savedCueHost);
+        QCOMPARE(button->property("practiceText").toString(), QString());
+        QCOMPARE(practice->error(), QString());
+    }
+
+    // The simulator ends with the program, and the saved cue address is back on disk.
+    void practiceEndsWithProgram()
+    {
+        const QString savedCueHost = Preferences::rolavoHost();
+        qint64 pid = 0;
+        {
+            Shell shell;
+            QVERIFY(shell.show());
+            PracticeSwitcher *practice = practiceOf(shell);
+            triggerPractice(shell);
+            QTRY_VERIFY2_WITH_TIMEOUT(practice->active(), qPrintable(practice->error()), 10000);
+            pid = practice->processId();
+            QVERIFY(Preferences::rolavoHost() != savedCueHost);
+        }
+        QTRY_VERIFY(!processAlive(pid));
+        QCOMPARE(Preferences::rolavoHost(), savedCueHost);
+    }
+
+    // No simulator, or one that fails at once: a German message in a dialog, nothing runs.
+    void practiceFailures_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << QString()
+                                 << QStringLiteral("Der Übungsmischer „orvella-sim“ wurde nicht gefunden.");
+        QTest::newRow("ends at once")
+            << QStringLiteral("#!/bin/sh\necho 'Port belegt' >&2\nexit 2\n")
+            << QStringLiteral("Der Übungsmischer hat sich beim Start beendet: Port belegt");
+    }
+    void practiceFailures()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        if (!script.isEmpty()) {
+            QFile file(dir.filePath(QStringLiteral("orvella-sim")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(script.toUtf8());
+            file.close();
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        Shell shell;
+        QVERIFY(shell.show());
+        PracticeSwitcher *practice = shell.app->practice();
+        practice->setSearchDirs({dir.path()});
+        const QString savedCueHost = shell.model->rolavo()->host();
+        triggerPractice(shell);
+        QTRY_VERIFY(!practice->error().isEmpty());
+        QVERIFY2(practice->error().startsWith(message), qPrintable(practice->error()));
+        QVERIFY(!practice->active() && !practice->starting());
+        QCOMPARE(shell.model->rolavo()->host(), savedCueHost);
+        QCOMPARE(shell.model->atem()->statusKind(), int(ATEMConnection::Idle));
+        auto *dialog = shell.find<QObject>(QStringLiteral("practiceError"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QVERIFY(shell.settle());
+        shell.click(shell.find(QStringLiteral("practiceErrorOk")));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(practice->error(), QString());
     }
 
     // The button toggles the panel.

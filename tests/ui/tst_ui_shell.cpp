@@ -80,11 +80,21 @@ private slots:
                               QStringLiteral("Größer Ctrl++"), QStringLiteral("Kleiner Ctrl+-"),
                               QStringLiteral("Originalgröße Ctrl+0")}));
         QCOMPARE(menus.at(2)->property("title").toString(), QStringLiteral("Hilfe"));
-        QCOMPARE(entries(menus.at(2)),
-                 QStringList({QStringLiteral("Orvella-Website"),
-                              QStringLiteral("Mit einer Spende danke sagen (PayPal) …")}));
-        QVERIFY(OrvellaApp::websiteUrl().isValid() && !OrvellaApp::websiteUrl().isEmpty());
-        QVERIFY(OrvellaApp::donationUrl().isValid() && !OrvellaApp::donationUrl().isEmpty());
+        // The donation item only when the build names an address for it.
+        QStringList help{QStringLiteral("Orvella-Website"), QStringLiteral("Übungsmischer starten")};
+        if (!OrvellaApp::donationUrl().isEmpty())
+            help << QStringLiteral("Mit einer Spende danke sagen (PayPal) …");
+        QCOMPARE(entries(menus.at(2)), help);
+        // Without a web address of the build, the website item opens the handbook the build
+        // put beside the program.
+        const QUrl website = OrvellaApp::websiteUrl();
+        QVERIFY(website.isValid() && !website.isEmpty());
+        if (website.isLocalFile()) {
+            QVERIFY(website.toLocalFile().endsWith(QStringLiteral("/orvella/handbuch/handbuch.html")));
+            QFile handbook(website.toLocalFile());
+            QVERIFY(handbook.open(QIODevice::ReadOnly));
+            QVERIFY(handbook.readAll().contains("Übungsmischer starten"));
+        }
     }
 
     void shortcuts_data()

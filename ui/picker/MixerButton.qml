@@ -65,10 +65,12 @@ AbstractButton {
         }
     }
 
-    // The whole title when the bar is too narrow to show it.
-    ToolTip.visible: hovered && !root.open && title.truncated
+    // The whole title when the bar is too narrow to show it; the practice switcher says
+    // what it is.
+    readonly property string practiceText: OrvellaApp.practice.description
+    ToolTip.visible: hovered && !root.open && (title.truncated || practiceText !== "")
     ToolTip.delay: 600
-    ToolTip.text: status.title
+    ToolTip.text: practiceText !== "" ? practiceText : status.title
 
     MixerPopover {
         id: popover

@@ -114,16 +114,67 @@ ApplicationWindow {
             }
         }
         ShellMenu {
+            id: helpMenu
             title: "Hilfe"
             Action {
                 objectName: "actionWebsite"
                 text: "Orvella-Website"
+                enabled: OrvellaApp.websiteUrl.toString() !== ""
                 onTriggered: Qt.openUrlExternally(OrvellaApp.websiteUrl)
             }
             Action {
-                objectName: "actionDonate"
-                text: "Mit einer Spende danke sagen (PayPal) …"
-                onTriggered: Qt.openUrlExternally(OrvellaApp.donationUrl)
+                objectName: "actionPractice"
+                text: "Übungsmischer starten"
+                enabled: !OrvellaApp.practice.starting
+                onTriggered: OrvellaApp.practice.start()
+            }
+            // Only when the build names an address for it.
+            Component.onCompleted: {
+                if (OrvellaApp.donationUrl.toString() !== "")
+                    helpMenu.addAction(donateAction)
+            }
+        }
+    }
+
+    Action {
+        id: donateAction
+        objectName: "actionDonate"
+        text: "Mit einer Spende danke sagen (PayPal) …"
+        onTriggered: Qt.openUrlExternally(OrvellaApp.donationUrl)
+    }
+
+    // Why the practice switcher did not start or stopped by itself.
+    Dialog {
+        id: practiceDialog
+        objectName: "practiceError"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: 440
+        title: "Übungsmischer"
+        Text {
+            objectName: "practiceErrorText"
+            width: 440 - practiceDialog.leftPadding - practiceDialog.rightPadding
+            text: OrvellaApp.practice.error
+            textFormat: Text.PlainText
+            color: Theme.primary
+            font.pixelSize: Theme.fontSize
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "practiceErrorOk"
+                text: "OK"
+                highlighted: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onClosed: OrvellaApp.practice.dismissError()
+        Connections {
+            target: OrvellaApp.practice
+            function onErrorChanged() {
+                if (OrvellaApp.practice.error !== "")
+                    practiceDialog.open()
             }
         }
     }
