@@ -2,10 +2,14 @@
 # asks for: the programs, the desktop files, every icon, the handbook (once the source
 # tree has one) and nothing else; the shared libraries dpkg-shlibdeps found; a package
 # for every Qt QML module the views import; the symbol font; Avahi as a recommendation.
+cmake_minimum_required(VERSION 3.25)
+
 if(NOT DPKG_DEB OR DPKG_DEB MATCHES "NOTFOUND$")
   message(FATAL_ERROR "dpkg-deb is missing: install the packages of scripts/deps.sh")
 endif()
 string(REPLACE "," ";" ICON_SIZES "${ICON_SIZES}")
+
+cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}

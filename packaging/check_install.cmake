@@ -1,12 +1,16 @@
 # Installs the build into an empty folder (DESTDIR, prefix /usr) and checks the desktop
 # integration there as a distribution's tools see it: the desktop file and the AppStream
 # metainfo validate, the program and icon they name are installed, every PNG has its size.
+cmake_minimum_required(VERSION 3.25)
+
 foreach(tool DESKTOP_FILE_VALIDATE APPSTREAMCLI)
   if(NOT ${tool} OR ${tool} MATCHES "NOTFOUND$")
     message(FATAL_ERROR "${tool} is missing: install the packages of scripts/deps.sh")
   endif()
 endforeach()
 string(REPLACE "," ";" ICON_SIZES "${ICON_SIZES}")
+
+cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${WORK_DIR}
