@@ -71,6 +71,8 @@ int main(int argc, char **argv)
         }
     }
     QGuiApplication app(argc, argv);
+    // Names the installed desktop file, so the shell shows its name and icon for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("de.kalomir.Orvella"));
     Preferences::setCommandLine(QCoreApplication::arguments());
     // The window's loop ends when the window closes; that is a normal end.
     return OrvellaApp::run(app) ? 0 : 1;

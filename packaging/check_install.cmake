@@ -1,0 +1,80 @@
+# Installs the build into an empty folder (DESTDIR, prefix /usr) and checks the desktop
+# integration there as a distribution's tools see it: the desktop file and the AppStream
+# metainfo validate, the program and icon they name are installed, every PNG has its size.
+cmake_minimum_required(VERSION 3.25)
+
+foreach(tool DESKTOP_FILE_VALIDATE APPSTREAMCLI)
+  if(NOT ${tool} OR ${tool} MATCHES "NOTFOUND$")
+    message(FATAL_ERROR "${tool} is missing: install the packages of scripts/deps.sh")
+  endif()
+endforeach()
+string(REPLACE "," ";" ICON_SIZES "${ICON_SIZES}")
+
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE ${WORK_DIR})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${WORK_DIR}
+    ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed:\n${out}")
+endif()
+set(root ${WORK_DIR}/usr)
+
+set(desktop ${root}/share/applications/${APP_ID}.desktop)
+set(metainfo ${root}/share/metainfo/${APP_ID}.metainfo.xml)
+foreach(cmd IN ITEMS "${DESKTOP_FILE_VALIDATE};${desktop}"
+                     "${APPSTREAMCLI};validate;--no-net;${metainfo}")
+  execute_process(COMMAND ${cmd} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  # desktop-file-validate reports hints with status 0; anything it prints is a finding.
+  if(NOT rc EQUAL 0 OR (cmd MATCHES "desktop-file-validate" AND out))
+    message(FATAL_ERROR "${cmd}:\n${out}")
+  endif()
+  message(STATUS "${cmd}: ok")
+endforeach()
+
+# What the desktop file and the metainfo name must be there.
+file(STRINGS ${desktop} exec_line REGEX "^Exec=")
+string(REGEX REPLACE "^Exec=([^ ]+).*" "\\1" exec "${exec_line}")
+file(STRINGS ${desktop} icon_line REGEX "^Icon=")
+file(READ ${metainfo} meta)
+set(problems)
+if(NOT EXISTS ${root}/bin/${exec})
+  list(APPEND problems "Exec=${exec} is not installed in bin/")
+endif()
+if(NOT icon_line STREQUAL "Icon=${APP_ID}")
+  list(APPEND problems "the desktop file's icon is \"${icon_line}\", not ${APP_ID}")
+endif()
+if(NOT meta MATCHES "<id>${APP_ID}</id>"
+   OR NOT meta MATCHES "<launchable type=\"desktop-id\">${APP_ID}.desktop</launchable>")
+  list(APPEND problems "the metainfo's id or launchable is not ${APP_ID}")
+endif()
+foreach(bin orvella orvella-sim)
+  if(NOT EXISTS ${root}/bin/${bin})
+    list(APPEND problems "bin/${bin} is not installed")
+  endif()
+endforeach()
+if(NOT EXISTS ${root}/share/icons/hicolor/scalable/apps/${APP_ID}.svg)
+  list(APPEND problems "the scalable icon is not installed")
+endif()
+foreach(size IN LISTS ICON_SIZES)
+  set(png ${root}/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
+  if(NOT EXISTS ${png})
+    list(APPEND problems "${size}x${size} icon is not installed")
+    continue()
+  endif()
+  # Width and height are the big-endian words at bytes 16 and 20 of the IHDR chunk.
+  file(READ ${png} ihdr OFFSET 16 LIMIT 8 HEX)
+  string(SUBSTRING "${ihdr}" 0 8 w)
+  string(SUBSTRING "${ihdr}" 8 8 h)
+  math(EXPR w "0x${w}")
+  math(EXPR h "0x${h}")
+  if(NOT w EQUAL size OR NOT h EQUAL size)
+    list(APPEND problems "the ${size}x${size} icon is ${w}x${h}")
+  endif()
+endforeach()
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "installed files:\n  ${text}")
+endif()
+file(REMOVE_RECURSE ${WORK_DIR})
