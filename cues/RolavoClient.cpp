@@ -90,9 +90,14 @@ QVariant RolavoClient::messageValue() const { return toVariant(m_message); }
 
 void RolavoClient::setHost(const QString &host)
 {
+    Preferences::setValue(hostKey, host);
+    setHostForNow(host);
+}
+
+void RolavoClient::setHostForNow(const QString &host)
+{
     const bool changed = host != m_host;
     m_host = host;
-    Preferences::setValue(hostKey, host);
     if (changed)
         emit hostChanged();
     abandonPoll();

@@ -54,6 +54,9 @@ public:
     // Stores the text as "rolavoHost", empties the cue list, goes offline and polls at
     // once. Does all of that even for the same text: it is the operator's "try again".
     void setHost(const QString &host);
+    // The same for this run only: the preference keeps its value (the practice
+    // switcher's cue stand-in, which must not outlast a crash).
+    void setHostForNow(const QString &host);
 
     const QList<RolavoCue> &cues() const { return m_cues; }
     QVariantList cueList() const { return m_cueList; }

@@ -2,7 +2,6 @@
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
-#include "Preferences.h"
 #include "RolavoClient.h"
 
 #include <QCoreApplication>
@@ -44,9 +43,6 @@ PracticeSwitcher::PracticeSwitcher(AppModel *model, QObject *parent)
 PracticeSwitcher::~PracticeSwitcher()
 {
     endProcess();
-    // The program ends: only the saved preference needs its old value back.
-    if (m_cueHostTaken && (!m_rolavo || m_rolavo->host() == m_cueHost))
-        Preferences::setRolavoHost(m_savedCueHost);
 }
 
 QStringList PracticeSwitcher::defaultSearchDirs()
@@ -165,7 +161,7 @@ void PracticeSwitcher::becomeActive()
     if (m_rolavo) {
         m_savedCueHost = m_rolavo->host();
         m_cueHostTaken = true;
-        m_rolavo->setHost(m_cueHost);
+        m_rolavo->setHostForNow(m_cueHost); // the saved address stays on disk
     }
     // Active before connecting: the link's host change is then ours.
     setState(State::Active);
@@ -242,7 +238,7 @@ void PracticeSwitcher::restoreCueHost()
     m_cueHostTaken = false;
     // An address the operator typed meanwhile stays.
     if (m_rolavo && m_rolavo->host() == m_cueHost)
-        m_rolavo->setHost(m_savedCueHost);
+        m_rolavo->setHostForNow(m_savedCueHost);
 }
 
 void PracticeSwitcher::setState(State state)

@@ -3,7 +3,8 @@
 // The practice switcher: "Hilfe → Übungsmischer starten" runs orvella-sim (switcher and
 // cue stand-in) on free loopback ports and connects the link and the cue client to it.
 // The simulator ends with the program (also when it is killed) and as soon as the
-// operator connects elsewhere or disconnects; the cue address saved before is restored.
+// operator connects elsewhere or disconnects. The cue client follows it for this run
+// only: the saved cue address is never overwritten, so even a crash leaves it intact.
 
 #include <QObject>
 #include <QPointer>

@@ -448,7 +448,7 @@ private slots:
         QCOMPARE(practice->error(), QString());
     }
 
-    // The simulator ends with the program, and the saved cue address is back on disk.
+    // The simulator ends with the program; the saved cue address never changed.
     void practiceEndsWithProgram()
     {
         const QString savedCueHost = Preferences::rolavoHost();
@@ -460,7 +460,9 @@ private slots:
             triggerPractice(shell);
             QTRY_VERIFY2_WITH_TIMEOUT(practice->active(), qPrintable(practice->error()), 10000);
             pid = practice->processId();
-            QVERIFY(Preferences::rolavoHost() != savedCueHost);
+            QVERIFY(shell.model->rolavo()->host() != savedCueHost);
+            // Only for this run: a crash now would leave the saved address as it was.
+            QCOMPARE(Preferences::rolavoHost(), savedCueHost);
         }
         QTRY_VERIFY(!processAlive(pid));
         QCOMPARE(Preferences::rolavoHost(), savedCueHost);

@@ -15,6 +15,12 @@ ColumnLayout {
 
     function apply() { root.rolavo.host = root.hostText }
 
+    // The address moves by itself too (the practice switcher's cue stand-in and back).
+    Connections {
+        target: root.rolavo
+        function onHostChanged() { root.hostText = root.rolavo.host }
+    }
+
     RowLayout {
         spacing: 6
         Layout.fillWidth: true
