@@ -180,6 +180,19 @@ public:
         return false;
     }
 
+    // Two machines, each with its system bus running (linked by the caller).
+    QString addMachines(const QString &roleA, Node &a, const QString &roleB, Node &b)
+    {
+        for (auto [role, node] : {std::pair{roleA, &a}, std::pair{roleB, &b}}) {
+            const QString failure = addNode(role, *node);
+            if (!failure.isEmpty())
+                return failure;
+            if (!startBus(*node))
+                return QStringLiteral("no system bus in ") + role;
+        }
+        return {};
+    }
+
     // A veth link between two machines: `far` in a with subnet.2, `near` in b with subnet.1.
     bool link(const Node &a, const QString &far, const Node &b, const QString &near, const QString &subnet)
     {
@@ -320,15 +333,11 @@ private slots:
         BonjourLab lab;
         Node sw;
         Node here;
-        QString failure = lab.addNode(QStringLiteral("sw"), sw);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        failure = lab.addNode(QStringLiteral("here"), here);
+        const QString failure = lab.addMachines(QStringLiteral("sw"), sw, QStringLiteral("here"), here);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         NetnsLab &net = lab.lab();
         QVERIFY(lab.link(sw, QStringLiteral("a0"), here, QStringLiteral("a1"), QStringLiteral("10.71.1")));
         QVERIFY(lab.link(sw, QStringLiteral("b0"), here, QStringLiteral("b1"), QStringLiteral("10.71.2")));
-        QVERIFY(lab.startBus(sw));
-        QVERIFY(lab.startBus(here));
         QVERIFY(lab.startAvahi(sw, QStringLiteral("orvella-sw"), QStringLiteral("a0,b0")));
         QVERIFY(lab.startAvahi(here, QStringLiteral("orvella-here"), QStringLiteral("a1,b1")));
         QVERIFY(lab.publishService(sw, QStringLiteral("Studio Twin"), QStringLiteral("_switcher_ctrl._udp")));
@@ -360,13 +369,9 @@ private slots:
         BonjourLab lab;
         Node studio;
         Node here;
-        QString failure = lab.addNode(QStringLiteral("studio"), studio);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        failure = lab.addNode(QStringLiteral("here"), here);
+        const QString failure = lab.addMachines(QStringLiteral("studio"), studio, QStringLiteral("here"), here);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(lab.link(studio, QStringLiteral("s0"), here, QStringLiteral("s1"), QStringLiteral("10.72.1")));
-        QVERIFY(lab.startBus(studio));
-        QVERIFY(lab.startBus(here));
         QVERIFY(lab.startAvahi(studio, QStringLiteral("orvella-studio"), QStringLiteral("s0")));
         QProcess *daemon = lab.startAvahi(here, QStringLiteral("orvella-here"), QStringLiteral("s1"));
         QVERIFY(daemon);
