@@ -46,6 +46,8 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
     m_fileURL = dir + QStringLiteral("/show.json");
     QDir().mkpath(dir);
     mergeRolavoTest(dir, m_fileURL);
+    // A save cut off at its very end left a full copy under a temporary name.
+    ShowFile::removeInterruptedWrites(m_fileURL);
     m_uploadError.reset();
 
     m_saveRetry.setSingleShot(true);

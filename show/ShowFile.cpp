@@ -407,6 +407,21 @@ bool write(const QString &path, const QByteArray &bytes)
     return file.commit();
 }
 
+int removeInterruptedWrites(const QString &path)
+{
+    const QFileInfo info(path);
+    QDir dir = info.dir();
+    const QRegularExpression leftover(QStringLiteral("^") + QRegularExpression::escape(info.fileName())
+                                      + QStringLiteral("\\.[A-Za-z]{6}$"));
+    int removed = 0;
+    const QStringList names = dir.entryList({info.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        if (leftover.match(name).hasMatch() && dir.remove(name))
+            ++removed;
+    }
+    return removed;
+}
+
 qint64 stamp() { return QDateTime::currentSecsSinceEpoch(); }
 
 QString backupPath(const QString &path, qint64 stamp)

@@ -25,6 +25,11 @@ std::optional<QByteArray> encode(const SavedShow &show);
 std::optional<SavedShow> read(const QString &path);
 // Replaces the file atomically (temporary file, then rename). False on any failure.
 bool write(const QString &path, const QByteArray &bytes);
+// Removes the temporary files of writes that were cut off: a process killed between
+// linking its finished temporary file as "<file name>.XXXXXX" (six letters) and the
+// rename leaves it behind, as does one killed while writing where the file system has
+// no unnamed temporary files. Returns how many were removed.
+int removeInterruptedWrites(const QString &path);
 
 // Seconds since 1970-01-01 UTC, the fraction cut off.
 qint64 stamp();

@@ -106,6 +106,19 @@ private slots:
         QCOMPARE(QDir(showFolder()).entryList(QDir::Files), QStringList());
     }
 
+    // A save killed between linking its temporary file and the rename left a copy.
+    void startRemovesTheLeftoverOfAnInterruptedSave()
+    {
+        reset(showWith(R"({"name":"A"})"));
+        QFile leftover(showPath() + QStringLiteral(".KuYFGa"));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write(showWith(R"({"name":"B"})"));
+        leftover.close();
+        auto m = makeModel();
+        QCOMPARE(names(m->scenes()), QStringList{"A"});
+        QCOMPARE(QDir(showFolder()).entryList(QDir::Files), QStringList{"show.json"});
+    }
+
     void damagedFileIsBackedUpBeforeItIsReplaced_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -240,6 +240,28 @@ private slots:
         QVERIFY(!ShowFile::read(dir.filePath(QStringLiteral("absent.json"))));
     }
 
+    // Only the names a cut-off write leaves go: the file's name, a dot, six letters.
+    void interruptedWritesAreRemoved()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("show.json"));
+        QVERIFY(ShowFile::write(path, fixture("full.json")));
+        const QStringList leftovers{"show.json.GoAsoE", "show.json.abcdef"};
+        const QStringList kept{"show.json",        "show.json.abcde",  "show.json.abcdefg", "show.json.abc1ef",
+                               "other.json.GoAsoE", "show.defekt-1700000000.json", "show.json.GoAsoE.json"};
+        for (const QString &name : leftovers + kept.mid(1)) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("show.json.Folder")));
+        QCOMPARE(ShowFile::removeInterruptedWrites(path), 2);
+        QStringList expected = kept;
+        expected.sort();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("show.json.Folder"))).isDir());
+        QVERIFY(ShowFile::read(path));
+    }
+
     // Saves in the background: a burst ends with the last show on disk, older ones may
     // be skipped but never written after a newer one, and the writer's end waits for it.
     void backgroundWriterKeepsTheLastSave()
