@@ -1,4 +1,5 @@
 #include "SelfTest.h"
+#include "SelfTestArgs.h"
 
 #include "ATEMConnection.h"
 #include "StillImage.h"
@@ -20,44 +21,6 @@
 namespace SelfTest {
 
 namespace {
-
-using Args = QMap<QString, QString>;
-
-// key=value arguments after the program path; a later key replaces an earlier one.
-Args parseArguments(const QStringList &arguments)
-{
-    Args args;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString &a = arguments.at(i);
-        const qsizetype eq = a.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        args.insert(a.left(eq), a.mid(eq + 1));
-    }
-    return args;
-}
-
-// Decimal 0…65535, digits only.
-std::optional<quint16> parseSource(const QString &text)
-{
-    if (text.isEmpty() || text.size() > 5)
-        return std::nullopt;
-    for (QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    }
-    const int v = text.toInt();
-    if (v > 65535)
-        return std::nullopt;
-    return quint16(v);
-}
-
-std::optional<int> parseInt(const QString &text)
-{
-    bool ok = false;
-    const int v = text.toInt(&ok, 10);
-    return ok ? std::optional<int>(v) : std::nullopt;
-}
 
 QString orDash(std::optional<quint16> v) { return v ? QString::number(*v) : QStringLiteral("-"); }
 
@@ -92,16 +55,16 @@ ATEMConnection *connectLink(const QString &host)
     return atem;
 }
 
-[[noreturn]] void uploadMode(const Args &args)
+[[noreturn]] void uploadMode(const Options &options)
 {
-    ATEMConnection *atem = connectLink(args.value(QStringLiteral("host")));
+    ATEMConnection *atem = connectLink(options.host);
     if (atem->status().kind != LinkStatus::connected) {
         print(QStringLiteral("FAIL: keine Verbindung"));
         finish(1);
     }
-    const int player = parseInt(args.value(QStringLiteral("mp"), QStringLiteral("1"))).value_or(1) - 1;
+    const int player = options.player;
     const QSize size = atem->videoPixelSize();
-    const QString path = args.value(QStringLiteral("upload"));
+    const QString &path = options.upload;
 
     QElapsedTimer clock;
     clock.start();
@@ -133,9 +96,9 @@ ATEMConnection *connectLink(const QString &host)
     finish(atem->uploadFailed() ? 1 : 0);
 }
 
-[[noreturn]] void switchingMode(const Args &args)
+[[noreturn]] void switchingMode(const Options &options)
 {
-    ATEMConnection *atem = connectLink(args.value(QStringLiteral("host")));
+    ATEMConnection *atem = connectLink(options.host);
     if (atem->status().kind != LinkStatus::connected) {
         print(QStringLiteral("FAIL: keine Verbindung (") + atem->status().describe() + u')');
         finish(1);
@@ -145,22 +108,12 @@ ATEMConnection *connectLink(const QString &host)
     print(QStringLiteral("vorher: program=%1 preview=%2 aux=%3")
               .arg(orDash(atem->program()), orDash(atem->preview()), auxList(atem->aux())));
 
-    const std::optional<quint16> program = parseSource(args.value(QStringLiteral("program")));
-    QMap<int, quint16> routes;
-    for (auto it = args.constBegin(); it != args.constEnd(); ++it) {
-        if (!it.key().startsWith(QStringLiteral("aux")) || it.key().size() == 3)
-            continue;
-        const std::optional<int> n = parseInt(it.key().mid(3));
-        const std::optional<quint16> source = parseSource(it.value());
-        if (n && source)
-            routes.insert(*n - 1, *source);
-    }
+    const std::optional<quint16> program = options.program;
+    const QMap<int, quint16> &routes = options.routes;
 
     int status = 0;
     if (program || !routes.isEmpty()) {
-        const SceneTransition transition = args.value(QStringLiteral("mix")) == u"1"
-                                               ? SceneTransition::mix
-                                               : SceneTransition::cut;
+        const SceneTransition transition = options.transition;
         atem->perform(program, transition, routes);
         const auto matches = [&] {
             if (program && atem->program() != program)
@@ -182,10 +135,8 @@ ATEMConnection *connectLink(const QString &host)
         }
     }
 
-    bool ok = false;
-    const double stay = args.value(QStringLiteral("stay")).toDouble(&ok);
-    if (args.contains(QStringLiteral("stay")) && ok && std::isfinite(stay)) {
-        runEvents(stay);
+    if (options.stay) {
+        runEvents(*options.stay);
         print(QStringLiteral("noch verbunden: ")
               + (atem->status().kind == LinkStatus::connected ? QStringLiteral("true") : QStringLiteral("false")));
     }
@@ -233,15 +184,14 @@ int runScan()
 
 void run(const QStringList &arguments)
 {
-    const Args args = parseArguments(arguments);
-    if (args.contains(QStringLiteral("discover")))
-        finish(runDiscovery());
-    if (args.contains(QStringLiteral("upload")) && args.contains(QStringLiteral("host")))
-        uploadMode(args);
-    if (args.contains(QStringLiteral("scan")))
-        finish(runScan());
-    if (args.contains(QStringLiteral("host")))
-        switchingMode(args);
+    const Options options = parseOptions(arguments);
+    switch (options.mode) {
+    case Options::Mode::discover: finish(runDiscovery());
+    case Options::Mode::upload: uploadMode(options);
+    case Options::Mode::scan: finish(runScan());
+    case Options::Mode::switching: switchingMode(options);
+    case Options::Mode::missingHost: break;
+    }
     print(QStringLiteral("host= fehlt"));
     finish(2);
 }

@@ -111,12 +111,21 @@ std::optional<QUrl> RolavoClient::urlFor(const QString &host, const QString &pat
     QString text = trimSpacesAndTabs(host);
     if (text.isEmpty())
         return std::nullopt;
-    if (!text.startsWith(QLatin1String("http")))
+    // Only "http://" or "https://" name a scheme; a host whose name merely begins with
+    // "http" ("http-cues.local") is a host like any other.
+    if (!text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        && !text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         text.prepend(QLatin1String("http://"));
-    if (!text.mid(7).contains(u':'))
-        text += QLatin1String(":8090");
-    text += path;
-    QUrl url(text, QUrl::StrictMode);
+    // The text names a server and nothing more: scheme, host, optional port (8090 if
+    // none, also for a bracketed IPv6 address), at most a closing "/".
+    QUrl base(text, QUrl::StrictMode);
+    if (!base.isValid() || base.host().isEmpty() || (base.path() != u"" && base.path() != u"/")
+        || base.hasQuery() || base.hasFragment())
+        return std::nullopt;
+    base.setPath(QString());
+    if (base.port() < 0)
+        base.setPort(8090);
+    QUrl url(base.toString(QUrl::FullyEncoded) + path, QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;
     return url;

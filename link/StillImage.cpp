@@ -303,7 +303,7 @@ Decoded decode(const QString &path, int width, int height)
         throw Failure();
     QImageReader reader(&file); // the format comes from the content, never the name
     reader.setAutoTransform(false);
-    if (!reader.canRead())
+    if (!reader.canRead() || !readsFormat(reader.format()))
         throw Failure();
 
     const QSize stored = reader.size();
@@ -642,6 +642,13 @@ void encodeRange(const uchar *in, uchar *out, qsizetype pairs)
 }
 
 } // namespace
+
+bool readsFormat(const QByteArray &format)
+{
+    static const QByteArrayList taken{"png", "jpeg", "jpg", "gif", "bmp", "tiff", "tif",
+                                      "webp", "heif", "heic", "svg", "svgz"};
+    return taken.contains(format.toLower());
+}
 
 Converted convert(const QString &path, int width, int height)
 {

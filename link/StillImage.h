@@ -23,7 +23,15 @@ struct Failure : std::exception
     static QString text() { return QStringLiteral("Die Datei ist kein lesbares Bild."); }
 };
 
-// Throws Failure when the file cannot be opened or its first image not decoded.
+// The picture formats taken, by the name QImageReader gives the content: PNG, JPEG, GIF,
+// BMP, TIFF and WebP, and HEIF and SVG where a plugin reads them (the picture dialog's
+// list). Other formats the installed plugins know (ICNS, ICO, TGA, MNG, the portable
+// bitmaps, XPM, XBM, WBMP) are refused: they are no pictures for a still, and their
+// readers trust lengths in the file (a 162-byte ICNS file makes Qt ask for 8 GB).
+bool readsFormat(const QByteArray &format);
+
+// Throws Failure when the file cannot be opened, is not in a format taken (above) or its
+// first image cannot be decoded.
 Converted convert(const QString &path, int width, int height);
 
 // Draws the image fitted and centred into a new straight-alpha RGBA8888 canvas.

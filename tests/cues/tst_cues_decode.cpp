@@ -185,6 +185,21 @@ private slots:
         QTest::newRow("space before port") << "127.0.0.1 :8090" << OptUrl();
         QTest::newRow("line break is not trimmed") << "127.0.0.1\n" << OptUrl();
         QTest::newRow("port not a number") << "127.0.0.1:abc" << OptUrl();
+        // Found while writing the checks of fuzz_hosttext: a host name beginning with
+        // "http" became the scheme, a bracketed IPv6 address lost the port and a path
+        // swallowed it.
+        QTest::newRow("host name beginning with http")
+            << "http-cues.local" << OptUrl("http://http-cues.local:8090/api/status");
+        QTest::newRow("host name http")
+            << "httpserver:9000" << OptUrl("http://httpserver:9000/api/status");
+        QTest::newRow("IPv6 without port") << "[::1]" << OptUrl("http://[::1]:8090/api/status");
+        QTest::newRow("IPv6 with port") << "[::1]:9000" << OptUrl("http://[::1]:9000/api/status");
+        QTest::newRow("https without port")
+            << "HTTPS://studio.local" << OptUrl("https://studio.local:8090/api/status");
+        QTest::newRow("closing slash") << "http://studio.local/" << OptUrl("http://studio.local:8090/api/status");
+        QTest::newRow("a path") << "studio.local/cues" << OptUrl();
+        QTest::newRow("a query") << "studio.local?x=1" << OptUrl();
+        QTest::newRow("scheme only") << "http://" << OptUrl();
     }
     void address()
     {

@@ -550,6 +550,37 @@ private slots:
                      qPrintable(QStringLiteral("got %1 %2 %3 %4").arg(got[0]).arg(got[1]).arg(got[2]).arg(got[3])));
     }
 
+    // Formats other than the picture dialog's are refused by their content, whatever the
+    // name. Found by fuzz_still: this 162-byte ICNS file made the ICNS reader ask Qt for
+    // an 8 GB buffer (a crash wherever that allocation fails).
+    void refusesOtherFormats_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QString dir = m_dir.path() + QLatin1Char('/');
+        const QByteArray icns = QByteArray::fromBase64(
+            "aWNucwAAAJlUT0MgAAAAEGljcDT/////////AAAAAIGJUE5HDQoaCgAAAA1JSERSAAAAvBAAAAAQ"
+            "CAYAAAAf8/9hAAAACXBIWXMAAA9hAAAPYQGoP6dpAAAAK0lEQVQ4jWNkYPjPoMHwqEGD4VG9BsMjBlIxC4MN"
+            "A0Vg1IBRA0YNGCwGAADjCRVWTjsdLQAAAABJRf//VG9a+rErTkSuQmCC");
+        QCOMPARE(icns.size(), 162);
+        QVERIFY(writeBytes(dir + "huge-entry.img", icns));
+        QCOMPARE(QImageReader(dir + "huge-entry.img").format(), QByteArray("icns"));
+        QTest::newRow("ICNS asking for 8 GB") << dir + "huge-entry.img";
+        const QImage im = solid(16, 16, Qt::red, QImage::Format_ARGB32);
+        for (const char *format : {"ico", "icns", "ppm", "xpm", "xbm", "wbmp"}) {
+            if (!QImageWriter::supportedImageFormats().contains(format))
+                continue;
+            const QString file = dir + "other." + QLatin1String(format);
+            QVERIFY(write(im, file, format));
+            QVERIFY(QImageReader(file).canRead());
+            QTest::newRow(format) << file;
+        }
+    }
+    void refusesOtherFormats()
+    {
+        QFETCH(QString, file);
+        QVERIFY_THROWS_EXCEPTION(StillImage::Failure, StillImage::convert(file, 64, 36));
+    }
+
     // A legitimately large picture converts: 8000 x 6000 at 16 bits per channel needs
     // 384 MB while decoding, far beyond the reader's built-in default limit.
     void convertsLargePicture()
