@@ -1,6 +1,5 @@
 #include "ShowFile.h"
 
-#include "Preferences.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -450,12 +449,12 @@ bool backUp(const QString &path, qint64 stamp)
     return a.error() == QFileDevice::NoError && b.error() == QFileDevice::NoError;
 }
 
-void mergeRolavoTest(const QString &dir, const QString &mainPath)
+bool mergeRolavoTest(const QString &dir, const QString &mainPath)
 {
     const QDir folder(dir);
     const QString test = folder.filePath(QStringLiteral("show-rolavotest.json"));
     if (!QFileInfo::exists(test))
-        return;
+        return false;
     const QString s = QString::number(stamp());
     if (QFileInfo::exists(mainPath))
         QFile::rename(mainPath, folder.filePath(QStringLiteral("show.vor-zusammenfuehrung-") + s
@@ -463,7 +462,7 @@ void mergeRolavoTest(const QString &dir, const QString &mainPath)
     QFile::copy(test, mainPath);
     QFile::rename(test, folder.filePath(QStringLiteral("show-rolavotest.uebernommen-") + s
                                         + QStringLiteral(".json")));
-    Preferences::adoptTestBuildSettings();
+    return true;
 }
 
 } // namespace ShowFile

@@ -40,8 +40,9 @@ QString backupPath(const QString &path, qint64 stamp);
 // afterwards (also when an identical backup of the same second exists already).
 bool backUp(const QString &path, qint64 stamp);
 
-// One-time adoption of the test build's show file "show-rolavotest.json" in dir, and of
-// three of its preferences. Each failed file step is skipped and the next one runs.
-void mergeRolavoTest(const QString &dir, const QString &mainPath);
+// One-time adoption of the test build's show file "show-rolavotest.json" in dir. Each
+// failed file step is skipped and the next one runs. True when there was one to adopt
+// (the caller then adopts three of the test build's preferences too).
+bool mergeRolavoTest(const QString &dir, const QString &mainPath);
 
 } // namespace ShowFile

@@ -1,19 +1,5 @@
 #include "ShowScene.h"
 
-QString toText(Page page)
-{
-    return page == Page::show ? QStringLiteral("show") : QStringLiteral("editor");
-}
-
-std::optional<Page> pageFromText(const QString &text)
-{
-    if (text == u"editor")
-        return Page::editor;
-    if (text == u"show")
-        return Page::show;
-    return std::nullopt;
-}
-
 ShowScene::ShowScene(const QString &name, const QString &icon, int color,
                      std::optional<quint16> program, const QMap<int, quint16> &aux,
                      SceneTransition transition, const QUuid &id)
@@ -25,4 +11,14 @@ ShowScene::ShowScene(const QString &name, const QString &icon, int color,
 QString uuidText(const QUuid &id)
 {
     return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype a = 0, b = text.size();
+    while (a < b && (text.at(a) == u' ' || text.at(a) == u'\t'))
+        ++a;
+    while (b > a && (text.at(b - 1) == u' ' || text.at(b - 1) == u'\t'))
+        --b;
+    return text.mid(a, b - a);
 }

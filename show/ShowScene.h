@@ -1,6 +1,6 @@
 #pragma once
 
-// The show document's value types: one scene, the saved root object and the page choice.
+// The show document's value types: one scene and the saved root object.
 
 #include "LinkCore.h"
 #include "SwitcherState.h"
@@ -12,11 +12,6 @@
 #include <QUuid>
 
 #include <optional>
-
-// Which of the two main pages the window shows. Never written to the show file.
-enum class Page { editor, show };
-QString toText(Page page);
-std::optional<Page> pageFromText(const QString &text);
 
 struct ShowScene
 {
@@ -65,3 +60,6 @@ struct SavedShow
 
 // The canonical text of a scene id: 36 characters, upper-case, no braces.
 QString uuidText(const QUuid &id);
+
+// Hand-typed texts: spaces and tabs at both ends do not count.
+QString trimBlanks(const QString &text);

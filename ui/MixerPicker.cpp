@@ -2,7 +2,7 @@
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
-#include "AppModelSupport.h"
+#include "Show.h"
 #include "HostText.h"
 #include "MixerDiscovery.h"
 
@@ -47,21 +47,10 @@ bool MixerPicker::offNetwork() const
 
 MixerPicker::MixerPicker(QObject *parent) : QObject(parent) {}
 
-QObject *MixerPicker::modelObject() const
-{
-    return m_model;
-}
-
-void MixerPicker::setModelObject(QObject *model)
-{
-    setModel(qobject_cast<AppModel *>(model));
-}
-
 void MixerPicker::setModel(AppModel *model)
 {
-    if (m_model == model)
+    if (!m_model.reset(model))
         return;
-    m_model = model;
     emit modelChanged();
 }
 
@@ -75,7 +64,7 @@ void MixerPicker::setManual(const QString &text)
 
 QString MixerPicker::trimBlanks(const QString &text)
 {
-    return AppModelSupport::trimBlanks(text);
+    return ::trimBlanks(text);
 }
 
 bool MixerPicker::canConnect() const
@@ -85,16 +74,14 @@ bool MixerPicker::canConnect() const
 
 void MixerPicker::reset()
 {
-    setManual(m_model ? m_model->lastHost().value_or(QString()) : QString());
+    setManual(m_model ? m_model->show()->lastHost().value_or(QString()) : QString());
 }
 
 bool MixerPicker::connectTo(const QString &host)
 {
     if (!m_model || host.isEmpty())
         return false;
-    m_model->setLastHost(host);
-    m_model->save();
-    m_model->atem()->connectTo(host);
+    m_model->connectTo(host);
     return true;
 }
 
@@ -124,7 +111,5 @@ void MixerPicker::disconnectMixer()
 {
     if (!m_model)
         return;
-    m_model->atem()->disconnect();
-    m_model->setLastHost(std::nullopt);
-    m_model->save();
+    m_model->disconnectMixer();
 }

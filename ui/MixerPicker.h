@@ -4,6 +4,9 @@
 // `manual` and `canConnect` and calls these; each action that connects returns true
 // when the panel should close.
 
+#include "AppModel.h"
+#include "Binding.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -13,13 +16,12 @@
 
 #include <functional>
 
-class AppModel;
 
 class MixerPicker : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *model READ modelObject WRITE setModelObject NOTIFY modelChanged)
+    Q_PROPERTY(AppModel *model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QString manual READ manual WRITE setManual NOTIFY manualChanged)
     Q_PROPERTY(bool canConnect READ canConnect NOTIFY manualChanged)
     // The typed address is an IPv4 address in none of the machine's IPv4 subnets (it
@@ -28,9 +30,7 @@ class MixerPicker : public QObject
 
 public:
     explicit MixerPicker(QObject *parent = nullptr);
-
-    QObject *modelObject() const;
-    void setModelObject(QObject *model);
+    AppModel *model() const { return m_model; }
     void setModel(AppModel *model);
 
     QString manual() const { return m_manual; }
@@ -67,6 +67,6 @@ signals:
 private:
     bool connectTo(const QString &host);
 
-    QPointer<AppModel> m_model;
+    Binding<AppModel> m_model;
     QString m_manual;
 };

@@ -125,10 +125,12 @@ AppModel *OrvellaApp::model()
     return m_model;
 }
 
-QObject *OrvellaApp::modelObject() { return model(); }
-QObject *OrvellaApp::atemObject() { return model()->atem(); }
-QObject *OrvellaApp::discoveryObject() { return model()->discovery(); }
-QObject *OrvellaApp::rolavoObject() { return model()->rolavo(); }
+ViewSettings *OrvellaApp::view()
+{
+    if (!m_view)
+        m_view = new ViewSettings(this);
+    return m_view;
+}
 
 PracticeSwitcher *OrvellaApp::practice()
 {
@@ -187,7 +189,7 @@ bool OrvellaApp::run(QGuiApplication &app, const std::function<void(QQuickWindow
     const bool loopbackOnly = Preferences::boolValue(QStringLiteral("testLoopbackOnly"));
     ModelFactory factory = [loopbackOnly](QObject *parent) {
         auto *model = loopbackOnly ? new AppModel(loopbackDiscovery(), parent) : new AppModel(parent);
-        model->setSaveInBackground(true);
+        model->show()->setSaveInBackground(true);
         return model;
     };
     OrvellaApp orvella(factory);

@@ -1,9 +1,17 @@
 #pragma once
 
 // The application object the views reach as the QML singleton `OrvellaApp`: it holds
-// the one AppModel, made the first time a view asks for it and kept for the life of
-// the process, and the help menu's addresses. main() (or a test) makes one and hands
+// the one desk (AppModel) and the view settings, each made the first time a view asks
+// for it and kept for the life of the process, and the help menu's addresses. main() (or a test) makes one and hands
 // it to QML with setShared() before the first view is built.
+
+#include "ATEMConnection.h"
+#include "AppModel.h"
+#include "MixerDiscovery.h"
+#include "RolavoClient.h"
+#include "Show.h"
+#include "StillUploader.h"
+#include "ViewSettings.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,7 +20,6 @@
 
 #include <functional>
 
-class AppModel;
 class PracticeSwitcher;
 class QGuiApplication;
 class QQuickWindow;
@@ -24,10 +31,13 @@ class OrvellaApp : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QObject *model READ modelObject CONSTANT)
-    Q_PROPERTY(QObject *atem READ atemObject CONSTANT)
-    Q_PROPERTY(QObject *discovery READ discoveryObject CONSTANT)
-    Q_PROPERTY(QObject *rolavo READ rolavoObject CONSTANT)
+    Q_PROPERTY(AppModel *model READ model CONSTANT)
+    Q_PROPERTY(Show *show READ show CONSTANT)
+    Q_PROPERTY(ViewSettings *view READ view CONSTANT)
+    Q_PROPERTY(ATEMConnection *atem READ atem CONSTANT)
+    Q_PROPERTY(MixerDiscovery *discovery READ discovery CONSTANT)
+    Q_PROPERTY(RolavoClient *rolavo READ rolavo CONSTANT)
+    Q_PROPERTY(StillUploader *stills READ stills CONSTANT)
     Q_PROPERTY(QObject *practice READ practiceObject CONSTANT)
     // The configured web address, else the installed handbook (empty when neither).
     Q_PROPERTY(QUrl websiteUrl READ websiteUrl CONSTANT)
@@ -46,10 +56,12 @@ public:
     static OrvellaApp *create(QQmlEngine *engine, QJSEngine *);
 
     AppModel *model();
-    QObject *modelObject();
-    QObject *atemObject();
-    QObject *discoveryObject();
-    QObject *rolavoObject();
+    Show *show() { return model()->show(); }
+    ViewSettings *view();
+    ATEMConnection *atem() { return model()->atem(); }
+    MixerDiscovery *discovery() { return model()->discovery(); }
+    RolavoClient *rolavo() { return model()->rolavo(); }
+    StillUploader *stills() { return model()->stills(); }
     PracticeSwitcher *practice();
     QObject *practiceObject();
     static QUrl websiteUrl();
@@ -70,5 +82,6 @@ public:
 private:
     ModelFactory m_factory;
     QPointer<AppModel> m_model;
+    QPointer<ViewSettings> m_view;
     QPointer<PracticeSwitcher> m_practice;
 };

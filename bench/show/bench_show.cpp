@@ -47,7 +47,7 @@ AppModel &model()
         auto *discovery = new MixerDiscovery(std::make_unique<QuietBonjour>(),
                                              [](double) { return QStringList(); });
         auto *model = new AppModel(discovery);
-        model->setScenes(bigShow());
+        model->show()->setScenes(bigShow());
         return model;
     }();
     return *m;
@@ -57,8 +57,8 @@ void BM_Save500(benchmark::State &state)
 {
     AppModel &m = model();
     for (auto _ : state)
-        m.save();
-    state.counters["bytes"] = double(QFileInfo(m.fileURL()).size());
+        m.show()->save();
+    state.counters["bytes"] = double(QFileInfo(m.show()->fileURL()).size());
 }
 BENCHMARK(BM_Save500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -85,9 +85,9 @@ BENCHMARK(BM_Decode500)->Unit(benchmark::kMillisecond);
 void BM_NormalizeCells500_settled(benchmark::State &state)
 {
     AppModel &m = model();
-    m.setScenes(bigShow());
+    m.show()->setScenes(bigShow());
     for (auto _ : state)
-        m.normalizeCells();
+        m.show()->normalizeCells();
 }
 BENCHMARK(BM_NormalizeCells500_settled)->Unit(benchmark::kMicrosecond);
 
@@ -107,7 +107,7 @@ void BM_NormalizeCells500_scrambled(benchmark::State &state)
         }
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(AppModel::normalizedCells(scenes, 4));
+        benchmark::DoNotOptimize(Show::normalizedCells(scenes, 4));
 }
 BENCHMARK(BM_NormalizeCells500_scrambled)->Unit(benchmark::kMicrosecond);
 

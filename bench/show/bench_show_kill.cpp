@@ -113,8 +113,8 @@ int child(const QStringList &args)
     Preferences::setValue(QStringLiteral("rolavoHost"), QStringLiteral("127.0.0.1:9"));
     auto *discovery = new MixerDiscovery(std::make_unique<QuietBonjour>(), [](double) { return QStringList(); });
     AppModel model(discovery);
-    model.setSaveInBackground(true);
-    const bool loaded = model.scenes() == showScenes(seed, old, count);
+    model.show()->setSaveInBackground(true);
+    const bool loaded = model.show()->scenes() == showScenes(seed, old, count);
     std::printf("loaded %s\n", loaded ? "old" : "OTHER");
     std::fflush(stdout);
 
@@ -122,8 +122,8 @@ int child(const QStringList &args)
     clock.start();
     std::puts("saving");
     std::fflush(stdout);
-    model.setScenes(next);
-    model.flushSaves();
+    model.show()->setScenes(next);
+    model.show()->flushSaves();
     std::printf("saved %.3f\n", ms(clock.nsecsElapsed()));
     std::fflush(stdout);
     return loaded ? 0 : 3;

@@ -101,7 +101,7 @@ int main(int argc, char **argv)
                 frame.push_back(t.nsecsElapsed() / 1e6);
             }
             auto *model = qobject_cast<AppModel *>(window->property("model").value<QObject *>());
-            const int typed = model ? int(model->scenes().at(0).name.size()) - 7 : -1;
+            const int typed = model ? int(model->show()->scenes().at(0).name.size()) - 7 : -1;
             std::printf("keys %d, typed into the show %d\n", keys, typed);
             report("handler", handler);
             report("frame", frame);

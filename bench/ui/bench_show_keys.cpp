@@ -190,9 +190,9 @@ int main(int argc, char **argv)
     });
     OrvellaApp::setShared(&orvella);
     AppModel *model = orvella.model();
-    model->setAuxCount(4);
-    model->setScenes(scenes());
-    model->setShowColumns(5);
+    model->show()->setAuxCount(4);
+    model->show()->setScenes(scenes());
+    model->show()->setShowColumns(5);
     QQmlApplicationEngine engine;
     engine.load(OrvellaApp::mainUrl());
     auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
@@ -207,7 +207,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "window not shown\n");
         return 1;
     }
-    model->setPage(Page::show);
+    orvella.view()->setPage(Page::show);
     model->atem()->connectTo(QStringLiteral("127.0.0.1:%1").arg(relay.port()));
     if (!QTest::qWaitFor([&] { return model->atem()->statusKind() == ATEMConnection::Connected; }, 10000)) {
         std::fprintf(stderr, "no connection\n");
@@ -238,7 +238,7 @@ int main(int argc, char **argv)
                 lost ? qPrintable(QStringLiteral(", %1 without a datagram").arg(lost)) : "");
 
     // --- 2. idle with three live tiles
-    model->fire(model->showOrder().at(11));
+    model->fire(model->show()->showOrder().at(11));
     QTest::qWait(2000);
     const int live = int(model->liveSceneIds().size());
     int frames = 0;

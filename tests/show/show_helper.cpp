@@ -29,14 +29,14 @@ int main(int argc, char **argv)
 
     if (mode == u"saveloop") {
         AppModel model(quietDiscovery());
-        while (model.scenes().size() < 200)
-            model.addScene();
+        while (model.show()->scenes().size() < 200)
+            model.show()->addScene();
         std::puts("saving");
         std::fflush(stdout);
         for (quint64 i = 0;; ++i) {
-            QList<ShowScene> scenes = model.scenes();
+            QList<ShowScene> scenes = model.show()->scenes();
             scenes[qsizetype(i % quint64(scenes.size()))].name = QStringLiteral("Szene %1").arg(i);
-            model.setScenes(scenes); // saves
+            model.show()->setScenes(scenes); // saves
         }
     }
     std::fputs("usage: show_helper model|saveloop\n", stderr);

@@ -5,7 +5,10 @@
 #include "Palette.h"
 #include "Preferences.h"
 #include "RolavoClient.h"
+#include "Show.h"
+#include "StillUploader.h"
 #include "ShowFile.h"
+#include "ViewSettings.h"
 #include "EditHistory.h"
 #include "TestHome.h"
 
@@ -70,7 +73,7 @@ QString cells(const QList<ShowScene> &scenes)
 
 const ShowScene &byName(const AppModel &m, const QString &name)
 {
-    for (const ShowScene &s : m.scenes())
+    for (const ShowScene &s : m.show()->scenes())
         if (s.name == name)
             return s;
     qFatal("no scene %s", qPrintable(name));
@@ -87,21 +90,22 @@ private slots:
     {
         reset();
         auto m = makeModel();
-        QVERIFY(!m->loading());
-        QCOMPARE(m->fileURL(), showPath());
+        QVERIFY(!m->show()->loading());
+        QCOMPARE(m->show()->fileURL(), showPath());
         QVERIFY(QFileInfo(showFolder()).isDir());
-        QCOMPARE(m->scenes().size(), 1);
-        const ShowScene &s = m->scenes().first();
+        QCOMPARE(m->show()->scenes().size(), 1);
+        const ShowScene &s = m->show()->scenes().first();
         QCOMPARE(s.name, QStringLiteral("Vortrag"));
         QCOMPARE(s.icon, QStringLiteral("person.wave.2.fill"));
         QVERIFY(!s.switches() && !s.hasCue());
         QCOMPARE(s.col, std::optional<int>(0));
         QCOMPARE(s.row, std::optional<int>(0));
-        QCOMPARE(m->auxCount(), 4);
-        QCOMPARE(m->showColumns(), 4);
-        QVERIFY(!m->lastHost());
-        QCOMPARE(m->page(), Page::editor);
-        QCOMPARE(m->editorZoom(), 1.0);
+        QCOMPARE(m->show()->auxCount(), 4);
+        QCOMPARE(m->show()->showColumns(), 4);
+        QVERIFY(!m->show()->lastHost());
+        ViewSettings view;
+        QCOMPARE(view.page(), Page::editor);
+        QCOMPARE(view.editorZoom(), 1.0);
         QCOMPARE(m->atem()->status().kind, LinkStatus::idle); // no host: no connection
         QCOMPARE(QDir(showFolder()).entryList(QDir::Files), QStringList());
     }
@@ -115,7 +119,7 @@ private slots:
         leftover.write(showWith(R"({"name":"B"})"));
         leftover.close();
         auto m = makeModel();
-        QCOMPARE(names(m->scenes()), QStringList{"A"});
+        QCOMPARE(names(m->show()->scenes()), QStringList{"A"});
         QCOMPARE(QDir(showFolder()).entryList(QDir::Files), QStringList{"show.json"});
     }
 
@@ -133,7 +137,7 @@ private slots:
         const qint64 before = ShowFile::stamp();
         auto m = makeModel();
         const qint64 after = ShowFile::stamp();
-        QCOMPARE(names(m->scenes()), QStringList{"Vortrag"});
+        QCOMPARE(names(m->show()->scenes()), QStringList{"Vortrag"});
         const QStringList backups = QDir(showFolder()).entryList({"show.defekt-*.json"}, QDir::Files);
         QCOMPARE(backups.size(), 1);
         const qint64 stamp = backups.first().section(u'-', 1).section(u'.', 0, 0).toLongLong();
@@ -141,7 +145,7 @@ private slots:
         QCOMPARE(fileBytes(showFolder() + u'/' + backups.first()), bytes);
         QCOMPARE(fileBytes(showPath()), bytes); // untouched until the first change
 
-        m->addScene();
+        m->show()->addScene();
         const auto saved = ShowFile::read(showPath());
         QVERIFY(saved);
         QCOMPARE(names(saved->scenes), QStringList({"Vortrag", "Szene 2"}));
@@ -149,7 +153,7 @@ private slots:
         // A second damaged start in the same second finds its backup already made.
         writeFile(showPath(), bytes);
         auto again = makeModel();
-        again->addScene();
+        again->show()->addScene();
         QVERIFY(ShowFile::read(showPath()));
     }
 
@@ -164,11 +168,11 @@ private slots:
             writeFile(blockers.last(), "{first damage");
         }
         auto m = makeModel();
-        m->addScene();
+        m->show()->addScene();
         QCOMPARE(fileBytes(showPath()), QByteArray("{second damage")); // not replaced
         for (const QString &b : blockers)
             QFile::remove(b);
-        m->addScene();
+        m->show()->addScene();
         QVERIFY(ShowFile::read(showPath()));
         const QStringList backups = QDir(showFolder()).entryList({"show.defekt-*.json"}, QDir::Files);
         QCOMPARE(backups.size(), 1);
@@ -201,30 +205,30 @@ private slots:
         } else {
             reset(showWith(sceneJson("A", 0, 0)));
             m = makeModel();
-            m->setSaveInBackground(true);
+            m->show()->setSaveInBackground(true);
             QFile::remove(showPath());
             QVERIFY(QDir().mkpath(showPath())); // nothing can be written there now
         }
-        QSignalSpy said(m.get(), &AppModel::saveErrorChanged);
-        m->addScene();
-        m->flushSaves();
-        QTRY_VERIFY(m->saveError().has_value());
-        QCOMPARE(*m->saveError(), QStringLiteral("Die Show kann nicht gesichert werden. Die Änderungen bleiben "
+        QSignalSpy said(m->show(), &Show::saveErrorChanged);
+        m->show()->addScene();
+        m->show()->flushSaves();
+        QTRY_VERIFY(m->show()->saveError().has_value());
+        QCOMPARE(*m->show()->saveError(), QStringLiteral("Die Show kann nicht gesichert werden. Die Änderungen bleiben "
                                                  "erhalten, Orvella versucht es weiter."));
-        m->addScene();
-        m->flushSaves();
+        m->show()->addScene();
+        m->show()->flushSaves();
         QCOMPARE(said.count(), 1);
         // The way clears; the next try writes every edit without another one being made.
         for (const QString &b : blockers)
             QFile::remove(b);
         if (background)
             QDir(showPath()).removeRecursively();
-        QTRY_VERIFY_WITH_TIMEOUT(!m->saveError().has_value(), 3 * AppModel::saveRetryMs);
-        m->flushSaves();
+        QTRY_VERIFY_WITH_TIMEOUT(!m->show()->saveError().has_value(), 3 * Show::saveRetryMs);
+        m->show()->flushSaves();
         const auto saved = ShowFile::read(showPath());
         QVERIFY(saved);
-        QCOMPARE(saved->scenes.size(), m->scenes().size());
-        QCOMPARE(names(saved->scenes), names(m->scenes()));
+        QCOMPARE(saved->scenes.size(), m->show()->scenes().size());
+        QCOMPARE(names(saved->scenes), names(m->show()->scenes()));
     }
 
     // Every kind of edit is one step: undo puts the show file back as it was before the
@@ -233,37 +237,37 @@ private slots:
     {
         QTest::addColumn<QString>("step");
         QTest::addColumn<std::function<void(AppModel &)>>("edit");
-        auto first = [](AppModel &m) { return m.scenes().at(0); };
-        QTest::newRow("add") << "Neue Szene" << std::function<void(AppModel &)>([](AppModel &m) { m.addScene(); });
+        auto first = [](AppModel &m) { return m.show()->scenes().at(0); };
+        QTest::newRow("add") << "Neue Szene" << std::function<void(AppModel &)>([](AppModel &m) { m.show()->addScene(); });
         QTest::newRow("duplicate") << "Szene duplizieren"
-                                   << std::function<void(AppModel &)>([=](AppModel &m) { m.duplicate(first(m)); });
+                                   << std::function<void(AppModel &)>([=](AppModel &m) { m.show()->duplicate(first(m)); });
         QTest::newRow("delete") << "Szene löschen"
-                                << std::function<void(AppModel &)>([=](AppModel &m) { m.deleteScene(first(m)); });
+                                << std::function<void(AppModel &)>([=](AppModel &m) { m.show()->deleteScene(first(m)); });
         QTest::newRow("move") << "Szene verschieben"
-                              << std::function<void(AppModel &)>([=](AppModel &m) { m.move(first(m), 1); });
+                              << std::function<void(AppModel &)>([=](AppModel &m) { m.show()->move(first(m), 1); });
         QTest::newRow("reorder") << "Reihenfolge ändern" << std::function<void(AppModel &)>([](AppModel &m) {
-            m.moveScene(m.scenes().at(0).id, m.scenes().at(2).id);
+            m.show()->moveScene(m.show()->scenes().at(0).id, m.show()->scenes().at(2).id);
         });
         QTest::newRow("place") << "Kachel verschieben"
-                               << std::function<void(AppModel &)>([=](AppModel &m) { m.place(first(m).id, 3, 2); });
+                               << std::function<void(AppModel &)>([=](AppModel &m) { m.show()->place(first(m).id, 3, 2); });
         QTest::newRow("scene fields") << "Szene ändern" << std::function<void(AppModel &)>([=](AppModel &m) {
             ShowScene s = first(m);
             s.name = QStringLiteral("Neu");
             s.color = 5;
             s.program = 3010;
             s.rolavoCue = QStringLiteral("c1");
-            m.updateScene(s);
+            m.show()->updateScene(s);
         });
         QTest::newRow("route") << "Quelle ändern" << std::function<void(AppModel &)>([=](AppModel &m) {
-            m.setRoute(first(m).id, QStringLiteral("aux2"), 7);
+            m.show()->setRoute(first(m).id, QStringLiteral("aux2"), 7);
         });
         QTest::newRow("aux name") << "Ausgang benennen"
-                                  << std::function<void(AppModel &)>([](AppModel &m) { m.setAuxName(1, QStringLiteral("Saal")); });
+                                  << std::function<void(AppModel &)>([](AppModel &m) { m.show()->setAuxName(1, QStringLiteral("Saal")); });
         QTest::newRow("source name") << "Quelle umbenennen" << std::function<void(AppModel &)>([](AppModel &m) {
-            m.setSourceName(2, QStringLiteral("Pult"));
+            m.show()->setSourceName(2, QStringLiteral("Pult"));
         });
         QTest::newRow("columns") << "Spalten ändern"
-                                 << std::function<void(AppModel &)>([](AppModel &m) { m.setShowColumns(2); });
+                                 << std::function<void(AppModel &)>([](AppModel &m) { m.show()->setShowColumns(2); });
     }
     void undoRedoEveryEdit()
     {
@@ -272,24 +276,24 @@ private slots:
         reset(showWith(sceneJson("A", 0, 0) + "," + sceneJson("B", 1, 0) + "," + sceneJson("C", 2, 0)
                        + "," + sceneJson("D", 3, 0)));
         auto m = makeModel();
-        m->save();
+        m->show()->save();
         const QByteArray before = fileBytes(showPath());
-        QVERIFY(!m->canUndo());
+        QVERIFY(!m->show()->canUndo());
         edit(*m);
         const QByteArray after = fileBytes(showPath());
         QVERIFY(after != before);
-        QVERIFY(m->canUndo());
-        QCOMPARE(m->undoText(), step);
-        m->undo();
+        QVERIFY(m->show()->canUndo());
+        QCOMPARE(m->show()->undoText(), step);
+        m->show()->undo();
         QCOMPARE(fileBytes(showPath()), before);
-        QVERIFY(!m->canUndo());
-        QCOMPARE(m->redoText(), step);
-        m->redo();
+        QVERIFY(!m->show()->canUndo());
+        QCOMPARE(m->show()->redoText(), step);
+        m->show()->redo();
         QCOMPARE(fileBytes(showPath()), after);
-        QVERIFY(!m->canRedo());
+        QVERIFY(!m->show()->canRedo());
         // Firing is not an edit.
-        m->fire(m->scenes().at(0));
-        QCOMPARE(m->undoText(), step);
+        m->fire(m->show()->scenes().at(0));
+        QCOMPARE(m->show()->undoText(), step);
     }
 
     // Typing in one field is one step per visit; a new visit is a new step.
@@ -297,24 +301,24 @@ private slots:
     {
         reset(showWith(sceneJson("A", 0, 0)));
         auto m = makeModel();
-        m->newFieldVisit();
+        m->show()->newFieldVisit();
         auto type = [&](const QString &name) {
-            EditScope step(m->history(), QStringLiteral("Name ändern"),
-                           QStringLiteral("name:%1").arg(m->history()->visit()));
-            ShowScene s = m->scenes().at(0);
+            EditScope step(m->show()->history(), QStringLiteral("Name ändern"),
+                           QStringLiteral("name:%1").arg(m->show()->history()->visit()));
+            ShowScene s = m->show()->scenes().at(0);
             s.name = name;
-            m->updateScene(s);
+            m->show()->updateScene(s);
         };
         type(QStringLiteral("A1"));
         type(QStringLiteral("A12"));
         type(QStringLiteral("A123"));
-        m->newFieldVisit();
+        m->show()->newFieldVisit();
         type(QStringLiteral("A1234"));
-        m->undo();
-        QCOMPARE(m->scenes().at(0).name, QStringLiteral("A123"));
-        m->undo();
-        QCOMPARE(m->scenes().at(0).name, QStringLiteral("A"));
-        QVERIFY(!m->canUndo());
+        m->show()->undo();
+        QCOMPARE(m->show()->scenes().at(0).name, QStringLiteral("A123"));
+        m->show()->undo();
+        QCOMPARE(m->show()->scenes().at(0).name, QStringLiteral("A"));
+        QVERIFY(!m->show()->canUndo());
         QCOMPARE(ShowFile::read(showPath())->scenes.at(0).name, QStringLiteral("A"));
     }
 
@@ -340,10 +344,10 @@ private slots:
         reset(showWith(sceneJson("A", 0, 0), more
                        + R"(,"lastHost":"127.0.0.1:9","sourceNames":{"3":"Pult"})"));
         auto m = makeModel();
-        QCOMPARE(m->auxCount(), auxCount);
-        QCOMPARE(m->showColumns(), columns);
-        QCOMPARE(m->lastHost(), std::optional<QString>("127.0.0.1:9"));
-        QCOMPARE(m->sourceNames(), (QMap<quint16, QString>{{3, "Pult"}}));
+        QCOMPARE(m->show()->auxCount(), auxCount);
+        QCOMPARE(m->show()->showColumns(), columns);
+        QCOMPARE(m->show()->lastHost(), std::optional<QString>("127.0.0.1:9"));
+        QCOMPARE(m->show()->sourceNames(), (QMap<quint16, QString>{{3, "Pult"}}));
         QCOMPARE(m->atem()->host(), QStringLiteral("127.0.0.1:9")); // connects to the last host
     }
 
@@ -353,9 +357,10 @@ private slots:
                                           + "," + sceneJson("C", 9, 0) + R"(,{"name":"D"})");
         reset(bytes);
         auto m = makeModel();
-        QCOMPARE(cells(m->scenes()), QStringLiteral("A:0,0 B:1,0 C:2,0 D:3,0"));
+        QCOMPARE(cells(m->show()->scenes()), QStringLiteral("A:0,0 B:1,0 C:2,0 D:3,0"));
         QCOMPARE(fileBytes(showPath()), bytes);
-        m->setShowButtonsOnly(true); // a preference, not the show
+        ViewSettings view;
+        view.setShowButtonsOnly(true); // a preference, not the show
         QCOMPARE(fileBytes(showPath()), bytes);
     }
 
@@ -363,10 +368,10 @@ private slots:
     {
         reset(showWith({}));
         auto m = makeModel();
-        QVERIFY(m->scenes().isEmpty());
+        QVERIFY(m->show()->scenes().isEmpty());
         for (int i = 0; i < 15; ++i)
-            m->addScene();
-        const QList<ShowScene> &s = m->scenes();
+            m->show()->addScene();
+        const QList<ShowScene> &s = m->show()->scenes();
         QCOMPARE(s.at(0).name, QStringLiteral("Szene 1"));
         QCOMPARE(s.at(0).icon, QStringLiteral("mic.fill"));
         QCOMPARE(s.at(0).color, 0);
@@ -387,9 +392,9 @@ private slots:
                        + sceneJson("C", 2, 0)));
         auto m = makeModel();
         const ShowScene intro = byName(*m, "Intro");
-        m->duplicate(intro);
-        QCOMPARE(names(m->scenes()), QStringList({"A", "Intro", "Intro Kopie", "C"}));
-        ShowScene copy = m->scenes().at(2);
+        m->show()->duplicate(intro);
+        QCOMPARE(names(m->show()->scenes()), QStringList({"A", "Intro", "Intro Kopie", "C"}));
+        ShowScene copy = m->show()->scenes().at(2);
         QVERIFY(copy.id != intro.id);
         QCOMPARE(copy.col, std::optional<int>(3));
         QCOMPARE(copy.row, std::optional<int>(0));
@@ -398,8 +403,8 @@ private slots:
         copy.col = intro.col;
         QCOMPARE(copy, intro); // program, aux, cue, transition, colour copied
 
-        m->duplicate(ShowScene(QStringLiteral("not in the show")));
-        QCOMPARE(m->scenes().size(), 4);
+        m->show()->duplicate(ShowScene(QStringLiteral("not in the show")));
+        QCOMPARE(m->show()->scenes().size(), 4);
     }
 
     void reorderingScenes()
@@ -407,28 +412,28 @@ private slots:
         reset(showWith(sceneJson("A", 0, 0) + "," + sceneJson("B", 1, 0) + ","
                        + sceneJson("C", 2, 0) + "," + sceneJson("D", 3, 0)));
         auto m = makeModel();
-        const QList<ShowScene> start = m->scenes();
+        const QList<ShowScene> start = m->show()->scenes();
         const QUuid a = start[0].id, b = start[1].id, c = start[2].id, d = start[3].id;
 
-        m->moveScene(a, c);
-        QCOMPARE(names(m->scenes()), QStringList({"B", "C", "A", "D"}));
-        m->setScenes(start);
-        m->moveScene(d, b);
-        QCOMPARE(names(m->scenes()), QStringList({"A", "D", "B", "C"}));
-        m->moveScene(d, d);
-        m->moveScene(d, QUuid::createUuid());
-        QCOMPARE(names(m->scenes()), QStringList({"A", "D", "B", "C"}));
+        m->show()->moveScene(a, c);
+        QCOMPARE(names(m->show()->scenes()), QStringList({"B", "C", "A", "D"}));
+        m->show()->setScenes(start);
+        m->show()->moveScene(d, b);
+        QCOMPARE(names(m->show()->scenes()), QStringList({"A", "D", "B", "C"}));
+        m->show()->moveScene(d, d);
+        m->show()->moveScene(d, QUuid::createUuid());
+        QCOMPARE(names(m->show()->scenes()), QStringList({"A", "D", "B", "C"}));
 
-        m->setScenes(start);
-        m->move(start[0], -1); // beyond the front: nothing
-        m->move(start[3], 1);  // beyond the end: nothing
-        QCOMPARE(names(m->scenes()), QStringList({"A", "B", "C", "D"}));
-        m->move(start[1], 1);
-        QCOMPARE(names(m->scenes()), QStringList({"A", "C", "B", "D"}));
+        m->show()->setScenes(start);
+        m->show()->move(start[0], -1); // beyond the front: nothing
+        m->show()->move(start[3], 1);  // beyond the end: nothing
+        QCOMPARE(names(m->show()->scenes()), QStringList({"A", "B", "C", "D"}));
+        m->show()->move(start[1], 1);
+        QCOMPARE(names(m->show()->scenes()), QStringList({"A", "C", "B", "D"}));
         QCOMPARE(names(ShowFile::read(showPath())->scenes), QStringList({"A", "C", "B", "D"}));
 
-        m->deleteScene(start[2]); // C
-        QCOMPARE(cells(m->scenes()), QStringLiteral("A:0,0 B:1,0 D:3,0")); // cells kept
+        m->show()->deleteScene(start[2]); // C
+        QCOMPARE(cells(m->show()->scenes()), QStringLiteral("A:0,0 B:1,0 D:3,0")); // cells kept
     }
 
     void placeSwapsOrEvicts()
@@ -436,23 +441,23 @@ private slots:
         reset(showWith(sceneJson("A", 0, 0) + "," + sceneJson("B", 1, 0) + ","
                        + sceneJson("C", 2, 0)));
         auto m = makeModel();
-        m->place(byName(*m, "A").id, 1, 0);
-        QCOMPARE(cells(m->scenes()), QStringLiteral("A:1,0 B:0,0 C:2,0"));
-        m->place(byName(*m, "C").id, 3, 5); // an empty cell, no range check
-        QCOMPARE(cells(m->scenes()), QStringLiteral("A:1,0 B:0,0 C:3,5"));
-        QCOMPARE(m->gridRows(), 6);
-        QCOMPARE(m->sceneAt(3, 5)->name, QStringLiteral("C"));
-        QVERIFY(!m->sceneAt(2, 0));
+        m->show()->place(byName(*m, "A").id, 1, 0);
+        QCOMPARE(cells(m->show()->scenes()), QStringLiteral("A:1,0 B:0,0 C:2,0"));
+        m->show()->place(byName(*m, "C").id, 3, 5); // an empty cell, no range check
+        QCOMPARE(cells(m->show()->scenes()), QStringLiteral("A:1,0 B:0,0 C:3,5"));
+        QCOMPARE(m->show()->gridRows(), 6);
+        QCOMPARE(m->show()->sceneAt(3, 5)->name, QStringLiteral("C"));
+        QVERIFY(!m->show()->sceneAt(2, 0));
 
         // A scene without a cell placed on an occupied one leaves the occupant without.
-        QList<ShowScene> list = m->scenes();
+        QList<ShowScene> list = m->show()->scenes();
         ShowScene loose(QStringLiteral("L"));
         list.append(loose);
-        m->setScenes(list);
-        m->place(loose.id, 0, 0);
-        QCOMPARE(cells(m->scenes()), QStringLiteral("A:1,0 B:-1,-1 C:3,5 L:0,0"));
-        m->normalizeCells();
-        QCOMPARE(cells(m->scenes()), QStringLiteral("A:1,0 B:2,0 C:3,5 L:0,0"));
+        m->show()->setScenes(list);
+        m->show()->place(loose.id, 0, 0);
+        QCOMPARE(cells(m->show()->scenes()), QStringLiteral("A:1,0 B:-1,-1 C:3,5 L:0,0"));
+        m->show()->normalizeCells();
+        QCOMPARE(cells(m->show()->scenes()), QStringLiteral("A:1,0 B:2,0 C:3,5 L:0,0"));
     }
 
     void fewerColumnsKeepWhatFits()
@@ -461,13 +466,13 @@ private slots:
                        + sceneJson("C", 2, 0) + "," + sceneJson("D", 3, 0) + ","
                        + sceneJson("E", 0, 1) + "," + sceneJson("F", 1, 1)));
         auto m = makeModel();
-        QSignalSpy columns(m.get(), &AppModel::showColumnsChanged);
-        m->setShowColumns(2);
-        QCOMPARE(cells(m->scenes()), QStringLiteral("A:0,0 B:1,0 C:0,2 D:1,2 E:0,1 F:1,1"));
-        QCOMPARE(names(m->showOrder()), QStringList({"A", "B", "E", "F", "C", "D"}));
-        QCOMPARE(m->gridRows(), 3);
+        QSignalSpy columns(m->show(), &Show::showColumnsChanged);
+        m->show()->setShowColumns(2);
+        QCOMPARE(cells(m->show()->scenes()), QStringLiteral("A:0,0 B:1,0 C:0,2 D:1,2 E:0,1 F:1,1"));
+        QCOMPARE(names(m->show()->showOrder()), QStringList({"A", "B", "E", "F", "C", "D"}));
+        QCOMPARE(m->show()->gridRows(), 3);
         QCOMPARE(ShowFile::read(showPath())->showColumns, std::optional<int>(2));
-        m->setShowColumns(2);
+        m->show()->setShowColumns(2);
         QCOMPARE(columns.count(), 1);
     }
 
@@ -479,11 +484,11 @@ private slots:
         a.row = 1;
         a.col = 0;
         c.col = 2; // no row: row 0
-        m->setScenes({a, b, c});
-        QCOMPARE(names(m->showOrder()), QStringList({"B", "C", "A"}));
-        QCOMPARE(m->gridRows(), 2);
-        m->setScenes({b});
-        QCOMPARE(m->gridRows(), 1);
+        m->show()->setScenes({a, b, c});
+        QCOMPARE(names(m->show()->showOrder()), QStringList({"B", "C", "A"}));
+        QCOMPARE(m->show()->gridRows(), 2);
+        m->show()->setScenes({b});
+        QCOMPARE(m->show()->gridRows(), 1);
     }
 
     void namesAndIcons()
@@ -527,7 +532,7 @@ private slots:
         QCOMPARE(AppModel::showChoices().size(), 12);
 
         QSignalSpy namesChanged(m.get(), &AppModel::namesChanged);
-        m->setKnownSources({{3011, "Key", "K"}, {2, "Zwei", "2"}}); // not filtered, but sorted
+        m->show()->setKnownSources({{3011, "Key", "K"}, {2, "Zwei", "2"}}); // not filtered, but sorted
         QCOMPARE(m->catalog(), (QList<ATEMSource>{{2, "Zwei", "2"}, {3011, "Key", "K"}}));
         QCOMPARE(m->name(2), QStringLiteral("Zwei"));
         QVERIFY(namesChanged.count() >= 1);
@@ -540,9 +545,9 @@ private slots:
         QCOMPARE(m->defaultAuxName(0), QStringLiteral("HDMI Out 1"));
         QCOMPARE(m->defaultAuxName(3), QStringLiteral("Webcam Out"));
         QCOMPARE(m->defaultAuxName(5), QStringLiteral("Ausgang 6"));
-        m->setAuxName(1, QStringLiteral(" \t"));
+        m->show()->setAuxName(1, QStringLiteral(" \t"));
         QCOMPARE(m->auxName(1), QStringLiteral("HDMI Out 2"));
-        m->setAuxName(1, QStringLiteral("Beamer "));
+        m->show()->setAuxName(1, QStringLiteral("Beamer "));
         QCOMPARE(m->auxName(1), QStringLiteral("Beamer "));
         QCOMPARE(ShowFile::read(showPath())->auxNames.value(1), QStringLiteral("Beamer "));
     }
@@ -568,9 +573,10 @@ private slots:
         QFETCH(double, to);
         reset(showWith({}));
         auto m = makeModel();
-        m->setEditorZoom(from);
-        step > 0 ? m->zoomIn() : step < 0 ? m->zoomOut() : m->resetZoom();
-        QVERIFY2(qAbs(m->editorZoom() - to) < 1e-9, qPrintable(QString::number(m->editorZoom())));
+        ViewSettings view;
+        view.setEditorZoom(from);
+        step > 0 ? view.zoomIn() : step < 0 ? view.zoomOut() : view.resetZoom();
+        QVERIFY2(qAbs(view.editorZoom() - to) < 1e-9, qPrintable(QString::number(view.editorZoom())));
         QVERIFY(qAbs(Preferences::doubleValue(QStringLiteral("editorZoom")) - to) < 1e-9);
     }
 
@@ -593,9 +599,10 @@ private slots:
         if (stored.isValid())
             Preferences::setValue(QStringLiteral("editorZoom"), stored);
         auto m = makeModel();
-        QCOMPARE(m->editorZoom(), zoom);
-        QCOMPARE(m->canZoomIn(), zoom < 1.599);
-        QCOMPARE(m->canZoomOut(), zoom > 0.601);
+        ViewSettings view;
+        QCOMPARE(view.editorZoom(), zoom);
+        QCOMPARE(view.canZoomIn(), zoom < 1.599);
+        QCOMPARE(view.canZoomOut(), zoom > 0.601);
     }
 
     void whatSavesAndWhatDoesNot()
@@ -604,21 +611,21 @@ private slots:
         auto m = makeModel();
         const auto savedNow = [] { return *ShowFile::read(showPath()); };
 
-        m->setKnownSources({{1, "Eins", "1"}});
-        m->setAuxCount(7);
+        m->show()->setKnownSources({{1, "Eins", "1"}});
+        m->show()->setAuxCount(7);
         QCOMPARE(savedNow().knownSources.size(), 0); // neither saves by itself
         QCOMPARE(savedNow().auxCount, 4);
 
-        m->setSourceName(3, QStringLiteral("Pult"));
+        m->show()->setSourceName(3, QStringLiteral("Pult"));
         QCOMPARE(savedNow().sourceNames->value(3), QStringLiteral("Pult"));
         QCOMPARE(savedNow().auxCount, 7); // the next save carries it along
-        m->setSourceName(3, std::nullopt);
+        m->show()->setSourceName(3, std::nullopt);
         QVERIFY(savedNow().sourceNames->isEmpty());
-        m->setLastHost(QStringLiteral("127.0.0.2"));
+        m->show()->setLastHost(QStringLiteral("127.0.0.2"));
         QCOMPARE(savedNow().lastHost, std::optional<QString>("127.0.0.2"));
 
-        QSignalSpy scenes(m.get(), &AppModel::scenesChanged);
-        m->setScenes(m->scenes()); // equal: no signal, no write
+        QSignalSpy scenes(m->show(), &Show::scenesChanged);
+        m->show()->setScenes(m->show()->scenes()); // equal: no signal, no write
         QCOMPARE(scenes.count(), 0);
     }
 
@@ -626,20 +633,20 @@ private slots:
     {
         reset(showWith(R"({"name":"A","program":2,"aux":{"1":4,"2":5}})"));
         auto m = makeModel();
-        const QUuid id = m->scenes().first().id;
-        auto scene = [&] { return m->scenes().first(); };
+        const QUuid id = m->show()->scenes().first().id;
+        auto scene = [&] { return m->show()->scenes().first(); };
 
-        m->setRoute(id, QStringLiteral("aux1"), std::nullopt);
+        m->show()->setRoute(id, QStringLiteral("aux1"), std::nullopt);
         QCOMPARE(scene().aux, (QMap<int, quint16>{{2, 5}}));
-        m->setRoute(id, QStringLiteral("aux3"), 1000);
+        m->show()->setRoute(id, QStringLiteral("aux3"), 1000);
         QCOMPARE(scene().aux, (QMap<int, quint16>{{2, 5}, {3, 1000}}));
         for (const char *row : {"auxb", "aux", "aux 1", "cue", "program", ""})
-            m->setRoute(id, QString::fromLatin1(row), 7);
+            m->show()->setRoute(id, QString::fromLatin1(row), 7);
         QCOMPARE(scene().aux, (QMap<int, quint16>{{2, 5}, {3, 1000}}));
         QCOMPARE(scene().program, std::optional<quint16>(2));
-        m->setRoute(id, QStringLiteral("prg"), std::nullopt);
+        m->show()->setRoute(id, QStringLiteral("prg"), std::nullopt);
         QVERIFY(!scene().program);
-        m->setRoute(QUuid::createUuid(), QStringLiteral("prg"), 3);
+        m->show()->setRoute(QUuid::createUuid(), QStringLiteral("prg"), 3);
         QCOMPARE(ShowFile::read(showPath())->scenes.first(), scene());
     }
 
@@ -665,8 +672,8 @@ private slots:
     {
         reset(showWith({}));
         auto m = makeModel();
-        QSignalSpy error(m.get(), &AppModel::uploadErrorChanged);
-        m->uploadImage(QStringLiteral("/nonexistent.png"), 0);
+        QSignalSpy error(m->stills(), &StillUploader::changed);
+        m->stills()->uploadImage(QStringLiteral("/nonexistent.png"), 0);
         QTest::qWait(200);
         QCOMPARE(error.count(), 0);
         QVERIFY(!m->atem()->uploadProgress());
@@ -678,9 +685,10 @@ private slots:
         Preferences::setCommandLine({"orvella", "-page", "show", "-arrange", "true",
                                      "-connect", " 127.0.0.1:9 "});
         auto m = makeModel();
-        QCOMPARE(m->page(), Page::show);
-        QVERIFY(m->arranging());
-        QCOMPARE(m->lastHost(), std::optional<QString>("127.0.0.1:9"));
+        ViewSettings view;
+        QCOMPARE(view.page(), Page::show);
+        QVERIFY(view.arranging());
+        QCOMPARE(m->show()->lastHost(), std::optional<QString>("127.0.0.1:9"));
         QCOMPARE(ShowFile::read(showPath())->lastHost, std::optional<QString>("127.0.0.1:9"));
         QCOMPARE(m->atem()->host(), QStringLiteral("127.0.0.1:9"));
         QCOMPARE(m->atem()->status().kind, LinkStatus::connecting);
@@ -691,9 +699,10 @@ private slots:
         reset(showWith(sceneJson("A", 0, 0)));
         Preferences::setCommandLine({"orvella", "-page", "Show", "-connect", "  "});
         auto n = makeModel();
-        QCOMPARE(n->page(), Page::editor);
-        QVERIFY(!n->arranging());
-        QVERIFY(!n->lastHost());
+        ViewSettings viewN;
+        QCOMPARE(viewN.page(), Page::editor);
+        QVERIFY(!viewN.arranging());
+        QVERIFY(!n->show()->lastHost());
         QCOMPARE(n->atem()->status().kind, LinkStatus::idle);
     }
 
@@ -717,31 +726,6 @@ private slots:
         Preferences::clearOverrides();
         QVERIFY(!Preferences::winSize());
         QCOMPARE(Preferences::fireScene(), 0);
-    }
-
-    void qmlFormsOfAScene()
-    {
-        ShowScene s(QStringLiteral("A"), QStringLiteral("mic.fill"), 2, 3, {{0, 4}}, SceneTransition::mix);
-        s.col = 1;
-        s.rolavoCue = QStringLiteral("c");
-        const QVariantMap map = AppModel::sceneToVariant(s);
-        QCOMPARE(map.value("id").toString(), uuidText(s.id));
-        QVERIFY(map.value("row").isNull() && map.value("rolavoTitle").isNull());
-        QCOMPARE(AppModel::sceneFromVariant(map), s);
-
-        reset(showWith({}));
-        auto m = makeModel();
-        m->setScenes({s});
-        QVariantMap edit{{"id", uuidText(s.id).toLower()}, {"name", "B"}, {"program", QVariant()},
-                         {"aux", QVariantMap{{"2", 7}, {"x", 1}}}};
-        m->updateSceneMap(edit);
-        const ShowScene after = m->scenes().first();
-        QCOMPARE(after.name, QStringLiteral("B"));
-        QVERIFY(!after.program);
-        QCOMPARE(after.aux, (QMap<int, quint16>{{2, 7}}));
-        QCOMPARE(after.transition, SceneTransition::mix); // untouched fields stay
-        QCOMPARE(m->sceneById(uuidText(s.id)).toMap().value("name").toString(), QStringLiteral("B"));
-        QVERIFY(m->sceneById(QStringLiteral("nope")).isNull());
     }
 };
 

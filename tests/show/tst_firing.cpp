@@ -3,6 +3,7 @@
 // options of a child process.
 #include "ATEMConnection.h"
 #include "ModelSupport.h"
+#include "StillUploader.h"
 #include "Preferences.h"
 #include "RolavoClient.h"
 #include "ShowFile.h"
@@ -48,7 +49,7 @@ QString simConfig(QTemporaryDir &dir, const QByteArray &json)
 
 const ShowScene &byName(const AppModel &m, const QString &name)
 {
-    for (const ShowScene &s : m.scenes())
+    for (const ShowScene &s : m.show()->scenes())
         if (s.name == name)
             return s;
     qFatal("no scene %s", qPrintable(name));
@@ -207,9 +208,9 @@ private slots:
         auto m = makeModel();
         m->atem()->connectTo(sim.switcher());
         QVERIFY(waitConnected(*m));
-        m->setAuxCount(auxCount); // taken as at least 1
+        m->show()->setAuxCount(auxCount); // taken as at least 1
         Outbound out(*m);
-        QVERIFY(out.fire(m->scenes().first()));
+        QVERIFY(out.fire(m->show()->scenes().first()));
         QVERIFY(QTest::qWaitFor([&] { return !out.events().isEmpty(); }, 5000));
         QTest::qWait(200);
         QCOMPARE(out.events(), QStringList{sent});
@@ -235,8 +236,8 @@ private slots:
         const QList<ATEMSource> known = {{1, "Kamera 1", "CAM1"},
                                          {3010, "Media Player 1", "MP1"},
                                          {10010, "Program", "PGM"}};
-        QCOMPARE(m->knownSources(), known);
-        QCOMPARE(m->auxCount(), 6);
+        QCOMPARE(m->show()->knownSources(), known);
+        QCOMPARE(m->show()->auxCount(), 6);
         QCOMPARE(m->catalog(), known);
         QCOMPARE(m->defaultAuxName(0), QStringLiteral("Beamer links"));
         const auto saved = ShowFile::read(showPath());
@@ -249,8 +250,8 @@ private slots:
         QVERIFY(bare.ok());
         m->atem()->connectTo(bare.switcher());
         QVERIFY(QTest::qWaitFor([&] { return ready.count() == 2; }, 10000));
-        QCOMPARE(m->auxCount(), 6);
-        QVERIFY(m->knownSources() != known); // the new switcher's inputs
+        QCOMPARE(m->show()->auxCount(), 6);
+        QVERIFY(m->show()->knownSources() != known); // the new switcher's inputs
     }
 
     void uploadGoesIntoTheStillTheMediaPlayerShows()
@@ -269,25 +270,24 @@ private slots:
         picture.fill(Qt::darkCyan);
         QVERIFY(picture.save(image));
 
-        m->uploadImage(image, 1);
+        m->stills()->uploadImage(image, 1);
         QVERIFY(sim.waitForLine(QRegularExpression(R"(^still: slot 7 "Logo\.v2" \d+ bytes md5 ok$)"), 30000));
         QVERIFY(QTest::qWaitFor([&] { return !m->atem()->uploadProgress(); }, 10000));
 
         // No still reported for media player 5: its own number is the slot.
-        m->uploadImage(image, 5);
+        m->stills()->uploadImage(image, 5);
         QVERIFY(sim.waitForLine(QRegularExpression(R"(^still: slot 5 "Logo\.v2" )"), 30000));
-        QVERIFY(!m->uploadError());
+        QVERIFY(!m->stills()->error());
 
         // An unreadable file: the error text, and nothing goes to the switcher.
         QVERIFY(QTest::qWaitFor([&] { return !m->atem()->uploadProgress(); }, 10000));
         const QString bad = dir.filePath(QStringLiteral("kaputt.png"));
         writeFile(bad, "not a picture");
-        QSignalSpy error(m.get(), &AppModel::uploadErrorChanged);
         QSignalSpy progress(m->atem(), &ATEMConnection::uploadProgressChanged);
         QCOMPARE(m->atem()->status().kind, LinkStatus::connected);
-        m->uploadImage(bad, 0);
-        QVERIFY2(error.count() > 0 || error.wait(20000), qPrintable(m->atem()->status().describe()));
-        QCOMPARE(m->uploadError(), std::optional<QString>("Die Datei ist kein lesbares Bild."));
+        m->stills()->uploadImage(bad, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m->stills()->error(), std::optional<QString>("Die Datei ist kein lesbares Bild."),
+                                  20000);
         QTest::qWait(200);
         QCOMPARE(progress.count(), 0);
     }

@@ -1,6 +1,7 @@
 // The show file: round trip, member order, the reading rules and the one-time adoption
 // of the test build's show.
 #include "Preferences.h"
+#include "AppModel.h"
 #include "ShowFile.h"
 #include "ShowWriter.h"
 #include "TestHome.h"
@@ -333,7 +334,7 @@ private slots:
         }
 
         const qint64 before = ShowFile::stamp();
-        ShowFile::mergeRolavoTest(dir.path(), main);
+        AppModel::mergeRolavoTest(dir.path(), main);
         const qint64 after = ShowFile::stamp();
 
         QFile m(main);
@@ -354,7 +355,7 @@ private slots:
         QCOMPARE(Preferences::showButtonsOnly(), true);
 
         // A second start finds nothing to adopt and leaves every file alone.
-        ShowFile::mergeRolavoTest(dir.path(), main);
+        AppModel::mergeRolavoTest(dir.path(), main);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), files);
     }
 
@@ -366,7 +367,7 @@ private slots:
         QVERIFY(t.open(QIODevice::WriteOnly));
         t.write(withScene("{}"));
         t.close();
-        ShowFile::mergeRolavoTest(dir.path(), main);
+        AppModel::mergeRolavoTest(dir.path(), main);
         QVERIFY(ShowFile::read(main));
         QCOMPARE(QDir(dir.path()).entryList({"show.vor-*"}, QDir::Files).size(), 0);
     }

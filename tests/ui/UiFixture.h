@@ -171,6 +171,7 @@ public:
         if (!engine->rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
         model = app->model();
+        view = app->view();
     }
     ~Shell()
     {
@@ -241,6 +242,7 @@ public:
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
     AppModel *model = nullptr;
+    ViewSettings *view = nullptr;
 };
 
 #define ORVELLA_UI_TEST_MAIN(TestObject)                                                      \

@@ -88,9 +88,9 @@ int main(int argc, char **argv)
                           Shot{"show-offline", {1100, 700}, 4, 5, false, false, false}}) {
         clearShowAndPreferences();
         Shell shell;
-        shell.model->setScenes(scenes(p.scenes));
-        shell.model->setShowColumns(p.columns);
-        shell.model->setShowButtonsOnly(p.buttonsOnly);
+        shell.model->show()->setScenes(scenes(p.scenes));
+        shell.model->show()->setShowColumns(p.columns);
+        shell.view->setShowButtonsOnly(p.buttonsOnly);
         shell.window->resize(p.size);
         if (!shell.show()) {
             ++failures;
@@ -99,13 +99,13 @@ int main(int argc, char **argv)
         if (p.connected) {
             shell.model->atem()->connectTo(sim.address());
             (void)QTest::qWaitFor([&] { return shell.model->atem()->statusKind() == ATEMConnection::Connected; }, 10000);
-            shell.model->setAuxName(1, QStringLiteral("Beamer links"));
+            shell.model->show()->setAuxName(1, QStringLiteral("Beamer links"));
             // Scene 0 live: program 1, aux 0 on 10010.
-            shell.model->fire(shell.model->showOrder().first());
+            shell.model->fire(shell.model->show()->showOrder().first());
             QTest::qWait(300);
         }
-        shell.model->setPage(Page::show);
-        shell.model->setArranging(p.arranging);
+        shell.view->setPage(Page::show);
+        shell.view->setArranging(p.arranging);
         save(shell, QString::fromLatin1(p.name));
     }
     return failures == 0 ? 0 : 1;

@@ -40,7 +40,7 @@ struct Fixture
         QList<ShowScene> scenes;
         for (const QString &n : sceneNames)
             scenes.append(ShowScene(n));
-        model->setScenes(AppModel::normalizedCells(scenes, 4));
+        model->show()->setScenes(Show::normalizedCells(scenes, 4));
         list.setModel(model.get());
         tester = std::make_unique<QAbstractItemModelTester>(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
@@ -229,9 +229,9 @@ private slots:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 1);
         QVERIFY(changed.at(0).at(2).value<QList<int>>().contains(SceneListModel::NameRole));
-        QCOMPARE(f.model->scenes().at(1).name, QStringLiteral("Bühne"));
+        QCOMPARE(f.model->show()->scenes().at(1).name, QStringLiteral("Bühne"));
 
-        f.list.moveBefore(uuidText(f.model->scenes().at(0).id), uuidText(f.model->scenes().at(2).id));
+        f.list.moveBefore(uuidText(f.model->show()->scenes().at(0).id), uuidText(f.model->show()->scenes().at(2).id));
         QCOMPARE(names(f.list), QStringList({"Bühne", "C", "A", "D"}));
         QCOMPARE(moved.count(), 1);
 
@@ -255,7 +255,7 @@ private slots:
         // Every row still matches the model's scene.
         for (int i = 0; i < f.list.rowCount(); ++i)
             QCOMPARE(f.list.data(f.list.index(i), SceneListModel::SceneIdRole).toString(),
-                     uuidText(f.model->scenes().at(i).id));
+                     uuidText(f.model->show()->scenes().at(i).id));
     }
 
     void sceneEdits()
@@ -266,7 +266,7 @@ private slots:
         f.list.setTransition(0, QStringLiteral("mix"));
         f.list.setColor(0, 9);
         f.list.setIcon(0, QStringLiteral("mic.fill"));
-        ShowScene s = f.model->scenes().at(0);
+        ShowScene s = f.model->show()->scenes().at(0);
         QCOMPARE(s.program, std::optional<quint16>(3010));
         QCOMPARE(s.aux, (QMap<int, quint16>{{2, 1}}));
         QCOMPARE(s.transition, SceneTransition::mix);
@@ -275,17 +275,17 @@ private slots:
         f.list.setProgram(0, QVariant());
         f.list.setAux(0, 2, QVariant());
         f.list.setTransition(0, QStringLiteral("wipe")); // not a transition: unchanged
-        s = f.model->scenes().at(0);
+        s = f.model->show()->scenes().at(0);
         QCOMPARE(s.program, std::nullopt);
         QVERIFY(s.aux.isEmpty());
         QCOMPARE(s.transition, SceneTransition::mix);
         // A cue not in the (offline) client's list keeps no title; clearing drops both.
         f.list.setCue(0, QStringLiteral("c7"));
-        QCOMPARE(f.model->scenes().at(0).rolavoCue, std::optional<QString>(QStringLiteral("c7")));
-        QCOMPARE(f.model->scenes().at(0).rolavoTitle, std::nullopt);
+        QCOMPARE(f.model->show()->scenes().at(0).rolavoCue, std::optional<QString>(QStringLiteral("c7")));
+        QCOMPARE(f.model->show()->scenes().at(0).rolavoTitle, std::nullopt);
         QVERIFY(f.list.anySceneHasCue());
         f.list.clearCue(0);
-        QCOMPARE(f.model->scenes().at(0).rolavoCue, std::nullopt);
+        QCOMPARE(f.model->show()->scenes().at(0).rolavoCue, std::nullopt);
         QVERIFY(!f.list.anySceneHasCue());
         // Rows out of range and unknown ids change nothing.
         f.list.setName(5, QStringLiteral("x"));
@@ -340,7 +340,7 @@ private slots:
 
         QSignalSpy changed(&inputs, &QAbstractItemModel::dataChanged);
         QSignalSpy reset(&inputs, &QAbstractItemModel::modelReset);
-        f.model->setSourceName(3, QStringLiteral("Beamer PC"));
+        f.model->show()->setSourceName(3, QStringLiteral("Beamer PC"));
         QCOMPARE(reset.count(), 0);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 2);
@@ -362,14 +362,14 @@ private slots:
         QSignalSpy inserted(&aux, &QAbstractItemModel::rowsInserted);
         aux.rename(1, QStringLiteral("Beamer"));
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(f.model->auxNames().value(1), QStringLiteral("Beamer"));
+        QCOMPARE(f.model->show()->auxNames().value(1), QStringLiteral("Beamer"));
         aux.rename(1, QString()); // stored as an empty name: the default shows again
-        QCOMPARE(f.model->auxNames().value(1, QStringLiteral("none")), QString());
+        QCOMPARE(f.model->show()->auxNames().value(1, QStringLiteral("none")), QString());
         QCOMPARE(aux.data(aux.index(1), AuxListModel::NameRole).toString(), QStringLiteral("HDMI Out 2"));
-        f.model->setAuxCount(6);
+        f.model->show()->setAuxCount(6);
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(aux.data(aux.index(5), AuxListModel::NameRole).toString(), QStringLiteral("Ausgang 6"));
-        f.model->setAuxCount(0);
+        f.model->show()->setAuxCount(0);
         QCOMPARE(aux.count(), 0);
     }
 

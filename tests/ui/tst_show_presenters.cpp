@@ -391,8 +391,8 @@ private slots:
     void statusAndChoices()
     {
         auto model = quietModel();
-        model->setAuxCount(2);
-        model->setAuxNames({{0, QStringLiteral("Beamer links")}, {1, QStringLiteral(" \t")}});
+        model->show()->setAuxCount(2);
+        model->show()->setAuxNames({{0, QStringLiteral("Beamer links")}, {1, QStringLiteral(" \t")}});
         ShowStatus status;
         status.setModel(model.get());
         QVERIFY(status.bannerVisible());
@@ -406,19 +406,19 @@ private slots:
         QCOMPARE(model->auxName(0), QStringLiteral("Beamer links")); // only the strip upper-cases
 
         QSignalSpy changed(&status, &ShowStatus::statusChanged);
-        model->setAuxCount(3);
+        model->show()->setAuxCount(3);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(status.auxTiles().size(), 3);
 
         // The cue tile: while any scene has a cue (the cue client is offline here).
         QVERIFY(!status.cueTileVisible());
-        QList<ShowScene> scenes = model->scenes();
+        QList<ShowScene> scenes = model->show()->scenes();
         QVERIFY(!scenes.isEmpty());
         scenes[0].rolavoCue = QStringLiteral("c1");
-        model->setScenes(scenes);
+        model->show()->setScenes(scenes);
         QVERIFY(status.cueTileVisible());
         scenes[0].rolavoCue.reset();
-        model->setScenes(scenes);
+        model->show()->setScenes(scenes);
         QVERIFY(!status.cueTileVisible());
 
         ShowSourceChoices choices;
@@ -433,7 +433,7 @@ private slots:
         QCOMPARE(ids(choices.aux()), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 3010, 3020, 10010, 9001}));
         QCOMPARE(choices.aux()[0].toMap()[QStringLiteral("name")], model->name(1));
         QSignalSpy renamed(&choices, &ShowSourceChoices::choicesChanged);
-        model->setSourceName(1, QStringLiteral("Pult"));
+        model->show()->setSourceName(1, QStringLiteral("Pult"));
         QCOMPARE(renamed.count(), 1);
         QCOMPARE(choices.program()[0].toMap()[QStringLiteral("name")], QStringLiteral("Pult"));
     }

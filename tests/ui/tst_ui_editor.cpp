@@ -18,7 +18,7 @@ namespace {
 
 QJsonObject showFile(AppModel *model)
 {
-    QFile f(model->fileURL());
+    QFile f(model->show()->fileURL());
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(f.readAll()).object();
@@ -144,7 +144,7 @@ private slots:
         QQuickItem *slot = in(card(shell, 0), QStringLiteral("programSlot"));
         QVERIFY(slot);
         QCOMPARE(dropOn(shell.window, slot, textData(payload)), taken);
-        const auto stored = shell.model->scenes().at(0).program;
+        const auto stored = shell.model->show()->scenes().at(0).program;
         QCOMPARE(stored ? int(*stored) : -1, program);
         QCOMPARE(slot->property("rejected").toBool(), rejected);
         QQuickItem *hint = in(slot, QStringLiteral("slotHint"));
@@ -165,44 +165,44 @@ private slots:
     {
         Shell shell;
         QVERIFY(shell.show());
-        shell.model->addScene();
-        shell.model->addScene();
+        shell.model->show()->addScene();
+        shell.model->show()->addScene();
         QVERIFY(shell.settle());
         QQuickItem *first = card(shell, 0);
         QQuickItem *aux1 = in(first, QStringLiteral("auxSlot_1"));
         QVERIFY(aux1);
         QVERIFY(dropOn(shell.window, aux1, textData(QStringLiteral("atemsrc:10010"))));
-        QCOMPARE(shell.model->scenes().at(0).aux, (QMap<int, quint16>{{1, 10010}}));
+        QCOMPARE(shell.model->show()->scenes().at(0).aux, (QMap<int, quint16>{{1, 10010}}));
         // The cue slot takes only cues.
         QQuickItem *cueSlot = in(first, QStringLiteral("cueSlot"));
         QVERIFY(!dropOn(shell.window, cueSlot, textData(QStringLiteral("atemsrc:2"))));
-        QCOMPARE(shell.model->scenes().at(0).rolavoCue, std::nullopt);
+        QCOMPARE(shell.model->show()->scenes().at(0).rolavoCue, std::nullopt);
         QVERIFY(dropOn(shell.window, cueSlot, textData(QStringLiteral("rolavocue:c-9"))));
-        QCOMPARE(shell.model->scenes().at(0).rolavoCue, std::optional<QString>(QStringLiteral("c-9")));
+        QCOMPARE(shell.model->show()->scenes().at(0).rolavoCue, std::optional<QString>(QStringLiteral("c-9")));
         QVERIFY(shell.settle());
         QCOMPARE(text(in(cueSlot, QStringLiteral("cueText"))), QStringLiteral("Cue"));
         shell.click(in(cueSlot, QStringLiteral("cueClear")));
-        QCOMPARE(shell.model->scenes().at(0).rolavoCue, std::nullopt);
-        QCOMPARE(shell.model->scenes().at(0).rolavoTitle, std::nullopt);
+        QCOMPARE(shell.model->show()->scenes().at(0).rolavoCue, std::nullopt);
+        QCOMPARE(shell.model->show()->scenes().at(0).rolavoTitle, std::nullopt);
 
         // Clearing the aux slot brings back the hint.
         QVERIFY(shell.settle());
         shell.click(in(aux1, QStringLiteral("slotClear")));
-        QVERIFY(shell.model->scenes().at(0).aux.isEmpty());
+        QVERIFY(shell.model->show()->scenes().at(0).aux.isEmpty());
         QVERIFY(in(aux1, QStringLiteral("slotHint"))->isVisible());
 
         // The third scene's handle dropped on the first card's header: it moves to the front.
-        const QList<ShowScene> before = shell.model->scenes();
+        const QList<ShowScene> before = shell.model->show()->scenes();
         QQuickItem *header = in(first, QStringLiteral("headerDrop"));
         QVERIFY(dropOn(shell.window, header, textData(QStringLiteral("scene:") + uuidText(before.at(2).id))));
-        QCOMPARE(shell.model->scenes().at(0).id, before.at(2).id);
-        QCOMPARE(shell.model->scenes().at(1).id, before.at(0).id);
+        QCOMPARE(shell.model->show()->scenes().at(0).id, before.at(2).id);
+        QCOMPARE(shell.model->show()->scenes().at(1).id, before.at(0).id);
         // Its own header: accepted, nothing moves; garbage: refused.
         QVERIFY(shell.settle());
         QQuickItem *front = in(card(shell, 0), QStringLiteral("headerDrop"));
         QVERIFY(dropOn(shell.window, front, textData(QStringLiteral("scene:") + uuidText(before.at(2).id))));
         QVERIFY(!dropOn(shell.window, front, textData(QStringLiteral("scene:nonsense"))));
-        QCOMPARE(shell.model->scenes().at(0).id, before.at(2).id);
+        QCOMPARE(shell.model->show()->scenes().at(0).id, before.at(2).id);
     }
 
     // Right click on a slot: the catalogue by long name (program: below 7000 only),
@@ -224,14 +224,14 @@ private slots:
         QVERIFY(!entries.contains(QStringLiteral("Multiview")));
         QVERIFY(!entries.contains(QStringLiteral("Leeren")));
         QVERIFY(choose(shell, menu, QStringLiteral("Eingang 3")));
-        QCOMPARE(shell.model->scenes().at(0).program, std::optional<quint16>(3));
+        QCOMPARE(shell.model->show()->scenes().at(0).program, std::optional<quint16>(3));
         QTRY_VERIFY(!menu->property("opened").toBool());
 
         rightClick(shell.window, program);
         QTRY_VERIFY(menu->property("opened").toBool());
         QVERIFY(menuTexts(menu).endsWith(QStringLiteral("Leeren")));
         QVERIFY(choose(shell, menu, QStringLiteral("Leeren")));
-        QCOMPARE(shell.model->scenes().at(0).program, std::nullopt);
+        QCOMPARE(shell.model->show()->scenes().at(0).program, std::nullopt);
 
         QQuickItem *aux = in(card(shell, 0), QStringLiteral("auxSlot_0"));
         rightClick(shell.window, aux);
@@ -248,7 +248,7 @@ private slots:
     {
         Shell shell;
         QVERIFY(shell.show());
-        shell.model->addScene();
+        shell.model->show()->addScene();
         QVERIFY(shell.settle());
         auto openActions = [&](int index) -> QObject * {
             shell.settle();
@@ -261,22 +261,22 @@ private slots:
         QCOMPARE(menuTexts(menu), QStringList({"Farbe", "Blau", "Lila", "Türkis", "Grün", "Orange", "Pink", "Grau",
                                                 "Duplizieren", "Nach vorne", "Nach hinten", "Szene löschen"}));
         QVERIFY(choose(shell, menu, QStringLiteral("Pink")));
-        QCOMPARE(shell.model->scenes().at(0).color, 5);
+        QCOMPARE(shell.model->show()->scenes().at(0).color, 5);
 
-        const QString firstName = shell.model->scenes().at(0).name;
+        const QString firstName = shell.model->show()->scenes().at(0).name;
         QVERIFY(choose(shell, openActions(0), QStringLiteral("Duplizieren")));
-        QCOMPARE(shell.model->scenes().size(), 3);
-        QCOMPARE(shell.model->scenes().at(1).name, firstName + QStringLiteral(" Kopie"));
+        QCOMPARE(shell.model->show()->scenes().size(), 3);
+        QCOMPARE(shell.model->show()->scenes().at(1).name, firstName + QStringLiteral(" Kopie"));
         QVERIFY(choose(shell, openActions(1), QStringLiteral("Nach hinten")));
-        QCOMPARE(shell.model->scenes().at(2).name, firstName + QStringLiteral(" Kopie"));
+        QCOMPARE(shell.model->show()->scenes().at(2).name, firstName + QStringLiteral(" Kopie"));
         QVERIFY(choose(shell, openActions(2), QStringLiteral("Szene löschen")));
-        QCOMPARE(shell.model->scenes().size(), 2);
+        QCOMPARE(shell.model->show()->scenes().size(), 2);
         QVERIFY(shell.settle());
         QVERIFY(!card(shell, 2));
         // "Neue Szene" adds a card.
         shell.click(shell.find(QStringLiteral("newSceneButton")));
-        QCOMPARE(shell.model->scenes().size(), 3);
-        QCOMPARE(shell.model->scenes().at(2).name, QStringLiteral("Szene 3"));
+        QCOMPARE(shell.model->show()->scenes().size(), 3);
+        QCOMPARE(shell.model->show()->scenes().at(2).name, QStringLiteral("Szene 3"));
     }
 
     // Every keystroke saves, and the field keeps its focus and cursor meanwhile.
@@ -290,12 +290,12 @@ private slots:
         shell.click(field);
         QTRY_VERIFY(field->hasActiveFocus());
         QTest::keyClick(shell.window, Qt::Key_End);
-        const QString start = shell.model->scenes().at(0).name;
+        const QString start = shell.model->show()->scenes().at(0).name;
         const QString typed = QStringLiteral(" Eins");
         for (int i = 0; i < typed.size(); ++i) {
             QTest::keyClick(shell.window, typed.at(i).toLatin1());
             const QString expected = start + typed.left(i + 1);
-            QCOMPARE(shell.model->scenes().at(0).name, expected);
+            QCOMPARE(shell.model->show()->scenes().at(0).name, expected);
             QCOMPARE(showFile(shell.model).value("scenes").toArray().at(0).toObject().value("name").toString(), expected);
             QVERIFY(field->hasActiveFocus());
             QCOMPARE(field->property("cursorPosition").toInt(), expected.size());
@@ -305,11 +305,11 @@ private slots:
         QTest::keyClick(shell.window, Qt::Key_Home);
         QTest::keyClick(shell.window, 'X');
         QCOMPARE(field->property("cursorPosition").toInt(), 1);
-        QCOMPARE(shell.model->scenes().at(0).name, u'X' + start + typed);
+        QCOMPARE(shell.model->show()->scenes().at(0).name, u'X' + start + typed);
         // Shown again, the page takes the focus away after 0.1 s.
-        shell.model->setPage(Page::show);
+        shell.view->setPage(Page::show);
         QVERIFY(shell.settle());
-        shell.model->setPage(Page::editor); // the page is built at once
+        shell.view->setPage(Page::editor); // the page is built at once
         auto *again = in(card(shell, 0), QStringLiteral("nameField"));
         again->forceActiveFocus();
         QVERIFY(again->hasActiveFocus());
@@ -343,7 +343,7 @@ private slots:
         QTest::keyClick(shell.window, Qt::Key_Return);
         // Fully closed: a closing popup hands the focus back when its exit ends.
         QTRY_VERIFY(!dialog->property("visible").toBool());
-        QCOMPARE(shell.model->sourceNames().value(2), QStringLiteral("Buehne"));
+        QCOMPARE(shell.model->show()->sourceNames().value(2), QStringLiteral("Buehne"));
         QCOMPARE(text(Shell::findIn<QQuickItem>(chip, QStringLiteral("chipName"))), QStringLiteral("Buehne"));
         QCOMPARE(showFile(shell.model).value("sourceNames").toObject().value("2").toString(), QStringLiteral("Buehne"));
 
@@ -352,7 +352,7 @@ private slots:
         QCOMPARE(menuTexts(menu), QStringList({"Umbenennen …", "Name vom Mischer verwenden"}));
         QVERIFY(choose(shell, menu, QStringLiteral("Name vom Mischer verwenden")));
         QTRY_VERIFY(!menu->property("visible").toBool());
-        QVERIFY(!shell.model->sourceNames().contains(2));
+        QVERIFY(!shell.model->show()->sourceNames().contains(2));
         QCOMPARE(text(Shell::findIn<QQuickItem>(chip, QStringLiteral("chipName"))), QStringLiteral("Eingang 2"));
 
         // Aux names: every edit is stored (an empty one too), and the cards follow.
@@ -363,13 +363,13 @@ private slots:
         for (const char c : QByteArray("Saal"))
             QTest::keyClick(shell.window, c);
         QVERIFY(auxField->hasActiveFocus());
-        QCOMPARE(shell.model->auxNames().value(0), QStringLiteral("Saal"));
+        QCOMPARE(shell.model->show()->auxNames().value(0), QStringLiteral("Saal"));
         QVERIFY(shell.settle());
         QCOMPARE(in(card(shell, 0), QStringLiteral("auxSlot_0"))->property("title").toString(), QStringLiteral("Saal"));
         for (int i = 0; i < 4; ++i)
             QTest::keyClick(shell.window, Qt::Key_Backspace);
-        QVERIFY(shell.model->auxNames().contains(0));
-        QCOMPARE(shell.model->auxNames().value(0), QString());
+        QVERIFY(shell.model->show()->auxNames().contains(0));
+        QCOMPARE(shell.model->show()->auxNames().value(0), QString());
         QCOMPARE(shell.model->auxName(0), QStringLiteral("HDMI Out 1"));
     }
 
@@ -394,7 +394,7 @@ private slots:
         Shell shell;
         QVERIFY(shell.show());
         QVERIFY(connectTo(shell, first.address()));
-        shell.model->updateScene([&] { ShowScene s = shell.model->scenes().at(0); s.program = 1; return s; }());
+        shell.model->show()->updateScene([&] { ShowScene s = shell.model->show()->scenes().at(0); s.program = 1; return s; }());
         QVERIFY(shell.settle());
         QQuickItem *chip = shell.find(QStringLiteral("paletteChip_1"));
         QQuickItem *slotName = in(in(card(shell, 0), QStringLiteral("programSlot")), QStringLiteral("chipName"));
@@ -484,15 +484,15 @@ private slots:
         QVERIFY(menuTexts(menu).contains(QStringLiteral("↳ Jingle")));
         QVERIFY(!menuTexts(menu).contains(QStringLiteral("Leeren")));
         QVERIFY(choose(shell, menu, QStringLiteral("2. Begrüßung")));
-        QCOMPARE(shell.model->scenes().at(0).rolavoCue, std::optional<QString>(QStringLiteral("welcome")));
-        QCOMPARE(shell.model->scenes().at(0).rolavoTitle, std::optional<QString>(QStringLiteral("Begrüßung")));
+        QCOMPARE(shell.model->show()->scenes().at(0).rolavoCue, std::optional<QString>(QStringLiteral("welcome")));
+        QCOMPARE(shell.model->show()->scenes().at(0).rolavoTitle, std::optional<QString>(QStringLiteral("Begrüßung")));
         QVERIFY(shell.settle());
         QCOMPARE(text(in(slot, QStringLiteral("cueText"))), QStringLiteral("2. Begrüßung"));
         QCOMPARE(in(slot, QStringLiteral("cueSymbol"))->property("symbol").toString(), QStringLiteral("waveform"));
 
         // A cue the playlist does not hold, while online: the stored title and the warning.
         QVERIFY(dropOn(shell.window, slot, textData(QStringLiteral("rolavocue:gone"))));
-        QCOMPARE(shell.model->scenes().at(0).rolavoTitle, std::nullopt);
+        QCOMPARE(shell.model->show()->scenes().at(0).rolavoTitle, std::nullopt);
         QVERIFY(shell.settle());
         QCOMPARE(text(in(slot, QStringLiteral("cueText"))), QStringLiteral("Cue"));
         QCOMPARE(in(slot, QStringLiteral("cueSymbol"))->property("symbol").toString(),
@@ -501,7 +501,7 @@ private slots:
         rightClick(shell.window, slot);
         QTRY_VERIFY(menu->property("opened").toBool());
         QVERIFY(choose(shell, menu, QStringLiteral("Leeren")));
-        QCOMPARE(shell.model->scenes().at(0).rolavoCue, std::nullopt);
+        QCOMPARE(shell.model->show()->scenes().at(0).rolavoCue, std::nullopt);
         QVERIFY(in(slot, QStringLiteral("cueHint"))->isVisible());
     }
 
@@ -526,17 +526,17 @@ private slots:
         QVERIFY(shell.show());
         auto *banner = shell.find(QStringLiteral("saveBanner"));
         QVERIFY(!banner->isVisible());
-        shell.model->addScene();
+        shell.model->show()->addScene();
         QVERIFY(shell.settle());
         QVERIFY(banner->isVisible());
-        QCOMPARE(text(shell.find(QStringLiteral("saveBannerText"))), *shell.model->saveError());
-        shell.model->setPage(Page::show);
+        QCOMPARE(text(shell.find(QStringLiteral("saveBannerText"))), *shell.model->show()->saveError());
+        shell.view->setPage(Page::show);
         QVERIFY(shell.settle());
         QVERIFY(banner->isVisible());
         for (const QString &b : blockers)
             QFile::remove(b);
-        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 3 * AppModel::saveRetryMs);
-        QCOMPARE(ShowFile::read(path)->scenes.size(), shell.model->scenes().size());
+        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 3 * Show::saveRetryMs);
+        QCOMPARE(ShowFile::read(path)->scenes.size(), shell.model->show()->scenes().size());
     }
 
     // Every control, drag source and drop target of the page has a role and a name.
@@ -544,7 +544,7 @@ private slots:
     {
         Shell shell;
         QVERIFY(shell.show());
-        shell.model->updateScene([&] { ShowScene s = shell.model->scenes().at(0); s.program = 2; return s; }());
+        shell.model->show()->updateScene([&] { ShowScene s = shell.model->show()->scenes().at(0); s.program = 2; return s; }());
         QVERIFY(shell.settle());
         QQuickItem *editor = shell.find(QStringLiteral("editorView"));
         QVERIFY(editor);

@@ -26,7 +26,7 @@ struct SilentPeer
 
 QJsonObject showFile(AppModel *model)
 {
-    QFile f(model->fileURL());
+    QFile f(model->show()->fileURL());
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(f.readAll()).object();
@@ -310,7 +310,7 @@ private slots:
         QVERIFY(!connect->isEnabled());
         QTest::keyClick(shell.window, Qt::Key_Return);
         QVERIFY(shell.popoverOpen());
-        QCOMPARE(shell.model->lastHostValue(), QVariant());
+        QCOMPARE(shell.model->show()->lastHost(), std::optional<QString>());
         QCOMPARE(shell.model->atem()->statusKind(), int(ATEMConnection::Idle));
 
         auto *picker = shell.popover()->property("picker").value<QObject *>();
@@ -320,7 +320,7 @@ private slots:
         QVERIFY(connect->isEnabled());
         shell.click(connect);
         QTRY_VERIFY(!shell.popoverOpen());
-        QCOMPARE(shell.model->lastHostValue(), QVariant(silent.address()));
+        QCOMPARE(shell.model->show()->lastHost(), std::optional<QString>(silent.address()));
         QCOMPARE(showFile(shell.model).value(QStringLiteral("lastHost")).toString(), silent.address());
         QCOMPARE(shell.model->atem()->host(), silent.address());
         QCOMPARE(text(field), QStringLiteral("\t ") + silent.address() + QStringLiteral(" \t"));
@@ -343,7 +343,7 @@ private slots:
         type(shell.window, QStringLiteral("  ") + silent.address());
         QTest::keyClick(shell.window, Qt::Key_Return);
         QTRY_VERIFY(!shell.popoverOpen());
-        QCOMPARE(shell.model->lastHostValue(), QVariant(silent.address()));
+        QCOMPARE(shell.model->show()->lastHost(), std::optional<QString>(silent.address()));
         QCOMPARE(shell.model->atem()->statusKind(), int(ATEMConnection::Connecting));
     }
 
@@ -365,7 +365,7 @@ private slots:
         QVERIFY(openPanel(shell));
         shell.click(shell.popoverItem(QStringLiteral("mixerEntry_") + silent.address()));
         QTRY_VERIFY(!shell.popoverOpen());
-        QCOMPARE(shell.model->lastHostValue(), QVariant(silent.address()));
+        QCOMPARE(shell.model->show()->lastHost(), std::optional<QString>(silent.address()));
         QCOMPARE(shell.model->atem()->statusKind(), int(ATEMConnection::Connecting));
         QVERIFY(openPanel(shell));
         auto *silentEntry = shell.popoverItem(QStringLiteral("mixerEntry_") + silent.address());
@@ -383,7 +383,7 @@ private slots:
         shell.click(shell.popoverItem(QStringLiteral("disconnectButton")));
         QVERIFY(shell.popoverOpen());
         QCOMPARE(shell.model->atem()->statusKind(), int(ATEMConnection::Idle));
-        QCOMPARE(shell.model->lastHostValue(), QVariant());
+        QCOMPARE(shell.model->show()->lastHost(), std::optional<QString>());
         QVERIFY(!showFile(shell.model).contains(QStringLiteral("lastHost")));
         QVERIFY(shell.settle());
         QVERIFY(!shell.popoverItem(QStringLiteral("connectionRow"))->isVisible());
@@ -425,7 +425,7 @@ private slots:
         QVERIFY(shell.model->rolavo()->host() != savedCueHost);
         QTRY_VERIFY_WITH_TIMEOUT(shell.model->rolavo()->online(), 10000);
         QVERIFY(!shell.model->rolavo()->cues().isEmpty());
-        QCOMPARE(shell.model->lastHostValue(), QVariant());
+        QCOMPARE(shell.model->show()->lastHost(), std::optional<QString>());
         auto *button = shell.find(QStringLiteral("mixerButton"));
         QVERIFY(button->property("practiceText").toString().startsWith(QStringLiteral("Übungsmischer: ")));
         // Asked again while it runs: the same simulator, connected again.

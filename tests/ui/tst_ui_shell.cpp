@@ -64,14 +64,14 @@ private slots:
         QCOMPARE(entries(menus.at(0)),
                  QStringList({QStringLiteral("Rückgängig Ctrl+Z"), QStringLiteral("Wiederholen Ctrl+Shift+Z")}));
         // An edit names the step; Ctrl+Z takes it back and Ctrl+Shift+Z brings it again.
-        shell.model->addScene();
+        shell.model->show()->addScene();
         QCOMPARE(entries(menus.at(0)).first(), QStringLiteral("Rückgängig: Neue Szene Ctrl+Z"));
-        const qsizetype n = shell.model->scenes().size();
+        const qsizetype n = shell.model->show()->scenes().size();
         QTest::keyClick(shell.window, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(shell.model->scenes().size(), n - 1);
+        QCOMPARE(shell.model->show()->scenes().size(), n - 1);
         QCOMPARE(entries(menus.at(0)).at(1), QStringLiteral("Wiederholen: Neue Szene Ctrl+Shift+Z"));
         QTest::keyClick(shell.window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(shell.model->scenes().size(), n);
+        QCOMPARE(shell.model->show()->scenes().size(), n);
         menus = QQmlListReference(bar, "menus");
         QCOMPARE(menus.at(1)->property("title").toString(), QStringLiteral("Ansicht"));
         QCOMPARE(entries(menus.at(1)),
@@ -119,18 +119,18 @@ private slots:
         QFETCH(bool, buttonsOnly);
         Shell shell;
         QVERIFY(shell.show());
-        shell.model->setPage(Page::show);
+        shell.view->setPage(Page::show);
         QTest::keyClick(shell.window, Qt::Key(key), Qt::ControlModifier);
-        QCOMPARE(shell.model->pageText(), page);
-        QCOMPARE(shell.model->editorZoom(), zoom);
-        QCOMPARE(shell.model->showButtonsOnly(), buttonsOnly);
+        QCOMPARE(shell.view->pageText(), page);
+        QCOMPARE(shell.view->editorZoom(), zoom);
+        QCOMPARE(shell.view->showButtonsOnly(), buttonsOnly);
         // Both settings are kept as preferences.
         QCOMPARE(Preferences::boolValue(QStringLiteral("showButtonsOnly")), buttonsOnly);
         if (zoom != 1.0)
             QCOMPARE(Preferences::doubleValue(QStringLiteral("editorZoom")), zoom);
         // Ctrl+0 puts the zoom back.
         QTest::keyClick(shell.window, Qt::Key_0, Qt::ControlModifier);
-        QCOMPARE(shell.model->editorZoom(), 1.0);
+        QCOMPARE(shell.view->editorZoom(), 1.0);
     }
 
     // Below 860 wide the bar drops the brand, shrinks the page switch to its symbols and
@@ -150,7 +150,7 @@ private slots:
         Shell shell;
         shell.window->resize(width, 600);
         QVERIFY(shell.show());
-        shell.model->setPage(Page::show);
+        shell.view->setPage(Page::show);
         QVERIFY(shell.settle());
         auto *bar = shell.find(QStringLiteral("topBar"));
         QCOMPARE(bar->width(), qreal(width));
@@ -198,7 +198,7 @@ private slots:
         QFETCH(bool, inEnabled);
         Shell shell;
         QVERIFY(shell.show());
-        shell.model->setEditorZoom(zoom);
+        shell.view->setEditorZoom(zoom);
         QCOMPARE(shell.find(QStringLiteral("zoomLabel"))->property("text").toString(), label);
         auto *out = shell.find(QStringLiteral("zoomOut"));
         auto *in = shell.find(QStringLiteral("zoomIn"));
@@ -206,9 +206,9 @@ private slots:
         QCOMPARE(in->isEnabled(), inEnabled);
         // A disabled button does nothing; an enabled one steps by a tenth.
         shell.click(in);
-        QCOMPARE(shell.model->editorZoom(), inEnabled ? std::round((zoom + 0.1) * 10) / 10 : zoom);
+        QCOMPARE(shell.view->editorZoom(), inEnabled ? std::round((zoom + 0.1) * 10) / 10 : zoom);
         shell.click(shell.find(QStringLiteral("zoomReset")));
-        QCOMPARE(shell.model->editorZoom(), 1.0);
+        QCOMPARE(shell.view->editorZoom(), 1.0);
     }
 
     void zoomTooltips()
@@ -228,31 +228,31 @@ private slots:
     {
         Shell shell;
         QVERIFY(shell.show());
-        QCOMPARE(shell.model->pageText(), QStringLiteral("editor"));
+        QCOMPARE(shell.view->pageText(), QStringLiteral("editor"));
         QVERIFY(shell.find(QStringLiteral("zoomButtons"))->isVisible());
         QVERIFY(!shell.find(QStringLiteral("showModeButton"))->isVisible());
         QVERIFY(shell.find(QStringLiteral("sceneEditor")));
         shell.click(shell.find(QStringLiteral("segment_show")));
-        QCOMPARE(shell.model->pageText(), QStringLiteral("show"));
+        QCOMPARE(shell.view->pageText(), QStringLiteral("show"));
         QVERIFY(!shell.find(QStringLiteral("zoomButtons"))->isVisible());
         QVERIFY(shell.find(QStringLiteral("showModeButton"))->isVisible());
         QTRY_VERIFY(shell.find(QStringLiteral("showSurface")));
         shell.click(shell.find(QStringLiteral("segment_editor")));
-        QCOMPARE(shell.model->pageText(), QStringLiteral("editor"));
+        QCOMPARE(shell.view->pageText(), QStringLiteral("editor"));
     }
 
     void showModeButton()
     {
         Shell shell;
         QVERIFY(shell.show());
-        shell.model->setPage(Page::show);
+        shell.view->setPage(Page::show);
         auto *button = shell.find(QStringLiteral("showModeButton"));
         auto *text = shell.find(QStringLiteral("showModeText"));
         QCOMPARE(text->property("text").toString(), QStringLiteral("Tabelle"));
         QCOMPARE(button->property("toolTip").toString(),
                  ViewHelpers::shortcutHint(QStringLiteral("Jetzt: Tabelle – klicken für reine Buttons (⌘T)")));
         shell.click(button);
-        QVERIFY(shell.model->showButtonsOnly());
+        QVERIFY(shell.view->showButtonsOnly());
         QVERIFY(Preferences::boolValue(QStringLiteral("showButtonsOnly")));
         QCOMPARE(text->property("text").toString(), QStringLiteral("Buttons"));
         QCOMPARE(button->property("toolTip").toString(),

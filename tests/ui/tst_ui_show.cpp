@@ -23,7 +23,7 @@ ShowScene scene(const QString &name, std::optional<quint16> program, const QMap<
 
 QJsonObject showFile(AppModel *model)
 {
-    QFile f(model->fileURL());
+    QFile f(model->show()->fileURL());
     return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
 }
 
@@ -48,9 +48,9 @@ class TestUiShow : public QObject
         {
             if (connect && !sim.ok())
                 return;
-            shell.model->setAuxCount(2);
-            shell.model->setScenes(scenes);
-            shell.model->setShowColumns(4);
+            shell.model->show()->setAuxCount(2);
+            shell.model->show()->setScenes(scenes);
+            shell.model->show()->setShowColumns(4);
             if (!shell.show())
                 return;
             if (connect) {
@@ -58,14 +58,14 @@ class TestUiShow : public QObject
                 if (!QTest::qWaitFor([&] { return shell.model->atem()->statusKind() == ATEMConnection::Connected; }, 10000))
                     return;
             }
-            shell.model->setPage(::Page::show);
+            shell.view->setPage(::Page::show);
             ready = shell.settle();
         }
 
         QQuickItem *tile(int number) const { return shell.find(QStringLiteral("tile_%1").arg(number)); }
         QQuickItem *in(QQuickItem *item, const QString &name) const { return Shell::findIn<QQuickItem>(item, name); }
         QQuickItem *cell(int col, int row) const { return shell.find(QStringLiteral("cell_%1_%2").arg(col).arg(row)); }
-        ShowScene sceneAt(int col, int row) const { return shell.model->sceneAt(col, row).value_or(ShowScene()); }
+        ShowScene sceneAt(int col, int row) const { return shell.model->show()->sceneAt(col, row).value_or(ShowScene()); }
 
         // A text drag from outside entering, moving over and dropped on the middle of a
         // cell; whether the drop was taken.
@@ -167,7 +167,7 @@ private slots:
         auto *cells = page.shell.find(QStringLiteral("gridBlock"));
         QVERIFY(!page.cell(0, 3));
         page.shell.click(page.shell.find(QStringLiteral("arrangeButton")));
-        QVERIFY(page.shell.model->arranging());
+        QVERIFY(page.shell.view->arranging());
         QVERIFY(page.shell.settle());
         QVERIFY(visibleIn(page.cell(3, 3)));
         QVERIFY(visibleIn(page.in(page.cell(3, 3), QStringLiteral("placeholder"))));
@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(atem->program(), before);
 
         QTest::keyClick(page.shell.window, Qt::Key_Return);
-        QVERIFY(!page.shell.model->arranging());
+        QVERIFY(!page.shell.view->arranging());
         QVERIFY(page.shell.settle());
         QVERIFY(!page.cell(0, 3));
         QVERIFY(cells);
@@ -191,18 +191,18 @@ private slots:
         QTRY_COMPARE(atem->program().value_or(0), programs[2]);
 
         // The stepper sets the columns (1 … 8).
-        page.shell.model->setArranging(true);
+        page.shell.view->setArranging(true);
         QVERIFY(page.shell.settle());
         page.shell.click(page.shell.find(QStringLiteral("columnsMore")));
-        QCOMPARE(page.shell.model->showColumns(), 5);
-        page.shell.model->setShowColumns(8);
+        QCOMPARE(page.shell.model->show()->showColumns(), 5);
+        page.shell.model->show()->setShowColumns(8);
         QVERIFY(page.shell.settle());
         QVERIFY(!page.shell.find(QStringLiteral("columnsMore"))->isEnabled());
         QCOMPARE(page.shell.find(QStringLiteral("columnLabel"))->property("text").toString(), QStringLiteral("Spalten: 8"));
 
         // Leaving the page ends arrange mode.
-        page.shell.model->setPage(::Page::editor);
-        QTRY_VERIFY(!page.shell.model->arranging());
+        page.shell.view->setPage(::Page::editor);
+        QTRY_VERIFY(!page.shell.view->arranging());
     }
 
     // Drops on the grid: a scene payload moves the tile to an empty cell or swaps it
@@ -238,7 +238,7 @@ private slots:
         a.col = 0, a.row = 0, b.col = 1, b.row = 0, c.col = 0, c.row = 1;
         Page page({a, b, c}, false);
         QVERIFY(page.ready);
-        page.shell.model->setArranging(arranging);
+        page.shell.view->setArranging(arranging);
         QVERIFY(page.shell.settle());
         const QString id = a.id.toString(QUuid::WithoutBraces);
         if (payload == u"A")
@@ -254,7 +254,7 @@ private slots:
         QVERIFY(cell);
         QTEST(page.drop(cell, payload), "accepted");
         const auto place = [&](const QUuid &id) {
-            const ShowScene s = page.shell.model->scene(id).value();
+            const ShowScene s = page.shell.model->show()->scene(id).value();
             return QPoint(s.col.value_or(-1), s.row.value_or(-1));
         };
         QTEST(place(a.id), "aAfter");
@@ -280,7 +280,7 @@ private slots:
         Page page({a}, false);
         QVERIFY(page.ready);
         for (bool arranging : {false, true}) {
-            page.shell.model->setArranging(arranging);
+            page.shell.view->setArranging(arranging);
             QVERIFY(page.shell.settle());
             QQuickItem *cell = page.cell(1, 0);
             QMimeData mime;
@@ -314,10 +314,10 @@ private slots:
         QCOMPARE(live(), 0);
         atem->perform(quint16(2), SceneTransition::cut, {});
         QTRY_COMPARE(live(), 1);
-        page.shell.model->setShowButtonsOnly(true);
+        page.shell.view->setShowButtonsOnly(true);
         QCOMPARE(live(), 1);
         QVERIFY(visibleIn(page.in(tile, QStringLiteral("faceSymbol"))));
-        page.shell.model->setShowButtonsOnly(false);
+        page.shell.view->setShowButtonsOnly(false);
         QTRY_VERIFY(!page.in(tile, QStringLiteral("faceSymbol")));
         atem->perform(quint16(3), SceneTransition::cut, {});
         QTRY_COMPARE(live(), 0);
@@ -368,7 +368,7 @@ private slots:
         QCOMPARE(entry(menu, QStringLiteral("choice_1"))->property("symbolColor").value<QColor>().alpha(), 255);
         QCOMPARE(entry(menu, QStringLiteral("choice_2"))->property("symbolColor").value<QColor>().alpha(), 0);
         page.shell.click(entry(menu, QStringLiteral("choice_3")));
-        QTRY_COMPARE(page.shell.model->scenes()[0].program, std::optional<quint16>(3));
+        QTRY_COMPARE(page.shell.model->show()->scenes()[0].program, std::optional<quint16>(3));
         QCOMPARE(showFile(page.shell.model)[QStringLiteral("scenes")].toArray()[0].toObject()[QStringLiteral("program")].toInt(), 3);
         QVERIFY(page.shell.settle());
         QCOMPARE(page.in(page.in(tile, QStringLiteral("sourceMenu_prg")), QStringLiteral("sourceMenuText"))->property("text").toString(),
@@ -380,7 +380,7 @@ private slots:
         QVERIFY(entries(menu).contains(QStringLiteral("choice_10010")));
         QVERIFY(entries(menu).contains(QStringLiteral("choice_9001")));
         page.shell.click(entry(menu, QStringLiteral("choiceNone")));
-        QTRY_VERIFY(page.shell.model->scenes()[0].aux.isEmpty());
+        QTRY_VERIFY(page.shell.model->show()->scenes()[0].aux.isEmpty());
         QVERIFY(page.shell.settle());
         auto *row = page.in(tile, QStringLiteral("routeRow_aux0"));
         QCOMPARE(row->opacity(), 0.55);
@@ -396,7 +396,7 @@ private slots:
     {
         Page page({scene(QStringLiteral("Eins"), 1)});
         QVERIFY(page.ready);
-        page.shell.model->setAuxName(1, QStringLiteral("Beamer links"));
+        page.shell.model->show()->setAuxName(1, QStringLiteral("Beamer links"));
         ATEMConnection *atem = page.shell.model->atem();
         atem->perform(quint16(3), SceneTransition::cut, {{1, 4}});
         const auto value = [&](const QString &tile) {
@@ -405,7 +405,7 @@ private slots:
         QTRY_COMPARE(value(QStringLiteral("statusProgram")), page.shell.model->name(3));
         QCOMPARE(value(QStringLiteral("statusPreview")), page.shell.model->name(atem->preview().value()));
         QTRY_COMPARE(value(QStringLiteral("statusAux_1")), page.shell.model->name(4));
-        const int auxCount = page.shell.model->auxCount();
+        const int auxCount = page.shell.model->show()->auxCount();
         QVERIFY(page.shell.find(QStringLiteral("statusAux_%1").arg(auxCount - 1)));
         QVERIFY(!page.shell.find(QStringLiteral("statusAux_%1").arg(auxCount)));
         QCOMPARE(page.in(page.shell.find(QStringLiteral("statusAux_1")), QStringLiteral("statusLabel"))->property("text").toString(),
@@ -414,10 +414,10 @@ private slots:
         QVERIFY(!visibleIn(page.shell.find(QStringLiteral("rolavoStatusTile"))));
         QVERIFY(visibleIn(page.shell.find(QStringLiteral("keysHint"))));
 
-        QList<ShowScene> scenes = page.shell.model->scenes();
+        QList<ShowScene> scenes = page.shell.model->show()->scenes();
         scenes[0].rolavoCue = QStringLiteral("c1");
         scenes[0].rolavoTitle = QStringLiteral("Intro");
-        page.shell.model->setScenes(scenes);
+        page.shell.model->show()->setScenes(scenes);
         QVERIFY(page.shell.settle());
         QVERIFY(visibleIn(page.shell.find(QStringLiteral("rolavoStatusTile"))));
         QCOMPARE(page.shell.find(QStringLiteral("rolavoValue"))->property("text").toString(), QStringLiteral("nicht erreichbar"));
@@ -454,9 +454,9 @@ private slots:
         far.col = 1, far.row = 200'000'000, first.col = 0, first.row = 0;
         Page page({first, far, loose}, false);
         QVERIFY(page.ready);
-        QCOMPARE(page.shell.model->scene(loose.id)->col, std::optional<int>(1));
-        QCOMPARE(page.shell.model->scene(loose.id)->row, std::optional<int>(0));
-        QCOMPARE(page.shell.model->scene(far.id)->row, std::optional<int>(200'000'000));
+        QCOMPARE(page.shell.model->show()->scene(loose.id)->col, std::optional<int>(1));
+        QCOMPARE(page.shell.model->show()->scene(loose.id)->row, std::optional<int>(0));
+        QCOMPARE(page.shell.model->show()->scene(far.id)->row, std::optional<int>(200'000'000));
         auto *block = page.shell.find(QStringLiteral("gridBlock"));
         QVERIFY(block->childItems().size() < 4 * 40 + 10);
         QQuickItem *tile = page.tile(2);
@@ -476,7 +476,7 @@ private slots:
         QVERIFY(page.ready);
         QAccessible::setActive(true);
         for (bool arranging : {false, true}) {
-            page.shell.model->setArranging(arranging);
+            page.shell.view->setArranging(arranging);
             QVERIFY(page.shell.settle());
             QStringList nameless, names;
             const QSet<QAccessible::Role> interactive{

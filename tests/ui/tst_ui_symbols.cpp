@@ -7,6 +7,7 @@
 #include "ViewHelpers.h"
 
 #include "AppModel.h"
+#include "Palette.h"
 
 #include <QGlyphRun>
 #include <QGuiApplication>
@@ -61,7 +62,7 @@ private slots:
     // Everything the model hands to views by name is in the table.
     void modelNamesAreKnown()
     {
-        QStringList used = AppModel::sceneIcons();
+        QStringList used = Palette::sceneIcons();
         for (const ATEMSource &s : AppModel::defaultSources())
             used << AppModel::iconFor(s);
         for (quint16 id : {7001, 1001, 2001, 3010, 6000, 9001, 10010, 10011})

@@ -65,9 +65,9 @@ int main(int argc, char **argv)
         Shell shell;
         shell.window->resize(p.size);
         shell.show();
-        shell.model->setPage(p.page);
-        shell.model->setShowButtonsOnly(p.buttonsOnly);
-        shell.model->setEditorZoom(p.page == Page::editor && p.size.width() < 900 ? 0.6 : 1.0);
+        shell.view->setPage(p.page);
+        shell.view->setShowButtonsOnly(p.buttonsOnly);
+        shell.view->setEditorZoom(p.page == Page::editor && p.size.width() < 900 ? 0.6 : 1.0);
         save(shell, QString::fromLatin1(p.name));
     }
 
@@ -98,8 +98,8 @@ int main(int argc, char **argv)
                     list << a << ShowScene(QStringLiteral("Vortrag"), QStringLiteral("person.wave.2.fill"), 1, 2, {{0, 10010}})
                          << ShowScene(QStringLiteral("Folien"), QStringLiteral("laptopcomputer"), 2, 3010, {{2, 2}},
                                       SceneTransition::mix);
-                    shell.model->setScenes(AppModel::normalizedCells(list, 4));
-                    shell.model->setEditorZoom(zoom);
+                    shell.model->show()->setScenes(Show::normalizedCells(list, 4));
+                    shell.view->setEditorZoom(zoom);
                     if (connected) {
                         shell.model->atem()->connectTo(sim.address());
                         if (!sim.ok() || !waitFor(shell.model->atem(), ATEMConnection::Connected))
@@ -157,14 +157,14 @@ int main(int argc, char **argv)
         shell.scan->hosts = {sim.address()};
         shell.model->discovery()->scanSubnet();
         (void)QTest::qWaitFor([&] { return !shell.model->discovery()->scanning(); }, 5000);
-        shell.model->setLastHost(sim.address());
+        shell.model->show()->setLastHost(sim.address());
         shell.model->atem()->connectTo(sim.address());
         if (!sim.ok() || !waitFor(shell.model->atem(), ATEMConnection::Connected))
             ++failures;
         save(shell, QStringLiteral("connected-closed"));
         openPanel(shell);
         save(shell, QStringLiteral("connected-picker"));
-        shell.model->setPage(Page::show);
+        shell.view->setPage(Page::show);
         save(shell, QStringLiteral("connected-show-picker"));
     }
 

@@ -8,10 +8,11 @@ import Orvella.Ui
 ZoomedContainer {
     id: root
     readonly property QtObject model: OrvellaApp.model
+    readonly property ViewSettings view: OrvellaApp.view
     readonly property alias scenes: sceneList
     readonly property alias layout: layout
 
-    zoom: root.model.editorZoom
+    zoom: root.view.editorZoom
 
     SceneListModel {
         id: sceneList

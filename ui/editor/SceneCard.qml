@@ -122,7 +122,7 @@ Item {
                     Accessible.name: "Name"
                     Layout.fillWidth: true
                     onTextEdited: root.scenes.setName(root.index, text)
-                    onActiveFocusChanged: if (activeFocus) OrvellaApp.model.newFieldVisit()
+                    onActiveFocusChanged: if (activeFocus) OrvellaApp.show.newFieldVisit()
                 }
                 AbstractButton {
                     objectName: "actionsMenuButton"

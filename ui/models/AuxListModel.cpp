@@ -3,26 +3,19 @@
 #include "ATEMConnection.h"
 #include "AppModel.h"
 #include "EditHistory.h"
+#include "Show.h"
 
 AuxListModel::AuxListModel(QObject *parent) : QAbstractListModel(parent) {}
 
-QObject *AuxListModel::modelObject() const { return m_model; }
-void AuxListModel::setModelObject(QObject *model) { setModel(qobject_cast<AppModel *>(model)); }
-
 void AuxListModel::setModel(AppModel *model)
 {
-    if (model == m_model)
+    if (!m_model.reset(model))
         return;
-    if (m_model) {
-        disconnect(m_model, nullptr, this, nullptr);
-        disconnect(m_model->atem(), nullptr, this, nullptr);
-    }
-    m_model = model;
-    if (m_model) {
-        for (auto signal : {&AppModel::auxCountChanged, &AppModel::auxNamesChanged})
-            connect(m_model, signal, this, &AuxListModel::sync);
+    if (model) {
+        for (auto signal : {&Show::auxCountChanged, &Show::auxNamesChanged})
+            m_model.connect(model->show(), signal, this, &AuxListModel::sync);
         // Default names come from the switcher's sources 8001 and up.
-        connect(m_model->atem(), &ATEMConnection::sourcesChanged, this, &AuxListModel::sync);
+        m_model.connect(model->atem(), &ATEMConnection::sourcesChanged, this, &AuxListModel::sync);
     }
     sync();
     emit modelChanged();
@@ -32,9 +25,9 @@ void AuxListModel::sync()
 {
     QList<Row> rows;
     if (m_model) {
-        const int n = std::clamp(m_model->auxCount(), 0, AppModel::maxAuxCount);
+        const int n = std::clamp(m_model->show()->auxCount(), 0, Show::maxAuxCount);
         for (int i = 0; i < n; ++i)
-            rows.append({m_model->auxNames().value(i), m_model->defaultAuxName(i), m_model->auxName(i)});
+            rows.append({m_model->show()->auxNames().value(i), m_model->defaultAuxName(i), m_model->auxName(i)});
     }
     const int old = int(m_rows.size());
     const int common = std::min(old, int(rows.size()));
@@ -86,7 +79,7 @@ void AuxListModel::rename(int index, const QString &text)
     if (!m_model || index < 0 || index >= m_rows.size())
         return;
     // Typing during one visit of the field is one undo step.
-    EditScope step(m_model->history(), QStringLiteral("Ausgang benennen"),
-                   QStringLiteral("aux:%1:%2").arg(index).arg(m_model->history()->visit()));
-    m_model->setAuxName(index, text);
+    EditScope step(m_model->show()->history(), QStringLiteral("Ausgang benennen"),
+                   QStringLiteral("aux:%1:%2").arg(index).arg(m_model->show()->history()->visit()));
+    m_model->show()->setAuxName(index, text);
 }

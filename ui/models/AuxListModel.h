@@ -5,17 +5,19 @@
 // so a name field being typed into keeps its cursor; a new count inserts or removes
 // rows at the end.
 
+#include "AppModel.h"
+#include "Binding.h"
+
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-class AppModel;
 
 class AuxListModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *model READ modelObject WRITE setModelObject NOTIFY modelChanged)
+    Q_PROPERTY(AppModel *model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
@@ -27,9 +29,7 @@ public:
     };
 
     explicit AuxListModel(QObject *parent = nullptr);
-
-    QObject *modelObject() const;
-    void setModelObject(QObject *model);
+    AppModel *model() const { return m_model; }
     void setModel(AppModel *model);
     int count() const { return int(m_rows.size()); }
 
@@ -54,6 +54,6 @@ private:
     };
     void sync();
 
-    QPointer<AppModel> m_model;
+    Binding<AppModel> m_model;
     QList<Row> m_rows;
 };

@@ -2,22 +2,23 @@
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
-#include "AppModelSupport.h"
 #include "EditHistory.h"
 #include "Palette.h"
+#include "QmlValues.h"
 #include "RolavoClient.h"
+#include "Show.h"
 
 #include <QSet>
 
 #include <algorithm>
 #include <numeric>
 
-using AppModelSupport::sourceIdFrom;
-using AppModelSupport::variant;
+using QmlValues::sourceIdFrom;
 
 namespace {
 
-QVariant variant(const std::optional<quint16> &v) { return v ? QVariant(int(*v)) : QVariant(); }
+template <typename T>
+QVariant variant(const std::optional<T> &v) { return QmlValues::toVariant(v); }
 
 // Blanks for titles: every Unicode space separator and the tab; line breaks are text.
 bool onlyBlanks(const QString &text)
@@ -32,30 +33,25 @@ bool onlyBlanks(const QString &text)
 
 SceneListModel::SceneListModel(QObject *parent) : QAbstractListModel(parent) {}
 
-QObject *SceneListModel::modelObject() const { return m_model; }
-
-void SceneListModel::setModelObject(QObject *model) { setModel(qobject_cast<AppModel *>(model)); }
-
 void SceneListModel::setModel(AppModel *model)
 {
     if (model == m_model)
         return;
-    if (m_model)
-        disconnect(m_model, nullptr, this, nullptr);
     beginResetModel();
-    m_model = model;
-    m_rows = model ? model->scenes() : QList<ShowScene>{};
+    m_model.reset(model);
+    m_rows = model ? model->show()->scenes() : QList<ShowScene>{};
     m_derived.clear();
     for (const ShowScene &s : m_rows)
         m_derived.append(Derived{});
     endResetModel();
-    if (m_model) {
-        connect(m_model, &AppModel::scenesChanged, this, &SceneListModel::syncScenes);
+    if (model) {
+        m_model.connect(model->show(), &Show::scenesChanged, this, &SceneListModel::syncScenes);
         // Whatever the derived roles read: the link's state, the cue client, names.
-        for (auto signal : {&AppModel::firingChanged, &AppModel::namesChanged,
-                            &AppModel::auxCountChanged, &AppModel::auxNamesChanged})
-            connect(m_model, signal, this, &SceneListModel::refreshDerived);
-        connect(m_model->atem(), &ATEMConnection::sourcesChanged, this, &SceneListModel::refreshDerived);
+        for (auto signal : {&AppModel::firingChanged, &AppModel::namesChanged})
+            m_model.connect(model, signal, this, &SceneListModel::refreshDerived);
+        for (auto signal : {&Show::auxCountChanged, &Show::auxNamesChanged})
+            m_model.connect(model->show(), signal, this, &SceneListModel::refreshDerived);
+        m_model.connect(model->atem(), &ATEMConnection::sourcesChanged, this, &SceneListModel::refreshDerived);
     }
     refreshDerived();
     emit modelChanged();
@@ -157,7 +153,7 @@ void SceneListModel::syncScenes()
 {
     if (!m_model)
         return;
-    const QList<ShowScene> &next = m_model->scenes();
+    const QList<ShowScene> &next = m_model->show()->scenes();
     const int oldCount = int(m_rows.size());
 
     QSet<QUuid> nextIds;
@@ -271,11 +267,11 @@ SceneListModel::Derived SceneListModel::derive(const ShowScene &s, int number) c
     };
     d.routes.append(route(QStringLiteral("prg"), s.program,
                           s.program ? m_model->name(*s.program) : QString(), QStringLiteral("PRG"), false));
-    for (int i = 0; i < m_model->auxCount(); ++i) {
+    for (int i = 0; i < m_model->show()->auxCount(); ++i) {
         const auto it = s.aux.constFind(i);
         const std::optional<quint16> source =
             it != s.aux.constEnd() ? std::optional<quint16>(*it) : std::nullopt;
-        const QString stored = m_model->auxNames().value(i);
+        const QString stored = m_model->show()->auxNames().value(i);
         const QString target = onlyBlanks(stored) ? m_model->defaultAuxName(i) : stored;
         d.routes.append(route(QStringLiteral("aux%1").arg(i), source,
                               source ? m_model->name(*source) : QString(), target, false));
@@ -364,14 +360,14 @@ void SceneListModel::edit(int row, const QString &step, const std::function<void
 {
     if (!m_model || row < 0 || row >= m_rows.size())
         return;
-    EditScope scope(m_model->history(), step, mergeKey);
+    EditScope scope(m_model->show()->history(), step, mergeKey);
     // The model's copy, not the row's: the two are the same after every sync.
-    const auto current = m_model->scene(m_rows.at(row).id);
+    const auto current = m_model->show()->scene(m_rows.at(row).id);
     if (!current)
         return;
     ShowScene s = *current;
     change(s);
-    m_model->updateScene(s);
+    m_model->show()->updateScene(s);
 }
 
 void SceneListModel::setName(int row, const QString &name)
@@ -380,7 +376,7 @@ void SceneListModel::setName(int row, const QString &name)
         return;
     // Typing during one visit of the field is one undo step.
     edit(row, QStringLiteral("Name ändern"), [&](ShowScene &s) { s.name = name; },
-         QStringLiteral("name:%1:%2").arg(uuidText(m_rows.at(row).id)).arg(m_model->history()->visit()));
+         QStringLiteral("name:%1:%2").arg(uuidText(m_rows.at(row).id)).arg(m_model->show()->history()->visit()));
 }
 
 void SceneListModel::setIcon(int row, const QString &icon)
@@ -447,31 +443,31 @@ void SceneListModel::setRoute(int row, const QString &routeId, const QVariant &s
 {
     if (!m_model || row < 0 || row >= m_rows.size())
         return;
-    m_model->setRoute(m_rows.at(row).id, routeId, sourceIdFrom(source));
+    m_model->show()->setRoute(m_rows.at(row).id, routeId, sourceIdFrom(source));
 }
 
 void SceneListModel::addScene()
 {
     if (m_model)
-        m_model->addScene();
+        m_model->show()->addScene();
 }
 
 void SceneListModel::duplicate(int row)
 {
     if (const auto s = sceneAt(row); s && m_model)
-        m_model->duplicate(*s);
+        m_model->show()->duplicate(*s);
 }
 
 void SceneListModel::moveBy(int row, int by)
 {
     if (const auto s = sceneAt(row); s && m_model)
-        m_model->move(*s, by);
+        m_model->show()->move(*s, by);
 }
 
 void SceneListModel::remove(int row)
 {
     if (const auto s = sceneAt(row); s && m_model)
-        m_model->deleteScene(*s);
+        m_model->show()->deleteScene(*s);
 }
 
 bool SceneListModel::moveBefore(const QString &id, const QString &beforeId)
@@ -480,7 +476,7 @@ bool SceneListModel::moveBefore(const QString &id, const QString &beforeId)
     const QUuid b = QUuid::fromString(beforeId);
     if (!m_model || rowOf(a) < 0 || rowOf(b) < 0)
         return false;
-    m_model->moveScene(a, b);
+    m_model->show()->moveScene(a, b);
     return true;
 }
 
@@ -489,7 +485,7 @@ bool SceneListModel::place(const QString &id, int col, int row)
     const QUuid a = QUuid::fromString(id);
     if (!m_model || rowOf(a) < 0 || col < 0 || row < 0)
         return false;
-    m_model->place(a, col, row);
+    m_model->show()->place(a, col, row);
     return true;
 }
 

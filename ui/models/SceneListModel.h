@@ -23,12 +23,13 @@
 #include <optional>
 
 #include "AppModel.h"
+#include "Binding.h"
 
 class SceneListModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *model READ modelObject WRITE setModelObject NOTIFY modelChanged)
+    Q_PROPERTY(AppModel *model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     // Whether any scene of the show has a cue: every tile then reserves a cue row.
     Q_PROPERTY(bool anySceneHasCue READ anySceneHasCue NOTIFY anySceneHasCueChanged)
@@ -59,9 +60,7 @@ public:
     Q_ENUM(Role)
 
     explicit SceneListModel(QObject *parent = nullptr);
-
-    QObject *modelObject() const;
-    void setModelObject(QObject *model);
+    AppModel *model() const { return m_model; }
     void setModel(AppModel *model);
     AppModel *appModel() const { return m_model; }
 
@@ -134,7 +133,7 @@ private:
     void edit(int row, const QString &step, const std::function<void(ShowScene &)> &change,
               const QString &mergeKey = {});
 
-    QPointer<AppModel> m_model;
+    Binding<AppModel> m_model;
     QList<ShowScene> m_rows;
     QList<Derived> m_derived;
     bool m_anyCue = false;

@@ -2,25 +2,18 @@
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
+#include "Show.h"
 #include "EditorRules.h"
 
 SourceListModel::SourceListModel(QObject *parent) : QAbstractListModel(parent) {}
 
-QObject *SourceListModel::modelObject() const { return m_model; }
-void SourceListModel::setModelObject(QObject *model) { setModel(qobject_cast<AppModel *>(model)); }
-
 void SourceListModel::setModel(AppModel *model)
 {
-    if (model == m_model)
+    if (!m_model.reset(model))
         return;
-    if (m_model) {
-        disconnect(m_model, nullptr, this, nullptr);
-        disconnect(m_model->atem(), nullptr, this, nullptr);
-    }
-    m_model = model;
-    if (m_model) {
-        connect(m_model, &AppModel::namesChanged, this, &SourceListModel::rebuild);
-        connect(m_model->atem(), &ATEMConnection::mpStillChanged, this, &SourceListModel::rebuild);
+    if (model) {
+        m_model.connect(model, &AppModel::namesChanged, this, &SourceListModel::rebuild);
+        m_model.connect(model->atem(), &ATEMConnection::mpStillChanged, this, &SourceListModel::rebuild);
     }
     rebuild();
     emit modelChanged();
@@ -75,7 +68,7 @@ SourceListModel::Row SourceListModel::rowFor(quint16 id, const QString &longName
     r.name = m_model->name(id);
     r.longName = longName;
     r.icon = m_model->icon(id);
-    r.ownName = m_model->sourceNames().contains(id);
+    r.ownName = m_model->show()->sourceNames().contains(id);
     if (id >= 3000 && id <= 3999) {
         const auto &stills = m_model->atem()->mpStill();
         const auto it = stills.constFind(EditorRules::mediaPlayerIndex(id));

@@ -5,18 +5,20 @@
 // switcher, the known sources and the operator's own names: an edit signals the rows
 // it changed, a new catalogue resets the list.
 
+#include "AppModel.h"
+#include "Binding.h"
+
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-class AppModel;
 struct ATEMSource;
 
 class SourceListModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *model READ modelObject WRITE setModelObject NOTIFY modelChanged)
+    Q_PROPERTY(AppModel *model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(Section section READ section WRITE setSection NOTIFY sectionChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
@@ -42,9 +44,7 @@ public:
     };
 
     explicit SourceListModel(QObject *parent = nullptr);
-
-    QObject *modelObject() const;
-    void setModelObject(QObject *model);
+    AppModel *model() const { return m_model; }
     void setModel(AppModel *model);
     Section section() const { return m_section; }
     void setSection(Section section);
@@ -76,7 +76,7 @@ private:
     Row rowFor(quint16 id, const QString &longName) const;
     void rebuild();
 
-    QPointer<AppModel> m_model;
+    Binding<AppModel> m_model;
     Section m_section = Catalog;
     QList<quint16> m_ids;
     QList<Row> m_rows;

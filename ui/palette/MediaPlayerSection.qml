@@ -18,7 +18,7 @@ ColumnLayout {
     }
     UploadStatus {
         id: uploadStatus
-        model: OrvellaApp.model
+        uploader: OrvellaApp.stills
     }
 
     // The player the dialogs are about.

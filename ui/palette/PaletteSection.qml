@@ -59,7 +59,7 @@ ColumnLayout {
                     visible: chip.hasOwnName
                     enabled: chip.hasOwnName
                     height: visible ? implicitHeight : 0
-                    onTriggered: OrvellaApp.model.setSourceNameValue(chip.sourceId, null)
+                    onTriggered: OrvellaApp.show.renameSource(chip.sourceId, "")
                 }
             }
         }

@@ -64,7 +64,7 @@ Rectangle {
                 Text {
                     objectName: "namesNote"
                     visible: root.atem.statusKind !== 3
-                    text: root.model.knownSources.length > 0 ? "Namen vom letzten Verbinden."
+                    text: OrvellaApp.show.knownSourceCount > 0 ? "Namen vom letzten Verbinden."
                                                              : "Standardnamen – echte Namen kommen vom Mischer."
                     textFormat: Text.PlainText
                     color: Theme.orange
@@ -140,7 +140,7 @@ Rectangle {
                             Accessible.name: "Name für " + auxRow.defaultName
                             Layout.fillWidth: true
                             onTextEdited: root.auxes.rename(auxRow.auxIndex, text)
-                            onActiveFocusChanged: if (activeFocus) root.model.newFieldVisit()
+                            onActiveFocusChanged: if (activeFocus) OrvellaApp.show.newFieldVisit()
                             background: Rectangle {
                                 implicitHeight: 24
                                 radius: 5
@@ -166,7 +166,7 @@ Rectangle {
         title: "Quelle umbenennen"
         onOpened: { renameField.forceActiveFocus(); renameField.selectAll() }
         onAccepted: {
-            if (root.renaming >= 0) root.model.setSourceNameValue(root.renaming, EditorRules.trimmedOrNull(root.renameText))
+            if (root.renaming >= 0) OrvellaApp.show.renameSource(root.renaming, EditorRules.trimmedOrNull(root.renameText) ?? "")
             root.renaming = -1
         }
         onRejected: root.renaming = -1

@@ -1,8 +1,8 @@
 #include "EditorRules.h"
 
-#include "AppModelSupport.h"
 #include "Palette.h"
 #include "Preferences.h"
+#include "ShowScene.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -67,7 +67,7 @@ QString EditorRules::cueText(const QVariant &number, const QString &title)
 
 QVariant EditorRules::trimmedOrNull(const QString &text)
 {
-    const QString trimmed = AppModelSupport::trimBlanks(text);
+    const QString trimmed = trimBlanks(text);
     return trimmed.isEmpty() ? QVariant() : QVariant(trimmed);
 }
 

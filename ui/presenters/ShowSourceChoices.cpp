@@ -7,19 +7,12 @@ ShowSourceChoices::ShowSourceChoices(QObject *parent)
 {
 }
 
-QObject *ShowSourceChoices::modelObject() const { return m_model.data(); }
-
-void ShowSourceChoices::setModelObject(QObject *model) { setModel(qobject_cast<AppModel *>(model)); }
-
 void ShowSourceChoices::setModel(AppModel *model)
 {
-    if (model == m_model)
+    if (!m_model.reset(model))
         return;
-    if (m_model)
-        disconnect(m_model, nullptr, this, nullptr);
-    m_model = model;
     if (model)
-        connect(model, &AppModel::namesChanged, this, &ShowSourceChoices::update);
+        m_model.connect(model, &AppModel::namesChanged, this, &ShowSourceChoices::update);
     emit modelChanged();
     update();
 }

@@ -4,18 +4,20 @@
 // program row only the switcher inputs below 7000, for an aux row every choice. One
 // object serves every tile of the page and follows the names as they change.
 
+#include "AppModel.h"
+#include "Binding.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-class AppModel;
 
 class ShowSourceChoices : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *model READ modelObject WRITE setModelObject NOTIFY modelChanged)
+    Q_PROPERTY(AppModel *model READ model WRITE setModel NOTIFY modelChanged)
     // Lists of {id, name}, in the order of the model's choices.
     Q_PROPERTY(QVariantList program READ program NOTIFY choicesChanged)
     Q_PROPERTY(QVariantList aux READ aux NOTIFY choicesChanged)
@@ -25,9 +27,7 @@ public:
 
     // Program takes only ids below this (no aux-only sources such as 10010 or 9001).
     static constexpr int programBelow = 7000;
-
-    QObject *modelObject() const;
-    void setModelObject(QObject *model);
+    AppModel *model() const { return m_model; }
     void setModel(AppModel *model);
 
     QVariantList program() const { return m_program; }
@@ -40,7 +40,7 @@ signals:
 private:
     void update();
 
-    QPointer<AppModel> m_model;
+    Binding<AppModel> m_model;
     QVariantList m_program;
     QVariantList m_aux;
 };

@@ -3,6 +3,7 @@
 #include "ATEMConnection.h"
 #include "AppModel.h"
 #include "RolavoClient.h"
+#include "Show.h"
 
 #include <tuple>
 
@@ -11,30 +12,20 @@ ShowStatus::ShowStatus(QObject *parent)
 {
 }
 
-QObject *ShowStatus::modelObject() const { return m_model.data(); }
-
-void ShowStatus::setModelObject(QObject *model) { setModel(qobject_cast<AppModel *>(model)); }
-
 void ShowStatus::setModel(AppModel *model)
 {
-    if (model == m_model)
+    if (!m_model.reset(model))
         return;
-    if (m_model) {
-        disconnect(m_model, nullptr, this, nullptr);
-        disconnect(m_model->atem(), nullptr, this, nullptr);
-        disconnect(m_model->rolavo(), nullptr, this, nullptr);
-    }
-    m_model = model;
     if (model) {
-        for (auto signal : {&AppModel::namesChanged, &AppModel::auxCountChanged, &AppModel::auxNamesChanged,
-                            &AppModel::scenesChanged})
-            connect(model, signal, this, &ShowStatus::update);
+        m_model.connect(model, &AppModel::namesChanged, this, &ShowStatus::update);
+        for (auto signal : {&Show::auxCountChanged, &Show::auxNamesChanged, &Show::scenesChanged})
+            m_model.connect(model->show(), signal, this, &ShowStatus::update);
         ATEMConnection *atem = model->atem();
         for (auto signal : {&ATEMConnection::statusChanged, &ATEMConnection::programChanged,
                             &ATEMConnection::previewChanged, &ATEMConnection::auxChanged,
                             &ATEMConnection::sourcesChanged})
-            connect(atem, signal, this, &ShowStatus::update);
-        connect(model->rolavo(), &RolavoClient::onlineChanged, this, &ShowStatus::update);
+            m_model.connect(atem, signal, this, &ShowStatus::update);
+        m_model.connect(model->rolavo(), &RolavoClient::onlineChanged, this, &ShowStatus::update);
     }
     emit modelChanged();
     update();
@@ -59,14 +50,14 @@ void ShowStatus::update()
         };
         programName = nameOf(atem->program());
         previewName = nameOf(atem->preview());
-        for (int i = 0; i < model->auxCount(); ++i) {
+        for (int i = 0; i < model->show()->auxCount(); ++i) {
             const auto it = atem->aux().constFind(i);
             auxTiles.append(QVariantMap{
                 {QStringLiteral("label"), model->auxName(i).toUpper()},
                 {QStringLiteral("value"), nameOf(it != atem->aux().constEnd() ? std::optional(*it) : std::nullopt)},
             });
         }
-        cueTileVisible = model->rolavo()->online() || model->anySceneHasCue();
+        cueTileVisible = model->rolavo()->online() || model->show()->anySceneHasCue();
     }
     const auto now = std::tie(bannerVisible, bannerText, programName, previewName, auxTiles, cueTileVisible);
     if (now == std::tie(m_bannerVisible, m_bannerText, m_programName, m_previewName, m_auxTiles, m_cueTileVisible))

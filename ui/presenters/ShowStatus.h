@@ -5,18 +5,20 @@
 // whether the cue tile is there). Follows the model, the switcher link and the cue
 // client as they publish.
 
+#include "AppModel.h"
+#include "Binding.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-class AppModel;
 
 class ShowStatus : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *model READ modelObject WRITE setModelObject NOTIFY modelChanged)
+    Q_PROPERTY(AppModel *model READ model WRITE setModel NOTIFY modelChanged)
     // The banner over the page while the switcher is not connected.
     Q_PROPERTY(bool bannerVisible READ bannerVisible NOTIFY statusChanged)
     Q_PROPERTY(QString bannerText READ bannerText NOTIFY statusChanged)
@@ -30,9 +32,7 @@ class ShowStatus : public QObject
 
 public:
     explicit ShowStatus(QObject *parent = nullptr);
-
-    QObject *modelObject() const;
-    void setModelObject(QObject *model);
+    AppModel *model() const { return m_model; }
     void setModel(AppModel *model);
 
     bool bannerVisible() const { return m_bannerVisible; }
@@ -49,7 +49,7 @@ signals:
 private:
     void update();
 
-    QPointer<AppModel> m_model;
+    Binding<AppModel> m_model;
     bool m_bannerVisible = false;
     QString m_bannerText;
     QString m_programName;

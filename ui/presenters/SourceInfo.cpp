@@ -2,18 +2,12 @@
 
 #include "AppModel.h"
 
-QObject *SourceInfo::modelObject() const { return m_model; }
-
-void SourceInfo::setModelObject(QObject *model)
+void SourceInfo::setModel(AppModel *model)
 {
-    auto *m = qobject_cast<AppModel *>(model);
-    if (m == m_model)
+    if (!m_model.reset(model))
         return;
-    if (m_model)
-        disconnect(m_model, nullptr, this, nullptr);
-    m_model = m;
-    if (m_model)
-        connect(m_model, &AppModel::namesChanged, this, &SourceInfo::update);
+    if (model)
+        m_model.connect(model, &AppModel::namesChanged, this, &SourceInfo::update);
     emit inputChanged();
     update();
 }

@@ -3,26 +3,27 @@
 // What a chip shows for one source: its display name and symbol, following renames
 // and the switcher. sourceId −1 is no source.
 
+#include "AppModel.h"
+#include "Binding.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-class AppModel;
 
 class SourceInfo : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *model READ modelObject WRITE setModelObject NOTIFY inputChanged)
+    Q_PROPERTY(AppModel *model READ model WRITE setModel NOTIFY inputChanged)
     Q_PROPERTY(int sourceId READ sourceId WRITE setSourceId NOTIFY inputChanged)
     Q_PROPERTY(QString name READ name NOTIFY changed)
     Q_PROPERTY(QString icon READ icon NOTIFY changed)
 
 public:
     explicit SourceInfo(QObject *parent = nullptr) : QObject(parent) {}
-
-    QObject *modelObject() const;
-    void setModelObject(QObject *model);
+    AppModel *model() const { return m_model; }
+    void setModel(AppModel *model);
     int sourceId() const { return m_id; }
     void setSourceId(int id);
 
@@ -36,7 +37,7 @@ signals:
 private:
     void update();
 
-    QPointer<AppModel> m_model;
+    Binding<AppModel> m_model;
     int m_id = -1;
     QString m_name;
     QString m_icon;

@@ -1,91 +1,50 @@
 #include "UploadStatus.h"
 
-#include "ATEMConnection.h"
-#include "AppModel.h"
-
 #include <QUrl>
 
-QObject *UploadStatus::modelObject() const { return m_model; }
-
-void UploadStatus::setModelObject(QObject *model)
+void UploadStatus::setUploader(StillUploader *uploader)
 {
-    auto *m = qobject_cast<AppModel *>(model);
-    if (m == m_model)
+    if (!m_uploader.reset(uploader))
         return;
-    if (m_model) {
-        disconnect(m_model, nullptr, this, nullptr);
-        disconnect(m_model->atem(), nullptr, this, nullptr);
-    }
-    m_model = m;
-    if (m_model) {
-        connect(m_model, &AppModel::uploadErrorChanged, this, &UploadStatus::changed);
-        ATEMConnection *atem = m_model->atem();
-        for (auto signal : {&ATEMConnection::statusChanged, &ATEMConnection::uploadProgressChanged,
-                            &ATEMConnection::uploadMessageChanged, &ATEMConnection::uploadFailedChanged,
-                            &ATEMConnection::videoModeChanged, &ATEMConnection::mpStillChanged})
-            connect(atem, signal, this, &UploadStatus::changed);
-    }
-    emit modelChanged();
+    if (uploader)
+        m_uploader.connect(uploader, &StillUploader::changed, this, &UploadStatus::changed);
+    emit uploaderChanged();
     emit changed();
 }
 
-bool UploadStatus::canUpload() const
-{
-    return m_model && m_model->atem()->status().kind == LinkStatus::connected && !uploading();
-}
+bool UploadStatus::canUpload() const { return m_uploader && m_uploader->canUpload(); }
 
-bool UploadStatus::uploading() const
-{
-    return m_model && m_model->atem()->uploadProgress().has_value();
-}
+bool UploadStatus::uploading() const { return m_uploader && m_uploader->uploading(); }
 
-double UploadStatus::progress() const
-{
-    return m_model ? m_model->atem()->uploadProgress().value_or(0.0) : 0.0;
-}
+double UploadStatus::progress() const { return m_uploader ? m_uploader->progress() : 0.0; }
 
 QString UploadStatus::line() const
 {
-    if (!m_model)
+    if (!m_uploader)
         return hint();
-    const ATEMConnection *atem = m_model->atem();
     if (uploading())
-        return atem->uploadMessage().value_or(QString());
-    if (const auto error = m_model->uploadError())
-        return *error;
-    if (const auto message = atem->uploadMessage())
-        return *message;
-    return hint();
+        return m_uploader->message();
+    const QString message = m_uploader->message();
+    return message.isEmpty() ? hint() : message;
 }
 
 QString UploadStatus::tone() const
 {
-    if (!m_model)
+    if (!m_uploader)
         return QStringLiteral("hint");
-    const ATEMConnection *atem = m_model->atem();
     if (uploading())
         return QStringLiteral("progress");
-    if (m_model->uploadError())
-        return QStringLiteral("error");
-    if (atem->uploadMessage())
-        return atem->uploadFailed() ? QStringLiteral("error") : QStringLiteral("ok");
-    return QStringLiteral("hint");
+    if (m_uploader->message().isEmpty())
+        return QStringLiteral("hint");
+    return m_uploader->failed() ? QStringLiteral("error") : QStringLiteral("ok");
 }
 
-QSize UploadStatus::videoSize() const
-{
-    return m_model ? m_model->atem()->videoPixelSize() : QSize();
-}
+QSize UploadStatus::videoSize() const { return m_uploader ? m_uploader->videoSize() : QSize(); }
 
-int UploadStatus::slotFor(int mp) const
-{
-    return m_model ? m_model->atem()->mpStill().value(mp, mp) : mp;
-}
+int UploadStatus::slotFor(int mp) const { return m_uploader ? m_uploader->slotFor(mp) : mp; }
 
 void UploadStatus::upload(const QUrl &file, int mp)
 {
-    if (!m_model)
-        return;
-    m_model->setUploadError(std::nullopt);
-    m_model->uploadImage(file.isLocalFile() ? file.toLocalFile() : file.toString(), mp);
+    if (m_uploader)
+        m_uploader->uploadImage(file.isLocalFile() ? file.toLocalFile() : file.toString(), mp);
 }

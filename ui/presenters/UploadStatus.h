@@ -1,8 +1,7 @@
 #pragma once
 
-// The media players' state for the views: whether a still can be put into a player now
-// (connected, no transfer running), the status line under the players, and the still
-// slot a player's upload replaces.
+// The media players' status line for the views: the still uploader's state in the words
+// and tones the palette shows, with the hint when there is nothing else to say.
 
 #include <QObject>
 #include <QPointer>
@@ -10,18 +9,19 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-class AppModel;
+#include "Binding.h"
+#include "StillUploader.h"
+
 
 class UploadStatus : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *model READ modelObject WRITE setModelObject NOTIFY modelChanged)
+    Q_PROPERTY(StillUploader *uploader READ uploader WRITE setUploader NOTIFY uploaderChanged)
     Q_PROPERTY(bool canUpload READ canUpload NOTIFY changed)
     Q_PROPERTY(bool uploading READ uploading NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
-    // The status line: while uploading the link's message; otherwise the model's
-    // error, the link's message, or the hint. `tone`: "error", "ok", "hint" or "progress".
+    // The status line: the uploader's message, or the hint when it has none. `tone`: "error", "ok", "hint" or "progress".
     Q_PROPERTY(QString line READ line NOTIFY changed)
     Q_PROPERTY(QString tone READ tone NOTIFY changed)
     Q_PROPERTY(QSize videoSize READ videoSize NOTIFY changed)
@@ -29,8 +29,8 @@ class UploadStatus : public QObject
 public:
     explicit UploadStatus(QObject *parent = nullptr) : QObject(parent) {}
 
-    QObject *modelObject() const;
-    void setModelObject(QObject *model);
+    StillUploader *uploader() const { return m_uploader; }
+    void setUploader(StillUploader *uploader);
 
     bool canUpload() const;
     bool uploading() const;
@@ -47,9 +47,9 @@ public:
     static QString hint() { return QStringLiteral("Bild aus dem Finder auf einen Media Player ziehen"); }
 
 signals:
-    void modelChanged();
+    void uploaderChanged();
     void changed();
 
 private:
-    QPointer<AppModel> m_model;
+    Binding<StillUploader> m_uploader;
 };

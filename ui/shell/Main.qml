@@ -6,6 +6,8 @@ import QtQuick.Controls
 ApplicationWindow {
     id: root
     readonly property QtObject model: OrvellaApp.model
+    readonly property ViewSettings view: OrvellaApp.view
+    readonly property Show show: OrvellaApp.show
 
     title: "KALOMIR Orvella"
     width: 1100
@@ -55,17 +57,17 @@ ApplicationWindow {
             title: "Bearbeiten"
             Action {
                 objectName: "actionUndo"
-                text: root.model.canUndo ? "Rückgängig: " + root.model.undoText : "Rückgängig"
+                text: root.show.canUndo ? "Rückgängig: " + root.show.undoText : "Rückgängig"
                 shortcut: "Ctrl+Z"
-                enabled: root.model.canUndo
-                onTriggered: root.model.undo()
+                enabled: root.show.canUndo
+                onTriggered: root.show.undo()
             }
             Action {
                 objectName: "actionRedo"
-                text: root.model.canRedo ? "Wiederholen: " + root.model.redoText : "Wiederholen"
+                text: root.show.canRedo ? "Wiederholen: " + root.show.redoText : "Wiederholen"
                 shortcut: "Ctrl+Shift+Z"
-                enabled: root.model.canRedo
-                onTriggered: root.model.redo()
+                enabled: root.show.canRedo
+                onTriggered: root.show.redo()
             }
         }
         ShellMenu {
@@ -74,19 +76,19 @@ ApplicationWindow {
                 objectName: "actionEditor"
                 text: "Szenen bauen"
                 shortcut: "Ctrl+E"
-                onTriggered: root.model.page = "editor"
+                onTriggered: root.view.page = "editor"
             }
             Action {
                 objectName: "actionShow"
                 text: "Show"
                 shortcut: "Ctrl+R"
-                onTriggered: root.model.page = "show"
+                onTriggered: root.view.page = "show"
             }
             Action {
                 objectName: "actionShowMode"
                 text: "Show: Tabelle / Buttons"
                 shortcut: "Ctrl+T"
-                onTriggered: root.model.showButtonsOnly = !root.model.showButtonsOnly
+                onTriggered: root.view.showButtonsOnly = !root.view.showButtonsOnly
             }
             MenuSeparator {
                 contentItem: Rectangle {
@@ -98,19 +100,19 @@ ApplicationWindow {
                 objectName: "actionZoomIn"
                 text: "Größer"
                 shortcut: "Ctrl++"
-                onTriggered: root.model.zoomIn()
+                onTriggered: root.view.zoomIn()
             }
             Action {
                 objectName: "actionZoomOut"
                 text: "Kleiner"
                 shortcut: "Ctrl+-"
-                onTriggered: root.model.zoomOut()
+                onTriggered: root.view.zoomOut()
             }
             Action {
                 objectName: "actionZoomReset"
                 text: "Originalgröße"
                 shortcut: "Ctrl+0"
-                onTriggered: root.model.resetZoom()
+                onTriggered: root.view.resetZoom()
             }
         }
         ShellMenu {
@@ -182,7 +184,7 @@ ApplicationWindow {
     // Keyboards without a plus key of their own reach "Größer" as Ctrl and =.
     Shortcut {
         sequence: "Ctrl+="
-        onActivated: root.model.zoomIn()
+        onActivated: root.view.zoomIn()
     }
 
     RootView {

@@ -7,7 +7,7 @@ import QtQuick.Controls
 Rectangle {
     id: root
     required property bool compact
-    required property QtObject model
+    required property ViewSettings view
 
     implicitWidth: root.compact ? 110 : 280
     implicitHeight: 24
@@ -27,7 +27,7 @@ Rectangle {
                 id: segment
                 required property var modelData
                 objectName: "segment_" + modelData.page
-                readonly property bool selected: root.model.page === modelData.page
+                readonly property bool selected: root.view.page === modelData.page
                 width: (root.width - 4) / 2
                 height: root.height - 4
                 hoverEnabled: true
@@ -35,7 +35,7 @@ Rectangle {
                 checkable: false
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.text
-                onClicked: root.model.page = modelData.page
+                onClicked: root.view.page = modelData.page
                 background: Rectangle {
                     radius: 5
                     color: segment.selected ? "#5a5a5e" : segment.hovered ? Theme.primaryAt(0.06) : "transparent"

@@ -6,6 +6,8 @@ import QtQuick.Layouts
 Rectangle {
     id: root
     readonly property QtObject model: OrvellaApp.model
+    readonly property ViewSettings view: OrvellaApp.view
+    readonly property Show show: OrvellaApp.show
     readonly property bool compact: width < 860
 
     color: Theme.window
@@ -16,7 +18,7 @@ Rectangle {
         TopBar {
             objectName: "topBar"
             compact: root.compact
-            model: root.model
+            view: root.view
             Layout.fillWidth: true
         }
         Rectangle {
@@ -27,12 +29,12 @@ Rectangle {
         // While the show cannot be written: said at once, on both pages.
         Rectangle {
             objectName: "saveBanner"
-            visible: root.model.saveError.length > 0
+            visible: root.show.saveError.length > 0
             color: Theme.alpha(Theme.orange, 0.25)
             implicitHeight: saveRow.implicitHeight + 16
             Layout.fillWidth: true
             Accessible.role: Accessible.AlertMessage
-            Accessible.name: root.model.saveError
+            Accessible.name: root.show.saveError
             Row {
                 id: saveRow
                 x: 8
@@ -46,7 +48,7 @@ Rectangle {
                 }
                 Text {
                     objectName: "saveBannerText"
-                    text: root.model.saveError
+                    text: root.show.saveError
                     textFormat: Text.PlainText
                     color: Theme.primary
                     font.pixelSize: Theme.fontSize
@@ -58,7 +60,7 @@ Rectangle {
             objectName: "page"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: root.model.page === "editor" ? editorPage : showPage
+            sourceComponent: root.view.page === "editor" ? editorPage : showPage
         }
     }
     Component {

@@ -5,8 +5,8 @@ import Orvella.Ui
 PlainButton {
     id: root
     required property bool compact
-    required property QtObject model
-    readonly property bool buttonsOnly: root.model.showButtonsOnly
+    required property ViewSettings view
+    readonly property bool buttonsOnly: root.view.showButtonsOnly
 
     implicitWidth: content.implicitWidth + 18
     implicitHeight: 22
@@ -15,7 +15,7 @@ PlainButton {
         ? "Jetzt: nur Buttons – klicken für Tabellen-Ansicht (⌘T)"
         : "Jetzt: Tabelle – klicken für reine Buttons (⌘T)")
     Accessible.name: root.buttonsOnly ? "Buttons" : "Tabelle"
-    onClicked: root.model.showButtonsOnly = !root.model.showButtonsOnly
+    onClicked: root.view.showButtonsOnly = !root.view.showButtonsOnly
 
     contentItem: Item {
         Row {

@@ -6,7 +6,7 @@ import QtQuick.Layouts
 Rectangle {
     id: root
     required property bool compact
-    required property QtObject model
+    required property ViewSettings view
 
     color: Theme.bar
     implicitHeight: row.implicitHeight + 2 * (root.compact ? 6 : 10)
@@ -56,19 +56,19 @@ Rectangle {
         PageSwitch {
             objectName: "pageSwitch"
             compact: root.compact
-            model: root.model
+            view: root.view
             Layout.preferredWidth: implicitWidth
         }
         ZoomButtons {
             objectName: "zoomButtons"
-            visible: root.model.page === "editor"
-            model: root.model
+            visible: root.view.page === "editor"
+            view: root.view
         }
         ShowModeButton {
             objectName: "showModeButton"
-            visible: root.model.page !== "editor"
+            visible: root.view.page !== "editor"
             compact: root.compact
-            model: root.model
+            view: root.view
         }
         Item {
             Layout.fillWidth: true

@@ -4,7 +4,7 @@ import Orvella.Ui
 // Minus, percentage and plus for the editor's scale, on one rounded plate.
 Rectangle {
     id: root
-    required property QtObject model
+    required property ViewSettings view
 
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight
@@ -16,11 +16,11 @@ Rectangle {
         PlainButton {
             objectName: "zoomOut"
             width: 26; height: 22
-            enabled: root.model.canZoomOut
+            enabled: root.view.canZoomOut
             toolTip: ViewHelpers.shortcutHint("Verkleinern (⌘−)")
             Accessible.name: "Verkleinern"
             contentItem: SymbolIcon { symbol: "minus"; size: 16 }
-            onClicked: root.model.zoomOut()
+            onClicked: root.view.zoomOut()
         }
         PlainButton {
             objectName: "zoomReset"
@@ -28,7 +28,7 @@ Rectangle {
             toolTip: ViewHelpers.shortcutHint("Zurück auf 100 % (⌘0)")
             contentItem: Text {
                 objectName: "zoomLabel"
-                text: ViewHelpers.zoomLabel(root.model.editorZoom)
+                text: ViewHelpers.zoomLabel(root.view.editorZoom)
                 textFormat: Text.PlainText
                 color: Theme.primary
                 font.pixelSize: 11
@@ -36,16 +36,16 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
-            onClicked: root.model.resetZoom()
+            onClicked: root.view.resetZoom()
         }
         PlainButton {
             objectName: "zoomIn"
             width: 26; height: 22
-            enabled: root.model.canZoomIn
+            enabled: root.view.canZoomIn
             toolTip: ViewHelpers.shortcutHint("Vergrößern (⌘+)")
             Accessible.name: "Vergrößern"
             contentItem: SymbolIcon { symbol: "plus"; size: 16 }
-            onClicked: root.model.zoomIn()
+            onClicked: root.view.zoomIn()
         }
     }
 }

@@ -6,8 +6,10 @@ import Orvella.Ui
 Item {
     id: root
     required property QtObject model
+    required property ViewSettings view
+    required property Show show
     required property SceneListModel scenes
-    readonly property bool arranging: root.model.arranging
+    readonly property bool arranging: root.view.arranging
 
     clip: true
 
@@ -15,7 +17,7 @@ Item {
         id: geometry
         width: root.width
         height: root.height
-        showColumns: root.model.showColumns
+        showColumns: root.show.showColumns
         gridRows: cells.gridRows
         arranging: root.arranging
     }
@@ -33,7 +35,7 @@ Item {
         id: tileMetrics
         width: geometry.cellWidth
         height: geometry.cellHeight
-        auxCount: root.model.auxCount
+        auxCount: root.show.auxCount
         anySceneHasCue: root.scenes.anySceneHasCue
     }
     ShowSourceChoices {
@@ -66,7 +68,7 @@ Item {
                     metrics: tileMetrics
                     choices: sourceChoices
                     arranging: root.arranging
-                    buttonsOnly: root.model.showButtonsOnly
+                    buttonsOnly: root.view.showButtonsOnly
                     x: (col ?? 0) * (geometry.cellWidth + geometry.spacing)
                     y: Math.max(displayRow, 0) * (geometry.cellHeight + geometry.spacing)
                     width: geometry.cellWidth

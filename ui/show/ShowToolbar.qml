@@ -7,8 +7,9 @@ import Orvella.Ui
 // stepper and "Fertig" (also on Return).
 Rectangle {
     id: root
-    required property QtObject model
-    readonly property bool arranging: root.model.arranging
+    required property ViewSettings view
+    required property Show show
+    readonly property bool arranging: root.view.arranging
 
     color: root.arranging ? Theme.alpha(Theme.accent, 0.15) : "transparent"
     implicitHeight: row.implicitHeight + 12
@@ -48,13 +49,13 @@ Rectangle {
         ShowColumnStepper {
             objectName: "columnStepper"
             visible: root.arranging
-            value: root.model.showColumns
-            onStepped: value => root.model.showColumns = value
+            value: root.show.showColumns
+            onStepped: value => root.show.showColumns = value
         }
         ShowDoneButton {
             objectName: "doneButton"
             visible: root.arranging
-            onClicked: root.model.arranging = false
+            onClicked: root.view.arranging = false
         }
 
         PlainButton {
@@ -67,7 +68,7 @@ Rectangle {
             Accessible.role: Accessible.Button
             Accessible.name: text
             Accessible.description: toolTip
-            onClicked: root.model.arranging = true
+            onClicked: root.view.arranging = true
             contentItem: Item {
                 Row {
                     id: arrangeLabel
@@ -94,6 +95,6 @@ Rectangle {
     Shortcut {
         sequences: ["Return", "Enter"]
         enabled: root.arranging
-        onActivated: root.model.arranging = false
+        onActivated: root.view.arranging = false
     }
 }

@@ -7,12 +7,14 @@ import Orvella.Ui
 Rectangle {
     id: root
     readonly property QtObject model: OrvellaApp.model
+    readonly property ViewSettings view: OrvellaApp.view
+    readonly property Show show: OrvellaApp.show
 
     color: Theme.window
 
     // Every scene gets a place when the page comes up; arrange mode ends with the page.
-    Component.onCompleted: root.model.normalizeCells()
-    Component.onDestruction: root.model.arranging = false
+    Component.onCompleted: root.show.normalizeCells()
+    Component.onDestruction: root.view.arranging = false
 
     SceneListModel {
         id: sceneList
@@ -59,7 +61,8 @@ Rectangle {
 
         ShowToolbar {
             objectName: "showToolbar"
-            model: root.model
+            view: root.view
+            show: root.show
             Layout.fillWidth: true
         }
 
@@ -84,6 +87,8 @@ Rectangle {
             objectName: "showGrid"
             visible: sceneList.count > 0
             model: root.model
+            view: root.view
+            show: root.show
             scenes: sceneList
             Layout.fillWidth: true
             Layout.fillHeight: true

@@ -1,60 +1,27 @@
-// The model itself: construction, its published fields, the scene operations and the show file.
+// The show document: its fields, the scene operations, undo and the show file.
 
-#include "AppModel.h"
-#include "AppModelSupport.h"
+#include "Show.h"
 
-#include "ATEMConnection.h"
-#include "MixerDiscovery.h"
+#include "EditHistory.h"
 #include "Palette.h"
-#include "Preferences.h"
-#include "RolavoClient.h"
 #include "ShowFile.h"
 #include "ShowWriter.h"
-#include "EditHistory.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QPointer>
-#include <QStandardPaths>
-#include <QTimer>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
-#include <cstdio>
+#include <limits>
 
-using namespace AppModelSupport;
-
-// ---------------------------------------------------------------- construction
-
-AppModel::AppModel(QObject *parent) : AppModel(nullptr, parent) {}
-
-AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
+Show::Show(const QString &filePath, QObject *parent) : QObject(parent), m_fileURL(filePath)
 {
-    // 1. Fields from the preferences.
-    m_editorZoom = Preferences::editorZoom();
-    m_showButtonsOnly = Preferences::showButtonsOnly();
-
-    // 2. The services.
-    m_atem = new ATEMConnection(this);
-    m_discovery = discovery ? discovery : new MixerDiscovery(this);
-    m_discovery->setParent(this);
-    m_rolavo = new RolavoClient(this);
-
-    // 3. The show file, after the one-time adoption of a test build's show.
-    m_loading = true;
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                        + QStringLiteral("/KALOMIR Orvella");
-    m_fileURL = dir + QStringLiteral("/show.json");
-    QDir().mkpath(dir);
-    mergeRolavoTest(dir, m_fileURL);
-    // A save cut off at its very end left a full copy under a temporary name.
-    ShowFile::removeInterruptedWrites(m_fileURL);
-    m_uploadError.reset();
-
     m_saveRetry.setSingleShot(true);
     m_saveRetry.setInterval(saveRetryMs);
-    connect(&m_saveRetry, &QTimer::timeout, this, &AppModel::save);
+    connect(&m_saveRetry, &QTimer::timeout, this, &Show::save);
 
-    // 4. The show, with a cell for every scene; nothing is written during start-up.
+    // The show, with a cell for every scene; nothing is written while loading.
+    m_loading = true;
     load();
     normalizeCells();
     m_loading = false;
@@ -73,48 +40,19 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
             save();
         },
         this);
-    connect(m_history, &EditHistory::changed, this, &AppModel::historyChanged);
-
-    // Views learn of changes the model derives from the services.
-    connect(m_atem, &ATEMConnection::sourcesChanged, this, &AppModel::namesChanged);
-    for (auto signal : {&ATEMConnection::statusChanged, &ATEMConnection::programChanged,
-                        &ATEMConnection::auxChanged})
-        connect(m_atem, signal, this, &AppModel::firingChanged);
-    for (auto signal : {&RolavoClient::onlineChanged, &RolavoClient::onAirCueIDChanged,
-                        &RolavoClient::onAirBlockIDChanged, &RolavoClient::cuesChanged})
-        connect(m_rolavo, signal, this, &AppModel::firingChanged);
-    connect(this, &AppModel::scenesChanged, this, &AppModel::firingChanged);
-    connect(this, &AppModel::knownSourcesChanged, this, &AppModel::namesChanged);
-    connect(this, &AppModel::sourceNamesChanged, this, &AppModel::namesChanged);
-
-    // 5. Each connect brings the switcher's inputs and aux count into the show.
-    QPointer<AppModel> self(this);
-    m_atem->setOnReady([self] {
-        if (self)
-            self->mixerReady();
-    });
-
-    // 6, 7. Browsing and cue polling.
-    m_discovery->start();
-    if (!m_rolavo->timer())
-        m_rolavo->startPolling();
-
-    // 8.
-    applyStartOptions();
+    connect(m_history, &EditHistory::changed, this, &Show::historyChanged);
 }
 
-AppModel::~AppModel()
+Show::~Show()
 {
-    // Every edit reaches the disk before the model goes.
+    // Every edit reaches the disk before the show goes.
     delete m_writer;
     m_writer = nullptr;
-    // The link calls back into the model; it must not outlive it doing so.
-    m_atem->setOnReady({});
 }
 
-// ---------------------------------------------------------------- published fields
+// ---------------------------------------------------------------- fields
 
-void AppModel::setScenes(const QList<ShowScene> &scenes)
+void Show::setScenes(const QList<ShowScene> &scenes)
 {
     if (scenes == m_scenes)
         return;
@@ -123,7 +61,7 @@ void AppModel::setScenes(const QList<ShowScene> &scenes)
     save();
 }
 
-void AppModel::setAuxNames(const QMap<int, QString> &names)
+void Show::setAuxNames(const QMap<int, QString> &names)
 {
     if (names == m_auxNames)
         return;
@@ -132,7 +70,7 @@ void AppModel::setAuxNames(const QMap<int, QString> &names)
     save();
 }
 
-void AppModel::setKnownSources(const QList<ATEMSource> &sources)
+void Show::setKnownSources(const QList<ATEMSource> &sources)
 {
     if (sources == m_knownSources)
         return;
@@ -140,7 +78,7 @@ void AppModel::setKnownSources(const QList<ATEMSource> &sources)
     emit knownSourcesChanged();
 }
 
-void AppModel::setAuxCount(int count)
+void Show::setAuxCount(int count)
 {
     if (count == m_auxCount)
         return;
@@ -148,7 +86,7 @@ void AppModel::setAuxCount(int count)
     emit auxCountChanged();
 }
 
-void AppModel::setSourceNames(const QMap<quint16, QString> &names)
+void Show::setSourceNames(const QMap<quint16, QString> &names)
 {
     if (names == m_sourceNames)
         return;
@@ -157,7 +95,7 @@ void AppModel::setSourceNames(const QMap<quint16, QString> &names)
     save();
 }
 
-void AppModel::setLastHost(const std::optional<QString> &host)
+void Show::setLastHost(const std::optional<QString> &host)
 {
     if (host == m_lastHost)
         return;
@@ -166,33 +104,7 @@ void AppModel::setLastHost(const std::optional<QString> &host)
     save();
 }
 
-void AppModel::setPage(Page page)
-{
-    if (page == m_page)
-        return;
-    m_page = page;
-    emit pageChanged();
-}
-
-void AppModel::setEditorZoom(double zoom)
-{
-    if (zoom == m_editorZoom)
-        return;
-    m_editorZoom = zoom;
-    Preferences::setEditorZoom(zoom);
-    emit editorZoomChanged();
-}
-
-void AppModel::setShowButtonsOnly(bool on)
-{
-    if (on == m_showButtonsOnly)
-        return;
-    m_showButtonsOnly = on;
-    Preferences::setShowButtonsOnly(on);
-    emit showButtonsOnlyChanged();
-}
-
-void AppModel::setShowColumns(int columns)
+void Show::setShowColumns(int columns)
 {
     EditScope step(m_history, QStringLiteral("Spalten ändern"));
     if (columns == m_showColumns)
@@ -203,25 +115,91 @@ void AppModel::setShowColumns(int columns)
     save();
 }
 
-void AppModel::setArranging(bool on)
+bool Show::anySceneHasCue() const
 {
-    if (on == m_arranging)
-        return;
-    m_arranging = on;
-    emit arrangingChanged();
+    return std::any_of(m_scenes.cbegin(), m_scenes.cend(), [](const ShowScene &s) { return s.hasCue(); });
 }
 
-void AppModel::setUploadError(const std::optional<QString> &error)
+// ---------------------------------------------------------------- grid
+
+QList<ShowScene> Show::showOrder() const
 {
-    if (error == m_uploadError)
-        return;
-    m_uploadError = error;
-    emit uploadErrorChanged();
+    QList<ShowScene> order = m_scenes;
+    std::stable_sort(order.begin(), order.end(), [](const ShowScene &a, const ShowScene &b) {
+        const auto ka = std::pair(a.row.value_or(0), a.col.value_or(0));
+        const auto kb = std::pair(b.row.value_or(0), b.col.value_or(0));
+        return ka < kb;
+    });
+    return order;
+}
+
+int Show::gridRows() const
+{
+    int rows = 1;
+    for (const ShowScene &s : m_scenes)
+        if (s.row && *s.row < std::numeric_limits<int>::max())
+            rows = std::max(rows, *s.row + 1);
+    return rows;
+}
+
+std::optional<ShowScene> Show::sceneAt(int col, int row) const
+{
+    for (const ShowScene &s : m_scenes)
+        if (s.col == col && s.row == row)
+            return s;
+    return std::nullopt;
+}
+
+std::optional<ShowScene> Show::scene(const QUuid &id) const
+{
+    const qsizetype i = indexOf(id);
+    return i < 0 ? std::nullopt : std::optional<ShowScene>(m_scenes.at(i));
+}
+
+qsizetype Show::indexOf(const QUuid &id) const
+{
+    for (qsizetype i = 0; i < m_scenes.size(); ++i)
+        if (m_scenes.at(i).id == id)
+            return i;
+    return -1;
+}
+
+QList<ShowScene> Show::normalizedCells(QList<ShowScene> list, int columns)
+{
+    const qint64 cols = std::max(columns, 1);
+    QSet<qint64> used;
+    used.reserve(list.size());
+    for (ShowScene &s : list) {
+        const bool keeps = s.col && s.row && *s.col >= 0 && *s.col < cols && *s.row >= 0
+                           && !used.contains(qint64(*s.row) * cols + *s.col);
+        if (keeps) {
+            used.insert(qint64(*s.row) * cols + *s.col);
+        } else {
+            s.col.reset();
+            s.row.reset();
+        }
+    }
+    qint64 next = 0;
+    for (ShowScene &s : list) {
+        if (s.col)
+            continue;
+        while (used.contains(next))
+            ++next;
+        used.insert(next);
+        s.col = int(next % cols);
+        s.row = int(next / cols);
+    }
+    return list;
+}
+
+void Show::normalizeCells()
+{
+    setScenes(normalizedCells(m_scenes, m_showColumns));
 }
 
 // ---------------------------------------------------------------- scene operations
 
-void AppModel::addScene()
+void Show::addScene()
 {
     EditScope step(m_history, QStringLiteral("Neue Szene"));
     const qsizetype n = m_scenes.size();
@@ -233,7 +211,7 @@ void AppModel::addScene()
     normalizeCells();
 }
 
-void AppModel::duplicate(const ShowScene &scene)
+void Show::duplicate(const ShowScene &scene)
 {
     EditScope step(m_history, QStringLiteral("Szene duplizieren"));
     const qsizetype i = indexOf(scene.id);
@@ -250,7 +228,7 @@ void AppModel::duplicate(const ShowScene &scene)
     normalizeCells();
 }
 
-void AppModel::move(const ShowScene &scene, int by)
+void Show::move(const ShowScene &scene, int by)
 {
     EditScope step(m_history, QStringLiteral("Szene verschieben"));
     const qsizetype i = indexOf(scene.id);
@@ -264,7 +242,7 @@ void AppModel::move(const ShowScene &scene, int by)
     setScenes(list);
 }
 
-void AppModel::deleteScene(const ShowScene &scene)
+void Show::deleteScene(const ShowScene &scene)
 {
     EditScope step(m_history, QStringLiteral("Szene löschen"));
     QList<ShowScene> list = m_scenes;
@@ -272,7 +250,7 @@ void AppModel::deleteScene(const ShowScene &scene)
     setScenes(list);
 }
 
-void AppModel::moveScene(const QUuid &id, const QUuid &before)
+void Show::moveScene(const QUuid &id, const QUuid &before)
 {
     EditScope step(m_history, QStringLiteral("Reihenfolge ändern"));
     if (id == before)
@@ -286,7 +264,7 @@ void AppModel::moveScene(const QUuid &id, const QUuid &before)
     setScenes(list);
 }
 
-void AppModel::place(const QUuid &id, int col, int row)
+void Show::place(const QUuid &id, int col, int row)
 {
     EditScope step(m_history, QStringLiteral("Kachel verschieben"));
     const qsizetype i = indexOf(id);
@@ -307,7 +285,7 @@ void AppModel::place(const QUuid &id, int col, int row)
     setScenes(list);
 }
 
-void AppModel::updateScene(const ShowScene &scene)
+void Show::updateScene(const ShowScene &scene)
 {
     EditScope step(m_history, QStringLiteral("Szene ändern"));
     const qsizetype i = indexOf(scene.id);
@@ -318,7 +296,7 @@ void AppModel::updateScene(const ShowScene &scene)
     setScenes(list);
 }
 
-void AppModel::setAuxName(int index, const QString &name)
+void Show::setAuxName(int index, const QString &name)
 {
     EditScope step(m_history, QStringLiteral("Ausgang benennen"));
     QMap<int, QString> names = m_auxNames;
@@ -326,7 +304,7 @@ void AppModel::setAuxName(int index, const QString &name)
     setAuxNames(names);
 }
 
-void AppModel::setSourceName(quint16 id, const std::optional<QString> &name)
+void Show::setSourceName(quint16 id, const std::optional<QString> &name)
 {
     EditScope step(m_history, QStringLiteral("Quelle umbenennen"));
     QMap<quint16, QString> names = m_sourceNames;
@@ -337,15 +315,42 @@ void AppModel::setSourceName(quint16 id, const std::optional<QString> &name)
     setSourceNames(names);
 }
 
-void AppModel::setZoomStep(double delta) { setEditorZoom(zoomStep(m_editorZoom, delta)); }
+void Show::setRoute(const QUuid &id, const QString &row, std::optional<quint16> source)
+{
+    EditScope step(m_history, QStringLiteral("Quelle ändern"));
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return;
+    ShowScene s = m_scenes.at(i);
+    if (row == u"prg") {
+        s.program = source;
+    } else if (row.startsWith(u"aux")) {
+        static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+$"));
+        const QString rest = row.mid(3);
+        bool ok = false;
+        const int n = rest.toInt(&ok);
+        if (!number.match(rest).hasMatch() || !ok)
+            return;
+        if (source)
+            s.aux.insert(n, *source);
+        else
+            s.aux.remove(n);
+    } else {
+        return;
+    }
+    updateScene(s);
+}
 
-void AppModel::zoomIn() { setZoomStep(0.1); }
-void AppModel::zoomOut() { setZoomStep(-0.1); }
-void AppModel::resetZoom() { setEditorZoom(1.0); }
+void Show::renameSource(int id, const QString &name)
+{
+    if (id < 0 || id > 65535)
+        return;
+    setSourceName(quint16(id), name.isEmpty() ? std::nullopt : std::optional<QString>(name));
+}
 
 // ---------------------------------------------------------------- the show file
 
-void AppModel::load()
+void Show::load()
 {
     if (const auto show = ShowFile::read(m_fileURL)) {
         setScenes(show->scenes);
@@ -368,7 +373,7 @@ void AppModel::load()
     setScenes({ShowScene(QStringLiteral("Vortrag"))});
 }
 
-void AppModel::save()
+void Show::save()
 {
     if (m_loading)
         return;
@@ -398,7 +403,7 @@ void AppModel::save()
 
 // A failed save is said in German and tried again until it works: every edit is in
 // memory, and the next save that works writes them all.
-void AppModel::savedAs(bool ok)
+void Show::savedAs(bool ok)
 {
     const std::optional<QString> error =
         ok ? std::nullopt
@@ -412,50 +417,45 @@ void AppModel::savedAs(bool ok)
         m_saveRetry.start();
 }
 
-void AppModel::setSaveInBackground(bool on)
+void Show::setSaveInBackground(bool on)
 {
     if (on == (m_writer != nullptr))
         return;
     if (on) {
         m_writer = new ShowWriter(this);
-        connect(m_writer, &ShowWriter::finished, this, &AppModel::savedAs);
+        connect(m_writer, &ShowWriter::finished, this, &Show::savedAs);
     } else {
         delete m_writer; // waits for what it holds
         m_writer = nullptr;
     }
 }
 
-void AppModel::flushSaves()
+void Show::flushSaves()
 {
     if (m_writer)
         m_writer->flush();
 }
 
-void AppModel::mergeRolavoTest(const QString &dir, const QString &mainPath)
-{
-    ShowFile::mergeRolavoTest(dir, mainPath);
-}
-
 // ---------------------------------------------------------------- undo and redo
 
-bool AppModel::canUndo() const { return m_history && m_history->canUndo(); }
-bool AppModel::canRedo() const { return m_history && m_history->canRedo(); }
-QString AppModel::undoText() const { return m_history ? m_history->undoName() : QString(); }
-QString AppModel::redoText() const { return m_history ? m_history->redoName() : QString(); }
+bool Show::canUndo() const { return m_history && m_history->canUndo(); }
+bool Show::canRedo() const { return m_history && m_history->canRedo(); }
+QString Show::undoText() const { return m_history ? m_history->undoName() : QString(); }
+QString Show::redoText() const { return m_history ? m_history->redoName() : QString(); }
 
-void AppModel::undo()
+void Show::undo()
 {
     if (m_history)
         m_history->undo();
 }
 
-void AppModel::redo()
+void Show::redo()
 {
     if (m_history)
         m_history->redo();
 }
 
-void AppModel::newFieldVisit()
+void Show::newFieldVisit()
 {
     if (m_history)
         m_history->newVisit();

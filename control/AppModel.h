@@ -1,0 +1,98 @@
+#pragma once
+
+// The desk: the program's control layer. It owns the switcher link, the switcher
+// discovery, the cue client, the show and the still uploader, reads the preferences and
+// hands their values down, and does what needs more than one of them: firing a scene,
+// whether a scene can fire or is on air, the names and icons of sources (the switcher's
+// names over the show's), bringing a newly connected switcher's inputs into the show,
+// and the start options. Main thread only.
+
+#include "ATEMConnection.h"
+#include "MixerDiscovery.h"
+#include "RolavoClient.h"
+#include "Show.h"
+#include "ShowScene.h"
+#include "StillUploader.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class AppModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Show *show READ show CONSTANT)
+    Q_PROPERTY(ATEMConnection *atem READ atem CONSTANT)
+    Q_PROPERTY(MixerDiscovery *discovery READ discovery CONSTANT)
+    Q_PROPERTY(RolavoClient *rolavo READ rolavo CONSTANT)
+    Q_PROPERTY(StillUploader *stills READ stills CONSTANT)
+
+public:
+    // Reads the preferences and the show file and starts everything (Bonjour browsing,
+    // cue polling, the start options, the connection to the last switcher).
+    explicit AppModel(QObject *parent = nullptr);
+    // The same with a discovery made by the caller (tests give one with a fake Bonjour
+    // backend); the model takes it over.
+    explicit AppModel(MixerDiscovery *discovery, QObject *parent = nullptr);
+    ~AppModel() override;
+
+    // The input list used when neither the switcher nor the show knows one.
+    static const QList<ATEMSource> &defaultSources();
+    // The sources a show tile's source menu offers, in this order.
+    static const QList<quint16> &showChoices();
+    // Whether a switcher source is one the editor offers.
+    static bool inCatalog(quint16 id);
+    // A test build's show and settings, taken over once into the real ones.
+    static void mergeRolavoTest(const QString &dir, const QString &mainPath);
+
+    // --- what the desk owns ---
+    Show *show() const { return m_show; }
+    ATEMConnection *atem() const { return m_atem; }
+    MixerDiscovery *discovery() const { return m_discovery; }
+    RolavoClient *rolavo() const { return m_rolavo; }
+    StillUploader *stills() const { return m_stills; }
+
+    // --- names and icons: the switcher's, else the show's, else the defaults ---
+    QList<ATEMSource> catalog() const;
+    ATEMSource source(quint16 id) const;
+    QString name(int id) const;
+    QString auxName(int index) const;
+    QString defaultAuxName(int index) const;
+    QString icon(int id) const;
+    static QString iconFor(const ATEMSource &source);
+    // The cue's label from the cue list, else the title stored with the scene.
+    QString rolavoTitle(const ShowScene &scene) const;
+
+    // --- firing ---
+    // Starts the scene's cue, then sends its switching; false when nothing went out.
+    bool fire(const ShowScene &scene);
+    bool canFire(const ShowScene &scene) const;
+    bool isLive(const ShowScene &scene) const;
+    // Scene ids (text) that are on air now.
+    QStringList liveSceneIds() const;
+    // A switcher's first full state: its inputs and aux count go into the show.
+    void mixerReady();
+
+    // --- the switcher ---
+    // Connects to `host` and keeps it as the show's last switcher.
+    void connectTo(const QString &host);
+    // Ends the connection; the show then names no last switcher.
+    void disconnectMixer();
+
+signals:
+    // Whatever names or lists sources may have changed.
+    void namesChanged();
+    // Whatever can fire or is live may have changed.
+    void firingChanged();
+
+private:
+    void applyStartOptions();
+
+    Show *m_show = nullptr;
+    ATEMConnection *m_atem = nullptr;
+    MixerDiscovery *m_discovery = nullptr;
+    RolavoClient *m_rolavo = nullptr;
+    StillUploader *m_stills = nullptr;
+};

@@ -1,0 +1,155 @@
+#pragma once
+
+// The show document and every edit of it: the scenes, the names the operator gave to
+// aux outputs and sources, the sources and aux count last learnt from a switcher, the
+// grid's columns and the last switcher's address. Every edit saves; every edit an
+// operator makes is one undoable step. The file is written by a background writer when
+// the window asks for it; a failed save is said in German and tried again.
+//
+// Knows nothing of the switcher link or the cue client: the control layer reads the
+// document and fires its scenes. Main thread only.
+
+#include "ShowScene.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+
+class EditHistory;
+class ShowWriter;
+
+class Show : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int auxCount READ auxCount NOTIFY auxCountChanged)
+    // How many inputs the last switcher reported (its names stay usable offline).
+    Q_PROPERTY(int knownSourceCount READ knownSourceCount NOTIFY knownSourcesChanged)
+    Q_PROPERTY(int showColumns READ showColumns WRITE setShowColumns NOTIFY showColumnsChanged)
+    // Set while the show cannot be written (German, for the window); empty otherwise.
+    Q_PROPERTY(QString saveError READ saveErrorText NOTIFY saveErrorChanged)
+    // Undo and redo of the operator's edits, with the names of the steps.
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY historyChanged)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY historyChanged)
+    Q_PROPERTY(QString undoText READ undoText NOTIFY historyChanged)
+    Q_PROPERTY(QString redoText READ redoText NOTIFY historyChanged)
+
+public:
+    // Reads the show from `filePath` (a damaged or missing file gives the one-scene
+    // show and keeps a backup of the damaged one); nothing is written while loading.
+    explicit Show(const QString &filePath, QObject *parent = nullptr);
+    ~Show() override;
+
+    // The most aux outputs a show file can ask for.
+    static constexpr int maxAuxCount = 256;
+    static constexpr int saveRetryMs = 3000;
+
+    QString fileURL() const { return m_fileURL; }
+    // True only while the constructor reads the file.
+    bool loading() const { return m_loading; }
+
+    // --- the document ---
+    const QList<ShowScene> &scenes() const { return m_scenes; }
+    void setScenes(const QList<ShowScene> &scenes); // saves
+    const QMap<int, QString> &auxNames() const { return m_auxNames; }
+    void setAuxNames(const QMap<int, QString> &names); // saves
+    const QList<ATEMSource> &knownSources() const { return m_knownSources; }
+    void setKnownSources(const QList<ATEMSource> &sources);
+    int knownSourceCount() const { return int(m_knownSources.size()); }
+    int auxCount() const { return m_auxCount; }
+    void setAuxCount(int count);
+    const QMap<quint16, QString> &sourceNames() const { return m_sourceNames; }
+    void setSourceNames(const QMap<quint16, QString> &names); // saves
+    std::optional<QString> lastHost() const { return m_lastHost; }
+    void setLastHost(const std::optional<QString> &host); // saves
+    int showColumns() const { return m_showColumns; }
+    void setShowColumns(int columns); // normalises the grid and saves
+    bool anySceneHasCue() const;
+
+    // --- reading ---
+    QList<ShowScene> showOrder() const;
+    int gridRows() const;
+    std::optional<ShowScene> sceneAt(int col, int row) const;
+    std::optional<ShowScene> scene(const QUuid &id) const;
+    // The index of the scene with that id, or -1.
+    qsizetype indexOf(const QUuid &id) const;
+
+    // --- changing (each is one undoable step and saves) ---
+    Q_INVOKABLE void addScene();
+    void duplicate(const ShowScene &scene);
+    void move(const ShowScene &scene, int by);
+    void deleteScene(const ShowScene &scene);
+    void moveScene(const QUuid &id, const QUuid &before);
+    void place(const QUuid &id, int col, int row);
+    Q_INVOKABLE void normalizeCells();
+    // The cell rule itself: every scene a distinct cell within `columns` (at least 1);
+    // scenes keep a valid cell in list order, the rest take the lowest free ones.
+    static QList<ShowScene> normalizedCells(QList<ShowScene> scenes, int columns);
+    // Replaces the scene with the same id (the editor's two-way binding).
+    void updateScene(const ShowScene &scene);
+    // One route of a scene: row "prg" or "auxN"; none removes it.
+    void setRoute(const QUuid &id, const QString &row, std::optional<quint16> source);
+    Q_INVOKABLE void setAuxName(int index, const QString &name);
+    // Stores a name for a switcher input; none removes it.
+    void setSourceName(quint16 id, const std::optional<QString> &name);
+    // The same for the views: an empty text removes the name; ids outside 0…65535 do nothing.
+    Q_INVOKABLE void renameSource(int id, const QString &name);
+
+    // --- undo and redo ---
+    EditHistory *history() const { return m_history; }
+    bool canUndo() const;
+    bool canRedo() const;
+    QString undoText() const;
+    QString redoText() const;
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
+    // A text field got the focus: what is typed there now is one new step.
+    Q_INVOKABLE void newFieldVisit();
+
+    // --- the file ---
+    Q_INVOKABLE void save();
+    // Saves on a thread of their own, in order, the last one always written (the
+    // window turns this on: an edit then never waits for the disk). Off by default.
+    void setSaveInBackground(bool on);
+    // Returns once every save made so far is on disk.
+    void flushSaves();
+    // Set while the last save failed; saving is tried again every saveRetryMs.
+    std::optional<QString> saveError() const { return m_saveError; }
+    QString saveErrorText() const { return m_saveError.value_or(QString()); }
+
+signals:
+    void scenesChanged();
+    void auxNamesChanged();
+    void knownSourcesChanged();
+    void auxCountChanged();
+    void sourceNamesChanged();
+    void lastHostChanged();
+    void showColumnsChanged();
+    void saveErrorChanged();
+    void historyChanged();
+
+private:
+    void load();
+    void savedAs(bool ok);
+
+    QList<ShowScene> m_scenes;
+    QMap<int, QString> m_auxNames;
+    QList<ATEMSource> m_knownSources;
+    int m_auxCount = 4;
+    QMap<quint16, QString> m_sourceNames;
+    std::optional<QString> m_lastHost;
+    int m_showColumns = 4;
+
+    bool m_loading = true;
+    QString m_fileURL;
+    // A damaged show file whose backup copy failed: the file is not replaced until a
+    // backup of it has been made.
+    bool m_backupPending = false;
+    ShowWriter *m_writer = nullptr;
+    EditHistory *m_history = nullptr;
+    std::optional<QString> m_saveError;
+    QTimer m_saveRetry;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+// The control layer's and the services' classes as QML knows them: typed properties of
+// the views (`AppModel *model`, `Show *show`, …) resolve to these, and no view can
+// create one.
+
+#include "ATEMConnection.h"
+#include "AppModel.h"
+#include "MixerDiscovery.h"
+#include "RolavoClient.h"
+#include "Show.h"
+#include "StillUploader.h"
+#include "ViewSettings.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+struct AppModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(AppModel)
+    QML_NAMED_ELEMENT(AppModel)
+    QML_UNCREATABLE("Made by the application")
+};
+
+struct ShowForeign
+{
+    Q_GADGET
+    QML_FOREIGN(Show)
+    QML_NAMED_ELEMENT(Show)
+    QML_UNCREATABLE("Made by the application")
+};
+
+struct ATEMConnectionForeign
+{
+    Q_GADGET
+    QML_FOREIGN(ATEMConnection)
+    QML_NAMED_ELEMENT(ATEMConnection)
+    QML_UNCREATABLE("Made by the application")
+};
+
+struct MixerDiscoveryForeign
+{
+    Q_GADGET
+    QML_FOREIGN(MixerDiscovery)
+    QML_NAMED_ELEMENT(MixerDiscovery)
+    QML_UNCREATABLE("Made by the application")
+};
+
+struct RolavoClientForeign
+{
+    Q_GADGET
+    QML_FOREIGN(RolavoClient)
+    QML_NAMED_ELEMENT(RolavoClient)
+    QML_UNCREATABLE("Made by the application")
+};
+
+struct StillUploaderForeign
+{
+    Q_GADGET
+    QML_FOREIGN(StillUploader)
+    QML_NAMED_ELEMENT(StillUploader)
+    QML_UNCREATABLE("Made by the application")
+};
+
+struct ViewSettingsForeign
+{
+    Q_GADGET
+    QML_FOREIGN(ViewSettings)
+    QML_NAMED_ELEMENT(ViewSettings)
+    QML_UNCREATABLE("Made by the application")
+};
