@@ -58,20 +58,6 @@ QByteArray u16Bytes(quint16 v)
 
 } // namespace
 
-QString toText(SceneTransition t)
-{
-    return t == SceneTransition::mix ? QStringLiteral("mix") : QStringLiteral("cut");
-}
-
-std::optional<SceneTransition> sceneTransitionFromText(const QString &text)
-{
-    if (text == u"cut")
-        return SceneTransition::cut;
-    if (text == u"mix")
-        return SceneTransition::mix;
-    return std::nullopt;
-}
-
 QString LinkStatus::describe() const
 {
     switch (kind) {

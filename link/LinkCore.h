@@ -6,6 +6,7 @@
 // shell drains after every call. Everything here runs on the connection's queue.
 
 #include "SwitcherState.h"
+#include "SwitcherTypes.h"
 #include "Wire.h"
 
 #include <QByteArray>
@@ -18,10 +19,6 @@
 #include <optional>
 #include <variant>
 #include <vector>
-
-enum class SceneTransition { cut, mix };
-QString toText(SceneTransition t);
-std::optional<SceneTransition> sceneTransitionFromText(const QString &text);
 
 // Connection state as the operator sees it.
 struct LinkStatus

@@ -2,26 +2,16 @@
 
 // The queue-side mirror of the switcher's state, decoded from its command blocks.
 
+#include "SwitcherTypes.h"
+
 #include <QByteArray>
 #include <QMap>
-#include <QMetaType>
 #include <QSize>
 #include <QString>
 
 #include <optional>
 
-// One switcher input.
-struct ATEMSource
-{
-    quint16 id = 0;
-    QString longName;
-    QString shortName;
-    friend bool operator==(const ATEMSource &, const ATEMSource &) = default;
-};
-Q_DECLARE_METATYPE(ATEMSource)
-
 using SourceMap = QMap<quint16, ATEMSource>;
-using AuxMap = QMap<int, quint16>;      // aux output index (from 0) -> source id
 using StillMap = QMap<int, int>;        // media player index -> still index
 
 // The shadow state (the "s…" fields) plus initDone; also the snapshot handed to the

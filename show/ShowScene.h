@@ -2,8 +2,7 @@
 
 // The show document's value types: one scene, the saved root object and the page choice.
 
-#include "LinkCore.h"
-#include "SwitcherState.h"
+#include "SwitcherTypes.h"
 
 #include <QList>
 #include <QMap>
