@@ -3,6 +3,7 @@
 // The queue-side mirror of the switcher's state, decoded from its command blocks.
 
 #include "SwitcherTypes.h"
+#include "Wire.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -44,8 +45,7 @@ bool apply(SwitcherState &state, const QByteArray &code, const QByteArray &body)
 
 bool isTransferCode(const QByteArray &code);
 
-// Picture size of a video mode (none: 1920 x 1080).
-QSize videoPixelSize(std::optional<int> videoMode);
+using wire::videoPixelSize;
 
 // Trims spaces, tabs and the other Unicode space separators (not line breaks) at both ends.
 QString trimHorizontal(const QString &text);

@@ -37,7 +37,8 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
     m_atem = new ATEMConnection(this);
     m_discovery = discovery ? discovery : new MixerDiscovery(this);
     m_discovery->setParent(this);
-    m_rolavo = new RolavoClient(this);
+    m_rolavo = new RolavoClient(Preferences::rolavoHost(), this);
+    connect(m_rolavo, &RolavoClient::hostChosen, this, &Preferences::setRolavoHost);
 
     // 3. The show file, after the one-time adoption of a test build's show.
     m_loading = true;

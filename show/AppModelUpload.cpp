@@ -4,6 +4,7 @@
 #include "AppModelSupport.h"
 
 #include "ATEMConnection.h"
+#include "Preferences.h"
 #include "StillImage.h"
 
 #include <QFileInfo>
@@ -41,7 +42,8 @@ void AppModel::uploadImage(const QString &path, int mp)
         watcher->deleteLater();
         const Conversion c = watcher->result();
         if (c.still)
-            m_atem->uploadStill(c.still->data, c.still->hash, slot, stillName);
+            m_atem->uploadStill(c.still->data, c.still->hash, slot, stillName,
+                                Preferences::intValue(QStringLiteral("stillUploadMode"), 0));
         else
             setUploadError(c.error);
     });
