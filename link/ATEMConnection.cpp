@@ -266,7 +266,7 @@ bool ATEMConnection::uploadStill(const QByteArray &data, const QByteArray &hash,
     // The field is 16 bits wide and 0 is no mode.
     if (mode <= 0 || mode > 65535)
         mode = 1;
-    applyUpload({std::optional<double>(0.0), QStringLiteral("Media Pool wird gesperrt …"), false});
+    applyUpload({std::optional<double>(0.0), UploadMessage{UploadMessage::locking}, false});
     onWorker([w = m_worker, data, hash, slot, name, mode] {
         w->startUpload(data, hash, slot, name, quint16(mode));
     });
@@ -338,7 +338,7 @@ void ATEMConnection::applyUpload(const UploadUpdate &u)
     if (u.progress)
         assignIfChanged(this, m_uploadProgress, *u.progress, &ATEMConnection::uploadProgressChanged);
     if (u.message)
-        assignIfChanged(this, m_uploadMessage, std::optional<QString>(*u.message),
+        assignIfChanged(this, m_uploadMessage, std::optional<QString>(uploadMessageText(*u.message)),
                         &ATEMConnection::uploadMessageChanged);
     if (u.failed)
         assignIfChanged(this, m_uploadFailed, *u.failed, &ATEMConnection::uploadFailedChanged);

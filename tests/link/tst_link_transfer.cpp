@@ -52,6 +52,15 @@ QByteArray idOnly(quint16 id)
 const QByteArray Lock("\x00\x00\x01\x00", 4);
 const QByteArray Unlock("\x00\x00\x00\x00", 4);
 
+// An upload update with its message in the operator's words.
+struct Published
+{
+    std::optional<std::optional<double>> progress;
+    std::optional<QString> message;
+    std::optional<bool> failed;
+    friend bool operator==(const Published &, const Published &) = default;
+};
+
 struct TransferFixture : CoreFixture
 {
     quint16 remote = 1; // the switcher numbers its packets from 1
@@ -65,11 +74,14 @@ struct TransferFixture : CoreFixture
     }
     wire::Commands sent() { return sentCommands(datagrams()); }
     QStringList uploadLogs() { return logs().filter(QRegularExpression(QStringLiteral("^upload: "))); }
-    QList<UploadUpdate> uploads()
+    QList<Published> uploads()
     {
-        QList<UploadUpdate> out;
-        for (const auto &u : take<LinkCore::Upload>())
-            out.append(u.update);
+        QList<Published> out;
+        for (const auto &u : take<LinkCore::Upload>()) {
+            const UploadUpdate &v = u.update;
+            out.append({v.progress, v.message ? std::optional(uploadMessageText(*v.message)) : std::nullopt,
+                        v.failed});
+        }
         return out;
     }
     void start(const QByteArray &data, int slot = 2, const QString &name = QStringLiteral("Logo"))
@@ -106,7 +118,7 @@ private slots:
         QCOMPARE(announce[0].code, QByteArray("FTSD"));
         QCOMPARE(announce[0].body.toHex(' '), QByteArray("12 34 00 00 00 00 00 02 00 00 27 10 00 01 00 00"));
         QCOMPARE(f.uploadLogs(), QStringList{QStringLiteral("upload: FTSD id 4660 slot 2 size 10000 mode 1")});
-        QCOMPARE(f.uploads(), (QList<UploadUpdate>{{std::nullopt, QStringLiteral("Übertrage Bild …"), std::nullopt}}));
+        QCOMPARE(f.uploads(), (QList<Published>{{std::nullopt, QStringLiteral("Übertrage Bild …"), std::nullopt}}));
 
         f.fromSwitcher({{"FTCD", ftcd(TransferFixture::Id, 1364, 20) + QByteArray(6, '\x01')}});
         const wire::Commands chunks = f.sent();
