@@ -2,6 +2,7 @@
 #include "SelfTestArgs.h"
 
 #include "ATEMConnection.h"
+#include "Preferences.h"
 #include "StillImage.h"
 
 #include <QCoreApplication>
@@ -84,7 +85,8 @@ ATEMConnection *connectLink(const QString &host)
     const int slot = atem->mpStill().value(player, player);
     clock.restart();
     atem->setLog({});
-    if (!atem->uploadStill(still.data, still.hash, slot, QFileInfo(path).completeBaseName())) {
+    if (!atem->uploadStill(still.data, still.hash, slot, QFileInfo(path).completeBaseName(),
+                           Preferences::intValue(QStringLiteral("stillUploadMode"), 0))) {
         // The session was lost while the picture was being converted.
         print(QStringLiteral("FAIL: keine Verbindung"));
         finish(1);

@@ -29,7 +29,8 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
     m_atem = new ATEMConnection(this);
     m_discovery = discovery ? discovery : new MixerDiscovery(this);
     m_discovery->setParent(this);
-    m_rolavo = new RolavoClient(this);
+    m_rolavo = new RolavoClient(Preferences::rolavoHost(), this);
+    connect(m_rolavo, &RolavoClient::hostChosen, this, &Preferences::setRolavoHost);
 
     // The show file, after the one-time adoption of a test build's show.
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)

@@ -85,7 +85,8 @@ void StillUploader::uploadImage(const QString &path, int mp)
         if (!c.still)
             setError(c.error);
         else if (m_atem)
-            m_atem->uploadStill(c.still->data, c.still->hash, slot, stillName);
+            m_atem->uploadStill(c.still->data, c.still->hash, slot, stillName,
+                                Preferences::intValue(QStringLiteral("stillUploadMode"), 0));
     });
     watcher->setFuture(QtConcurrent::task([path, size]() -> Conversion {
                            try {

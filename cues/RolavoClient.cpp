@@ -1,7 +1,5 @@
 #include "RolavoClient.h"
 
-#include "Preferences.h"
-
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -14,9 +12,6 @@
 #include <memory>
 
 namespace {
-
-const QString hostKey = QStringLiteral("rolavoHost");
-const QString defaultHost = QStringLiteral("127.0.0.1:8090");
 
 // Hand-typed addresses lose spaces and tabs at both ends, nothing else.
 QString trimSpacesAndTabs(const QString &text)
@@ -70,10 +65,10 @@ void decodeThen(QObject *context, const QByteArray &body, Work work, Apply apply
 
 } // namespace
 
-RolavoClient::RolavoClient(QObject *parent)
+RolavoClient::RolavoClient(const QString &host, QObject *parent)
     : QObject(parent)
     , m_session(new QNetworkAccessManager(this))
-    , m_host(Preferences::stringValue(hostKey, defaultHost))
+    , m_host(host)
 {
     // The manager has no disk cache unless one is set; credentials are never supplied
     // (authenticationRequired is left unanswered) and not reused (see get()).
@@ -90,7 +85,7 @@ QVariant RolavoClient::messageValue() const { return toVariant(m_message); }
 
 void RolavoClient::setHost(const QString &host)
 {
-    Preferences::setValue(hostKey, host);
+    emit hostChosen(host);
     setHostForNow(host);
 }
 

@@ -46,16 +46,20 @@ public:
     static constexpr qint64 inlineDecodeBytes = 64 * 1024;
     static constexpr qint64 readSliceBytes = 256 * 1024;
 
-    // Reads the host from the preference "rolavoHost" (default "127.0.0.1:8090").
-    explicit RolavoClient(QObject *parent = nullptr);
+    // The cue application's usual address on the operator's own machine.
+    static QString defaultHost() { return QStringLiteral("127.0.0.1:8090"); }
+
+    // Starts with the given address; nothing is polled until tick() or startPolling().
+    explicit RolavoClient(const QString &host = defaultHost(), QObject *parent = nullptr);
     ~RolavoClient() override;
 
     QString host() const { return m_host; }
-    // Stores the text as "rolavoHost", empties the cue list, goes offline and polls at
-    // once. Does all of that even for the same text: it is the operator's "try again".
+    // The operator's choice: announces it as hostChosen (for the owner to keep), then
+    // empties the cue list, goes offline and polls at once. Does all of that even for
+    // the same text: it is the operator's "try again".
     void setHost(const QString &host);
-    // The same for this run only: the preference keeps its value (the practice
-    // switcher's cue stand-in, which must not outlast a crash).
+    // The same for this run only, without hostChosen (the practice switcher's cue
+    // stand-in, which must not outlast a crash).
     void setHostForNow(const QString &host);
 
     const QList<RolavoCue> &cues() const { return m_cues; }
@@ -104,6 +108,8 @@ public:
 
 signals:
     void hostChanged();
+    // setHost() was called: the address to use again at the next start.
+    void hostChosen(const QString &host);
     void cuesChanged();
     void onlineChanged();
     void onAirTitleChanged();

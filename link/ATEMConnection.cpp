@@ -1,7 +1,6 @@
 #include "ATEMConnection.h"
 
 #include "HostText.h"
-#include "Preferences.h"
 
 #include <QHostAddress>
 #include <QTimer>
@@ -260,15 +259,14 @@ bool ATEMConnection::perform(std::optional<quint16> program, SceneTransition tra
 }
 
 bool ATEMConnection::uploadStill(const QByteArray &data, const QByteArray &hash, int slot,
-                                 const QString &name)
+                                 const QString &name, int mode)
 {
     if (m_status.kind != Status::connected)
         return false;
-    // Absent or 0 means mode 1; anything outside the 16-bit range falls back to 1 as well.
-    int mode = Preferences::intValue(QStringLiteral("stillUploadMode"), 0);
+    // The field is 16 bits wide and 0 is no mode.
     if (mode <= 0 || mode > 65535)
         mode = 1;
-    applyUpload({std::optional<double>(0.0), QStringLiteral("Media Pool wird gesperrt …"), false});
+    applyUpload({std::optional<double>(0.0), UploadMessage{UploadMessage::locking}, false});
     onWorker([w = m_worker, data, hash, slot, name, mode] {
         w->startUpload(data, hash, slot, name, quint16(mode));
     });
@@ -340,7 +338,7 @@ void ATEMConnection::applyUpload(const UploadUpdate &u)
     if (u.progress)
         assignIfChanged(this, m_uploadProgress, *u.progress, &ATEMConnection::uploadProgressChanged);
     if (u.message)
-        assignIfChanged(this, m_uploadMessage, std::optional<QString>(*u.message),
+        assignIfChanged(this, m_uploadMessage, std::optional<QString>(uploadMessageText(*u.message)),
                         &ATEMConnection::uploadMessageChanged);
     if (u.failed)
         assignIfChanged(this, m_uploadFailed, *u.failed, &ATEMConnection::uploadFailedChanged);

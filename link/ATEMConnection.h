@@ -89,9 +89,11 @@ public:
     // The whole list travels in one packet.
     bool perform(std::optional<quint16> program, SceneTransition transition,
                  const QMap<int, quint16> &aux);
-    // Starts a media-pool transfer; false (nothing published) unless connected.
+    // Starts a media-pool transfer; false (nothing published) unless connected. `mode`
+    // is the transfer mode announced to the switcher: 0 or anything outside 1...65535
+    // means 1.
     bool uploadStill(const QByteArray &data, const QByteArray &hash, int slot,
-                     const QString &name);
+                     const QString &name, int mode = 1);
 
     // Runs on the main thread each time the status turns connected.
     void setOnReady(std::function<void()> onReady) { m_onReady = std::move(onReady); }

@@ -21,18 +21,17 @@
 // in-flight packets after that id, in id order, so a loss costs a round trip instead of
 // the 0.25 s timer. An established session that hears nothing for 5 s is replaced.
 //
-// Still transfer: lock the pool -> LKOB -> FTSD (announce) -> FTCD grants -> FTFD
-// (description, once) + FTDa chunks -> FTDC (done) or FTDE (error; code 1 is retried
-// three times after 0.5 s) -> unlock. Time-outs: 4 s without the lock, 10 s without any
-// transfer message once locked. A new socket ends a running transfer without unlock.
+// Still transfer: a state machine of its own (StillTransfer.cpp). The core hands it the
+// transfer blocks in packet order and the tick, and sends, logs and publishes what it
+// asks for at once, so its packets take their ids in the order it made them. A new
+// socket interrupts a running transfer (no unlock: the session it was for is gone).
 //
 // Timers (all checked in tick(), which the shell calls every 50 ms):
 //   helloSent + 1 s      repeat the hello (or give up after five and reopen)
 //   lastRx + 5 s         liveness: reconnect
 //   inFlight.sent + 0.25 s  resend
 //   held.arrived + 2 s   a gap in the switcher's packets: fresh session or skip it
-//   upload.retryAt       re-announce after switcher error 1
-//   upload.lastActivity + 4 s / 10 s   transfer time-outs
+//   the still transfer's own: re-announcement and time-outs (StillTransfer::tick)
 
 #include "LinkCore.h"
 
@@ -44,33 +43,9 @@
 
 namespace {
 
-const QByteArray LockBody("\x00\x00\x01\x00", 4);
-const QByteArray UnlockBody("\x00\x00\x00\x00", 4);
-
 QByteArray zeros(int n) { return QByteArray(n, '\0'); }
 
-QByteArray u16Bytes(quint16 v)
-{
-    QByteArray b;
-    wire::appendU16(b, v);
-    return b;
-}
-
 } // namespace
-
-QString toText(SceneTransition t)
-{
-    return t == SceneTransition::mix ? QStringLiteral("mix") : QStringLiteral("cut");
-}
-
-std::optional<SceneTransition> sceneTransitionFromText(const QString &text)
-{
-    if (text == u"cut")
-        return SceneTransition::cut;
-    if (text == u"mix")
-        return SceneTransition::mix;
-    return std::nullopt;
-}
 
 QString LinkStatus::describe() const
 {
@@ -186,9 +161,8 @@ void LinkCore::openSocket(Time now)
     m_helloTries = 0;
     m_state = SwitcherState{};
 
-    // The session was just reset, so finishing here sends no unlock.
-    if (m_upload)
-        finishUpload(false, QStringLiteral("Verbindung unterbrochen – Bild nicht übertragen"), now);
+    m_transfer.interrupt();
+    drainTransfer(now);
 
     m_events.push_back(OpenSocket{target.host, target.port});
     m_conn = true;
@@ -225,7 +199,7 @@ void LinkCore::handleDatagram(const QByteArray &bytes, Time now)
     if (flags & wire::FlagHello) {
         if (length >= 13 && quint8(bytes[12]) == wire::HelloReplyRefuse) {
             m_events.push_back(StatusChange{
-                LinkStatus::makeFailed(QStringLiteral("Mischer hat keine freie Verbindung mehr"))});
+                LinkStatus::makeFailed(linkFailureText(LinkFailure::noFreeConnection))});
         } else {
             m_established = true;
             sendAck(remoteId);
@@ -360,10 +334,12 @@ void LinkCore::parse(const QByteArray &packet, int start, int end, Time now)
             break;
         const QByteArray code = packet.mid(a + 4, 4);
         const QByteArray body = packet.mid(a + wire::BlockHeaderSize, blockLength - wire::BlockHeaderSize);
-        if (switcher::isTransferCode(code))
-            handleTransfer(code, body, now);
-        else
+        if (switcher::isTransferCode(code)) {
+            m_transfer.handle(code, body, now);
+            drainTransfer(now);
+        } else {
             changed = switcher::apply(m_state, code, body) || changed;
+        }
         a += blockLength;
     }
     if (changed)
@@ -395,7 +371,8 @@ void LinkCore::tick(Time now)
 {
     if (!m_wantHost)
         return;
-    checkTransferTimeouts(now);
+    m_transfer.tick(now);
+    drainTransfer(now);
 
     if (m_established) {
         if (now - m_lastRx > Liveness) {
@@ -436,127 +413,20 @@ void LinkCore::tick(Time now)
 void LinkCore::startUpload(const QByteArray &data, const QByteArray &hash, int slot,
                            const QString &name, quint16 mode, Time now)
 {
-    if (m_upload)
-        return; // one transfer at a time; the running one continues
-    StillUpload u;
-    u.id = quint16(draw(1, 0x7FFF));
-    u.slot = slot;
-    u.data = data;
-    u.hash = hash;
-    u.name = name;
-    u.mode = mode;
-    u.lastActivity = now;
-    m_upload = std::move(u);
-    log(QStringLiteral("upload: lock pool, %1 bytes → slot %2").arg(data.size()).arg(slot));
-    sendReliable({{"LOCK", LockBody}}, now);
+    if (m_transfer.running())
+        return; // one transfer at a time; the running one continues (and no id is drawn)
+    m_transfer.start(quint16(draw(1, 0x7FFF)), data, hash, slot, name, mode, now);
+    drainTransfer(now);
 }
 
-void LinkCore::requestTransfer(Time now)
+void LinkCore::drainTransfer(Time now)
 {
-    if (!m_upload)
-        return;
-    const StillUpload &u = *m_upload;
-    log(QStringLiteral("upload: FTSD id %1 slot %2 size %3 mode %4")
-            .arg(u.id).arg(u.slot).arg(u.data.size()).arg(u.mode));
-    QByteArray body;
-    wire::appendU16(body, u.id);
-    body.append(zeros(4));
-    wire::appendU16(body, quint16(u.slot));
-    wire::appendU32(body, quint32(u.data.size()));
-    wire::appendU16(body, u.mode);
-    body.append(zeros(2));
-    sendReliable({{"FTSD", body}}, now);
-}
-
-void LinkCore::handleTransfer(const QByteArray &code, const QByteArray &body, Time now)
-{
-    if (!m_upload) {
-        if (code == "LKOB")
-            sendReliable({{"LOCK", UnlockBody}}, now); // release a lock nobody needs
-        return;
-    }
-    StillUpload &u = *m_upload;
-    u.lastActivity = now;
-    const bool forUs = body.size() >= 2 && wire::u16(body, 0) == u.id;
-
-    if (code == "LKOB") {
-        if (u.phase == Phase::lock) {
-            u.phase = Phase::requested;
-            requestTransfer(now);
-            publishUpload({std::nullopt, QStringLiteral("Übertrage Bild …"), std::nullopt});
-        }
-        return;
-    }
-    if (code == "FTCD" && body.size() >= 10 && forUs) {
-        const int maxChunk = wire::u16(body, 6);
-        const int chunk = maxChunk >= 1364 ? 1360 : maxChunk < 12 ? 8 : (maxChunk - 4) / 8 * 8;
-        const int granted = wire::u16(body, 8);
-        const QByteArray transferId = body.left(2);
-        if (!u.descSent) {
-            QByteArray desc = transferId;
-            QByteArray name = u.name.toUtf8().left(63);
-            desc.append(name.leftJustified(64, '\0'));
-            desc.append(zeros(128));
-            desc.append(u.hash.left(16).leftJustified(16, '\0'));
-            desc.append(zeros(2));
-            sendReliable({{"FTFD", desc}}, now);
-            u.descSent = true;
-        }
-        u.phase = Phase::sending;
-        const qsizetype size = u.data.size();
-        for (int i = 0; i < granted && u.sent < size; ++i) {
-            const qsizetype end = std::min(u.sent + chunk, size);
-            QByteArray data = transferId;
-            wire::appendU16(data, quint16(end - u.sent));
-            data.append(u.data.constData() + u.sent, end - u.sent);
-            sendReliable({{"FTDa", data}}, now);
-            u.sent = end;
-        }
-        const double progress = double(u.sent) / double(std::max<qsizetype>(size, 1));
-        publishUpload({std::optional<double>(progress), std::nullopt, std::nullopt});
-        return;
-    }
-    if (code == "FTDC" && forUs) {
-        log(QStringLiteral("upload: complete"));
-        finishUpload(true, QStringLiteral("Bild „%1“ ist im Media Pool (Platz %2)").arg(u.name, QString::number(u.slot + 1)), now);
-        return;
-    }
-    if (code == "FTDE" && body.size() >= 3 && forUs) {
-        const int error = quint8(body[2]);
-        log(QStringLiteral("upload: error %1").arg(error));
-        if (error != 1 || u.retries > 2) {
-            finishUpload(false, QStringLiteral("Mischer hat die Übertragung abgelehnt (Fehler %1)").arg(error), now);
-            return;
-        }
-        ++u.retries;
-        u.sent = 0;
-        u.descSent = false;
-        u.phase = Phase::requested;
-        u.retryAt = now + TransferRetryDelay; // the pool stays locked meanwhile
+    for (StillTransfer::Output &out : m_transfer.takeOutput()) {
+        if (auto *send = std::get_if<StillTransfer::Send>(&out))
+            sendReliable(send->commands, now);
+        else if (auto *line = std::get_if<StillTransfer::Log>(&out))
+            log(std::move(line->line));
+        else if (auto *publish = std::get_if<StillTransfer::Publish>(&out))
+            m_events.push_back(Upload{std::move(publish->update)});
     }
 }
-
-void LinkCore::checkTransferTimeouts(Time now)
-{
-    if (!m_upload)
-        return;
-    if (m_upload->retryAt && now >= *m_upload->retryAt) {
-        m_upload->retryAt.reset();
-        requestTransfer(now);
-    }
-    const auto silent = now - m_upload->lastActivity;
-    if (m_upload->phase == Phase::lock && silent > LockTimeout)
-        finishUpload(false, QStringLiteral("Media Pool ist gesperrt – evtl. lädt gerade die ATEM Software Control"), now);
-    else if (m_upload->phase != Phase::lock && silent > TransferTimeout)
-        finishUpload(false, QStringLiteral("Mischer antwortet nicht mehr – Bild nicht übertragen"), now);
-}
-
-void LinkCore::finishUpload(bool ok, const QString &message, Time now)
-{
-    m_upload.reset();
-    if (m_established)
-        sendReliable({{"LOCK", UnlockBody}}, now);
-    publishUpload({std::optional<std::optional<double>>(std::optional<double>()), message, !ok});
-}
-
-void LinkCore::publishUpload(UploadUpdate update) { m_events.push_back(Upload{std::move(update)}); }

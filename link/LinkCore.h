@@ -1,11 +1,14 @@
 #pragma once
 
-// The switcher link's protocol core: session, state mirror and still transfer, with no
-// sockets, timers or clocks of its own. Bytes and the current time go in; datagrams,
+// The switcher link's protocol core: session, reliability, ordering and state mirror, and
+// it drives the still transfer (StillTransfer.h); no sockets, timers or clocks of its own. Bytes and the current time go in; datagrams,
 // socket requests, publications and log lines come out as a list of events that the
 // shell drains after every call. Everything here runs on the connection's queue.
 
+#include "LinkMessages.h"
+#include "StillTransfer.h"
 #include "SwitcherState.h"
+#include "SwitcherTypes.h"
 #include "Wire.h"
 
 #include <QByteArray>
@@ -19,10 +22,6 @@
 #include <variant>
 #include <vector>
 
-enum class SceneTransition { cut, mix };
-QString toText(SceneTransition t);
-std::optional<SceneTransition> sceneTransitionFromText(const QString &text);
-
 // Connection state as the operator sees it.
 struct LinkStatus
 {
@@ -34,15 +33,6 @@ struct LinkStatus
     // "idle", "connecting", "connected" or failed("…").
     QString describe() const;
     friend bool operator==(const LinkStatus &, const LinkStatus &) = default;
-};
-
-// What a still transfer publishes; an unset member leaves the published field alone.
-struct UploadUpdate
-{
-    std::optional<std::optional<double>> progress;
-    std::optional<QString> message;
-    std::optional<bool> failed;
-    friend bool operator==(const UploadUpdate &, const UploadUpdate &) = default;
 };
 
 // The commands for one switching request. `publishedProgram` is the program the main
@@ -83,9 +73,6 @@ public:
     // Packets held ahead of a gap, and how far ahead of the next expected id a packet may
     // be; beyond that the gap is resolved at once, so memory stays bounded.
     static constexpr int MaxHeld = 2048;
-    static constexpr auto LockTimeout = std::chrono::milliseconds(4000);
-    static constexpr auto TransferTimeout = std::chrono::milliseconds(10000);
-    static constexpr auto TransferRetryDelay = std::chrono::milliseconds(500);
 
     explicit LinkCore(Random random = {});
 
@@ -111,28 +98,11 @@ public:
     size_t inFlightCount() const { return m_inFlight.size(); }
     size_t heldCount() const { return m_held.size(); }
     const SwitcherState &shadow() const { return m_state; }
-    bool uploadRunning() const { return m_upload.has_value(); }
+    bool uploadRunning() const { return m_transfer.running(); }
 
 private:
     struct InFlight { QByteArray data; Time sent; int tries = 0; };
     struct Held { QByteArray packet; Time arrived; };
-
-    enum class Phase { lock, requested, sending };
-    struct StillUpload
-    {
-        quint16 id = 0;
-        int slot = 0;
-        QByteArray data;
-        QByteArray hash;
-        QString name;
-        quint16 mode = 1;
-        Phase phase = Phase::lock;
-        qsizetype sent = 0;
-        bool descSent = false;
-        Time lastActivity{};
-        int retries = 0;
-        std::optional<Time> retryAt; // the 0.5 s delayed re-announcement after error 1
-    };
 
     void openSocket(Time now);
     void sendHello(Time now);
@@ -147,11 +117,7 @@ private:
     void handleAck(quint16 acked, Time now);
     void retransmit(InFlight &f, Time now);
 
-    void handleTransfer(const QByteArray &code, const QByteArray &body, Time now);
-    void requestTransfer(Time now);
-    void finishUpload(bool ok, const QString &message, Time now);
-    void publishUpload(UploadUpdate update);
-    void checkTransferTimeouts(Time now);
+    void drainTransfer(Time now);
 
     quint32 draw(quint32 lo, quint32 hi);
 
@@ -173,5 +139,5 @@ private:
     int m_helloTries = 0;
 
     SwitcherState m_state;
-    std::optional<StillUpload> m_upload;
+    StillTransfer m_transfer;
 };

@@ -105,26 +105,4 @@ bool apply(SwitcherState &s, const QByteArray &code, const QByteArray &body)
     return false;
 }
 
-QSize videoPixelSize(std::optional<int> videoMode)
-{
-    if (!videoMode)
-        return {1920, 1080};
-    switch (*videoMode) {
-    case 0:
-    case 2:
-        return {720, 486};
-    case 1:
-    case 3:
-        return {720, 576};
-    case 4:
-    case 5:
-        return {1280, 720};
-    default:
-        break;
-    }
-    if (*videoMode >= 14 && *videoMode <= 19)
-        return {3840, 2160};
-    return {1920, 1080};
-}
-
 } // namespace switcher

@@ -2,26 +2,17 @@
 
 // The queue-side mirror of the switcher's state, decoded from its command blocks.
 
+#include "SwitcherTypes.h"
+#include "Wire.h"
+
 #include <QByteArray>
 #include <QMap>
-#include <QMetaType>
 #include <QSize>
 #include <QString>
 
 #include <optional>
 
-// One switcher input.
-struct ATEMSource
-{
-    quint16 id = 0;
-    QString longName;
-    QString shortName;
-    friend bool operator==(const ATEMSource &, const ATEMSource &) = default;
-};
-Q_DECLARE_METATYPE(ATEMSource)
-
 using SourceMap = QMap<quint16, ATEMSource>;
-using AuxMap = QMap<int, quint16>;      // aux output index (from 0) -> source id
 using StillMap = QMap<int, int>;        // media player index -> still index
 
 // The shadow state (the "s…" fields) plus initDone; also the snapshot handed to the
@@ -54,8 +45,7 @@ bool apply(SwitcherState &state, const QByteArray &code, const QByteArray &body)
 
 bool isTransferCode(const QByteArray &code);
 
-// Picture size of a video mode (none: 1920 x 1080).
-QSize videoPixelSize(std::optional<int> videoMode);
+using wire::videoPixelSize;
 
 // Trims spaces, tabs and the other Unicode space separators (not line breaks) at both ends.
 QString trimHorizontal(const QString &text);

@@ -18,9 +18,11 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace wire {
 
@@ -136,6 +138,29 @@ inline QByteArray reliable(quint16 session, quint16 packetId, const QByteArray &
 {
     return header(FlagReliable, HeaderSize + int(payload.size()), session, 0, packetId)
            + payload;
+}
+
+// Picture size of a video mode (none: 1920 x 1080).
+inline QSize videoPixelSize(std::optional<int> videoMode)
+{
+    if (!videoMode)
+        return {1920, 1080};
+    switch (*videoMode) {
+    case 0:
+    case 2:
+        return {720, 486};
+    case 1:
+    case 3:
+        return {720, 576};
+    case 4:
+    case 5:
+        return {1280, 720};
+    default:
+        break;
+    }
+    if (*videoMode >= 14 && *videoMode <= 19)
+        return {3840, 2160};
+    return {1920, 1080};
 }
 
 } // namespace wire

@@ -2,8 +2,7 @@
 
 // The show document's value types: one scene and the saved root object.
 
-#include "LinkCore.h"
-#include "SwitcherState.h"
+#include "SwitcherTypes.h"
 
 #include <QList>
 #include <QMap>

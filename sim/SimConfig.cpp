@@ -1,6 +1,6 @@
 #include "SimConfig.h"
 
-#include "SwitcherState.h"
+#include "Wire.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -274,5 +274,5 @@ bool SimConfig::hasInput(quint16 id) const
 
 QSize videoPixelSize(int mode)
 {
-    return switcher::videoPixelSize(mode);
+    return wire::videoPixelSize(mode);
 }

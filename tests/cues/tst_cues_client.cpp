@@ -2,7 +2,6 @@
 // loopback: polling pattern, on-air state, messages, time-outs and bad hosts.
 
 #include "CueSim.h"
-#include "Preferences.h"
 #include "RolavoClient.h"
 
 #include <QElapsedTimer>
@@ -62,30 +61,35 @@ private:
 private slots:
     void initTestCase()
     {
-        // Never the real preference store, even when run outside CTest.
+        // Never the real home, even when run outside CTest.
         QVERIFY(m_home.isValid());
         qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
-        Preferences::clearOverrides();
     }
 
-    void hostPreference()
+    // The owner keeps the address: the client announces every choice, the same text
+    // again included, and starts from whatever address it is given.
+    void hostChoice()
     {
-        Preferences::remove(QStringLiteral("rolavoHost"));
         QCOMPARE(RolavoClient().host(), QStringLiteral("127.0.0.1:8090"));
 
         const QString dead = deadHost();
-        {
-            RolavoClient client;
-            QSignalSpy hostSpy(&client, &RolavoClient::hostChanged);
-            client.setHost(dead);
-            QCOMPARE(hostSpy.count(), 1);
-            QTRY_VERIFY(!client.busy());
-            client.setHost(dead); // same text: stored and polled again, no signal
-            QCOMPARE(hostSpy.count(), 1);
-            QCOMPARE(client.ticks(), 2);
-        }
-        QCOMPARE(Preferences::stringValue(QStringLiteral("rolavoHost")), dead);
-        QCOMPARE(RolavoClient().host(), dead);
+        RolavoClient client;
+        QSignalSpy hostSpy(&client, &RolavoClient::hostChanged);
+        QSignalSpy chosenSpy(&client, &RolavoClient::hostChosen);
+        client.setHost(dead);
+        QCOMPARE(hostSpy.count(), 1);
+        QTRY_VERIFY(!client.busy());
+        client.setHost(dead); // same text: announced and polled again, no change signal
+        QCOMPARE(hostSpy.count(), 1);
+        QCOMPARE(client.ticks(), 2);
+        QCOMPARE(chosenSpy.count(), 2);
+        QCOMPARE(chosenSpy.last().value(0).toString(), dead);
+
+        QTRY_VERIFY(!client.busy());
+        client.setHostForNow(QStringLiteral("127.0.0.1:9")); // for this run only
+        QCOMPARE(hostSpy.count(), 2);
+        QCOMPARE(chosenSpy.count(), 2);
+        QCOMPARE(RolavoClient(dead).host(), dead);
     }
 
     void readsStatusAndCues()
@@ -492,6 +496,7 @@ private slots:
         QTRY_VERIFY(!client.busy());
         const auto message = client.message();
 
+        QSignalSpy chosenSpy(&client, &RolavoClient::hostChosen);
         client.setHost(host);
         QVERIFY(!client.busy());
         QVERIFY(!client.online());
@@ -499,7 +504,8 @@ private slots:
         client.play(QStringLiteral("opener"));
         QTest::qWait(300);
         QCOMPARE(client.message(), message);
-        QCOMPARE(Preferences::stringValue(QStringLiteral("rolavoHost")), host);
+        QCOMPARE(chosenSpy.count(), 1);
+        QCOMPARE(chosenSpy.first().value(0).toString(), host);
     }
 
     // After a host change nothing of a poll begun for the old address reaches the

@@ -1,4 +1,5 @@
 #include "CoreFixture.h"
+#include "StillTransfer.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -52,6 +53,15 @@ QByteArray idOnly(quint16 id)
 const QByteArray Lock("\x00\x00\x01\x00", 4);
 const QByteArray Unlock("\x00\x00\x00\x00", 4);
 
+// An upload update with its message in the operator's words.
+struct Published
+{
+    std::optional<std::optional<double>> progress;
+    std::optional<QString> message;
+    std::optional<bool> failed;
+    friend bool operator==(const Published &, const Published &) = default;
+};
+
 struct TransferFixture : CoreFixture
 {
     quint16 remote = 1; // the switcher numbers its packets from 1
@@ -65,11 +75,14 @@ struct TransferFixture : CoreFixture
     }
     wire::Commands sent() { return sentCommands(datagrams()); }
     QStringList uploadLogs() { return logs().filter(QRegularExpression(QStringLiteral("^upload: "))); }
-    QList<UploadUpdate> uploads()
+    QList<Published> uploads()
     {
-        QList<UploadUpdate> out;
-        for (const auto &u : take<LinkCore::Upload>())
-            out.append(u.update);
+        QList<Published> out;
+        for (const auto &u : take<LinkCore::Upload>()) {
+            const UploadUpdate &v = u.update;
+            out.append({v.progress, v.message ? std::optional(uploadMessageText(*v.message)) : std::nullopt,
+                        v.failed});
+        }
         return out;
     }
     void start(const QByteArray &data, int slot = 2, const QString &name = QStringLiteral("Logo"))
@@ -86,6 +99,8 @@ struct TransferFixture : CoreFixture
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(UploadMessage)
 
 class LinkTransferTest : public QObject
 {
@@ -106,7 +121,7 @@ private slots:
         QCOMPARE(announce[0].code, QByteArray("FTSD"));
         QCOMPARE(announce[0].body.toHex(' '), QByteArray("12 34 00 00 00 00 00 02 00 00 27 10 00 01 00 00"));
         QCOMPARE(f.uploadLogs(), QStringList{QStringLiteral("upload: FTSD id 4660 slot 2 size 10000 mode 1")});
-        QCOMPARE(f.uploads(), (QList<UploadUpdate>{{std::nullopt, QStringLiteral("Übertrage Bild …"), std::nullopt}}));
+        QCOMPARE(f.uploads(), (QList<Published>{{std::nullopt, QStringLiteral("Übertrage Bild …"), std::nullopt}}));
 
         f.fromSwitcher({{"FTCD", ftcd(TransferFixture::Id, 1364, 20) + QByteArray(6, '\x01')}});
         const wire::Commands chunks = f.sent();
@@ -289,6 +304,62 @@ private slots:
         QVERIFY(f.sent().isEmpty());
         f.fromSwitcher({{"LKOB", {}}});
         QCOMPARE(wire::u16(f.sent().value(0).body, 6), quint16(2)); // still the first slot
+    }
+
+    // After error 1 the transfer starts over: the next grant brings the description
+    // again and the data from its first byte, not from where the failed attempt stopped.
+    void retryStartsFromTheFirstByte()
+    {
+        StillTransfer t;
+        StillTransfer::Time now{};
+        const auto sent = [&t] {
+            wire::Commands out;
+            for (auto &o : t.takeOutput())
+                if (auto *s = std::get_if<StillTransfer::Send>(&o))
+                    out += s->commands;
+            return out;
+        };
+        QByteArray data(3000, 'a');
+        data[0] = 'F';
+        t.start(7, data, QByteArray(16, '\x01'), 0, QStringLiteral("Logo"), 1, now);
+        t.handle("LKOB", {}, now);
+        t.handle("FTCD", ftcd(7, 1364, 1), now);
+        QCOMPARE(sent().size(), 4); // LOCK, FTSD, FTFD and one chunk
+        t.handle("FTDE", ftde(7, 1), now);
+        t.tick(now + StillTransfer::RetryDelay - 1ms);
+        QVERIFY(sent().isEmpty());
+        t.tick(now + StillTransfer::RetryDelay);
+        QCOMPARE(sent().value(0).code, QByteArray("FTSD"));
+        t.handle("FTCD", ftcd(7, 1364, 1), now + 600ms);
+        const wire::Commands again = sent();
+        QCOMPARE(again.size(), 2);
+        QCOMPARE(again[0].code, QByteArray("FTFD"));
+        QCOMPARE(again[1].body.mid(4, 1), QByteArray("F"));
+        // The attempt counts as activity from its grant: quiet 10 s after it, not before.
+        t.tick(now + 600ms + StillTransfer::TransferTimeout);
+        QVERIFY(t.running());
+        t.tick(now + 601ms + StillTransfer::TransferTimeout);
+        QVERIFY(!t.running());
+    }
+
+    // The operator's sentences, word for word; a name is inserted as it is.
+    void wording_data()
+    {
+        QTest::addColumn<UploadMessage>("message");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("locking") << UploadMessage{UploadMessage::locking} << "Media Pool wird gesperrt …";
+        QTest::newRow("stored") << UploadMessage::storedAs(QStringLiteral("Logo"), 0)
+                                << "Bild „Logo“ ist im Media Pool (Platz 1)";
+        QTest::newRow("name with %2") << UploadMessage::storedAs(QStringLiteral("50%2 %1"), 19)
+                                      << "Bild „50%2 %1“ ist im Media Pool (Platz 20)";
+        QTest::newRow("rejected") << UploadMessage::rejectedWith(255)
+                                  << "Mischer hat die Übertragung abgelehnt (Fehler 255)";
+    }
+    void wording()
+    {
+        QFETCH(UploadMessage, message);
+        QFETCH(QString, text);
+        QCOMPARE(uploadMessageText(message), text);
     }
 };
 

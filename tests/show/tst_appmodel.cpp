@@ -629,6 +629,25 @@ private slots:
         QCOMPARE(scenes.count(), 0);
     }
 
+    // The cue address: read at start, an absent one gives the default; the operator's
+    // choice is kept for the next start, an address for this run only is not.
+    void cueAddressIsKept()
+    {
+        reset();
+        Preferences::remove(QStringLiteral("rolavoHost"));
+        QCOMPARE(makeModel()->rolavo()->host(), QStringLiteral("127.0.0.1:8090"));
+        Preferences::setValue(QStringLiteral("rolavoHost"), QStringLiteral("127.0.0.1:9"));
+        {
+            auto m = makeModel();
+            QCOMPARE(m->rolavo()->host(), QStringLiteral("127.0.0.1:9"));
+            m->rolavo()->setHost(QStringLiteral("127.0.0.1:7"));
+            QCOMPARE(Preferences::rolavoHost(), QStringLiteral("127.0.0.1:7"));
+            m->rolavo()->setHostForNow(QStringLiteral("127.0.0.1:6"));
+            QCOMPARE(Preferences::rolavoHost(), QStringLiteral("127.0.0.1:7"));
+        }
+        QCOMPARE(makeModel()->rolavo()->host(), QStringLiteral("127.0.0.1:7"));
+    }
+
     void setRouteChangesOneRoute()
     {
         reset(showWith(R"({"name":"A","program":2,"aux":{"1":4,"2":5}})"));
