@@ -3,6 +3,7 @@
 #include "ATEMConnection.h"
 #include "AppModel.h"
 #include "BonjourBackend.h"
+#include "KeyRepeatGuard.h"
 #include "MixerDiscovery.h"
 #include "PracticeSwitcher.h"
 #include "QuietBonjour.h"
@@ -194,6 +195,8 @@ bool OrvellaApp::run(QGuiApplication &app, const std::function<void(QQuickWindow
     };
     OrvellaApp orvella(factory);
     setShared(&orvella);
+    KeyRepeatGuard repeatGuard;
+    app.installEventFilter(&repeatGuard);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

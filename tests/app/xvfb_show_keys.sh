@@ -18,7 +18,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Each read-back is a session of its own; leave room for them beside the window.
-"$simbin" --port 0 --max-clients 16 > "$home/sim.log" 2>&1 &
+"$simbin" --port 0 --max-clients 16 --trace > "$home/sim.log" 2>&1 &
 sim=$!
 for _ in $(seq 100); do grep -q '^switcher: ' "$home/sim.log" && break; sleep 0.1; done
 host=$(sed -n 's/^switcher: //p' "$home/sim.log")
@@ -57,4 +57,18 @@ sleep 3
 expect 2 "program=2 preview" "(key: 1, value: 2)"
 expect 4 "program=3 preview" "(key: 1, value: 3)"
 expect 1 "program=1 preview" "(key: 1, value: 1)"
+
+# A key held for 1.5 s (the display's auto-repeat sends it again and again) fires its
+# scene once; released and pressed again, it fires again.
+programs() { grep -c 'CPgI' "$home/sim.log" || true; }
+before=$(programs)
+DISPLAY=":$n" xdotool search --sync --name "KALOMIR Orvella" windowfocus --sync keydown 2
+sleep 1.5
+DISPLAY=":$n" xdotool keyup 2
+sleep 0.5
+DISPLAY=":$n" xdotool key 4
+sleep 1
+fired=$(( $(programs) - before ))
+[ "$fired" -eq 2 ] || { echo "held key 2 then key 4: $fired program commands, wanted 2"; exit 1; }
+echo "held key: fired once"
 echo "OK"

@@ -2,6 +2,7 @@
 // bar's compact form, the zoom buttons, the show-mode button, the start option
 // "winSize", and plain-text rendering of every text in the window.
 
+#include "KeyRepeatGuard.h"
 #include "UiFixture.h"
 #include "ViewHelpers.h"
 
@@ -12,6 +13,37 @@ class TestUiShell : public QObject
     Q_OBJECT
 
 private slots:
+    // A held key reaches no shortcut after its first press: neither when Qt flags the
+    // repeat nor when X11 sends it as a release and a press of the same millisecond.
+    void heldKeyReachesNoShortcut_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<bool>("flagged");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("same key, same ms") << int(Qt::Key_2) << 100 << false << true;
+        QTest::newRow("pressed again 1 ms later") << int(Qt::Key_2) << 101 << false << false;
+        QTest::newRow("another key, same ms") << int(Qt::Key_3) << 100 << false << false;
+        QTest::newRow("flagged as repeat") << int(Qt::Key_3) << 500 << true << true;
+    }
+    void heldKeyReachesNoShortcut()
+    {
+        QFETCH(int, key);
+        QFETCH(int, at);
+        QFETCH(bool, flagged);
+        QFETCH(bool, taken);
+        KeyRepeatGuard guard;
+        QObject focus;
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+        release.setTimestamp(100);
+        QVERIFY(!guard.eventFilter(&focus, &release));
+        QKeyEvent press(QEvent::ShortcutOverride, key, Qt::NoModifier, QString(), flagged);
+        press.setTimestamp(at);
+        press.ignore();
+        QCOMPARE(guard.eventFilter(&focus, &press), taken);
+        QCOMPARE(press.isAccepted(), taken);
+    }
+
     void init() { clearShowAndPreferences(); }
 
     void windowBasics()
@@ -55,7 +87,9 @@ private slots:
                     out << QStringLiteral("—");
                     continue;
                 }
-                const QString shortcut = action->property("shortcut").toString();
+                QString shortcut = action->property("shortcut").toString();
+                if (shortcut.isEmpty()) // a key handled by a Shortcut of its own
+                    shortcut = action->property("keys").toString();
                 out << action->property("text").toString() + (shortcut.isEmpty() ? QString() : u' ' + shortcut);
             }
             return out;

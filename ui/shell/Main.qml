@@ -58,14 +58,15 @@ ApplicationWindow {
             Action {
                 objectName: "actionUndo"
                 text: root.show.canUndo ? "Rückgängig: " + root.show.undoText : "Rückgängig"
-                shortcut: "Ctrl+Z"
+                // The key is a Shortcut below: a held key must not undo step after step.
+                property string keys: "Ctrl+Z"
                 enabled: root.show.canUndo
                 onTriggered: root.show.undo()
             }
             Action {
                 objectName: "actionRedo"
                 text: root.show.canRedo ? "Wiederholen: " + root.show.redoText : "Wiederholen"
-                shortcut: "Ctrl+Shift+Z"
+                property string keys: "Ctrl+Shift+Z"
                 enabled: root.show.canRedo
                 onTriggered: root.show.redo()
             }
@@ -179,6 +180,20 @@ ApplicationWindow {
                     practiceDialog.open()
             }
         }
+    }
+
+    // One press, one step: the keyboard's auto-repeat never undoes or redoes again.
+    Shortcut {
+        sequence: "Ctrl+Z"
+        autoRepeat: false
+        enabled: root.show.canUndo
+        onActivated: root.show.undo()
+    }
+    Shortcut {
+        sequence: "Ctrl+Shift+Z"
+        autoRepeat: false
+        enabled: root.show.canRedo
+        onActivated: root.show.redo()
     }
 
     // Keyboards without a plus key of their own reach "Größer" as Ctrl and =.

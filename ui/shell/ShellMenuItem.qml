@@ -6,8 +6,10 @@ import Orvella.Ui
 // A menu entry that also names its keyboard shortcut, right-aligned.
 MenuItem {
     id: root
-    readonly property string shortcutText: root.action && root.action.shortcut
-        ? ViewHelpers.shortcutLabel(root.action.shortcut) : ""
+    // An action whose key is handled elsewhere names it in `keys`.
+    readonly property string shortcutText: !root.action ? ""
+        : root.action.shortcut ? ViewHelpers.shortcutLabel(root.action.shortcut)
+        : root.action.keys ? ViewHelpers.shortcutLabel(root.action.keys) : ""
 
     function report() { if (root.menu && root.menu.widest !== undefined) root.menu.widest = Math.max(root.menu.widest, implicitWidth) }
     onImplicitWidthChanged: report()

@@ -52,6 +52,8 @@ Item {
     Shortcut {
         // Tiles past the ninth have no key at all.
         sequence: root.number <= 8 ? root.keyLabel : ""
+        // One press, one fire: a held key must not restart a clip or re-run a mix.
+        autoRepeat: false
         enabled: !root.arranging && root.canFire && root.visible
         onActivated: root.scenes.fire(root.index)
     }
