@@ -183,17 +183,17 @@ ApplicationWindow {
     }
 
     // One press, one step: the keyboard's auto-repeat never undoes or redoes again.
+    // Always enabled: a shortcut switched on while a name field is typed into took the
+    // field's focus in the editor test.
     Shortcut {
         sequence: "Ctrl+Z"
         autoRepeat: false
-        enabled: root.show.canUndo
-        onActivated: root.show.undo()
+        onActivated: if (root.show.canUndo) root.show.undo()
     }
     Shortcut {
         sequence: "Ctrl+Shift+Z"
         autoRepeat: false
-        enabled: root.show.canRedo
-        onActivated: root.show.redo()
+        onActivated: if (root.show.canRedo) root.show.redo()
     }
 
     // Keyboards without a plus key of their own reach "Größer" as Ctrl and =.
