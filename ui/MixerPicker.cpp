@@ -5,6 +5,7 @@
 #include "Show.h"
 #include "HostText.h"
 #include "MixerDiscovery.h"
+#include "PracticeSwitcher.h"
 
 #include <QHostAddress>
 
@@ -14,6 +15,24 @@ MixerPicker::Interfaces &interfaceSource()
 {
     static MixerPicker::Interfaces source;
     return source;
+}
+
+std::chrono::milliseconds noAnswerDelay = MixerPicker::defaultNoAnswerDelay;
+
+QString faultText(HostTextFault fault, const QString &text)
+{
+    const QString start = QStringLiteral("Keine gültige Adresse: „%1“ – ").arg(text);
+    switch (fault) {
+    case HostTextFault::port:
+        return start + QStringLiteral("der Port nach dem Doppelpunkt muss eine Zahl von 1 bis 65535 sein.");
+    case HostTextFault::ipv4:
+        return start + QStringLiteral("eine IP-Adresse besteht aus vier Zahlen von 0 bis 255, z. B. 192.168.10.240.");
+    case HostTextFault::characters:
+        return start + QStringLiteral("erwartet wird eine IP-Adresse oder ein Gerätename, "
+                                      "wahlweise mit Port (z. B. 192.168.10.240:9910).");
+    case HostTextFault::none: break;
+    }
+    return {};
 }
 
 } // namespace
@@ -45,13 +64,37 @@ bool MixerPicker::offNetwork() const
     return interfaces && outsideLocalNets(m_manual, *interfaces);
 }
 
-MixerPicker::MixerPicker(QObject *parent) : QObject(parent) {}
+void MixerPicker::setNoAnswerDelay(std::chrono::milliseconds delay)
+{
+    noAnswerDelay = delay;
+}
+
+MixerPicker::MixerPicker(QObject *parent) : QObject(parent)
+{
+    m_noAnswerTimer.setSingleShot(true);
+    connect(&m_noAnswerTimer, &QTimer::timeout, this, &MixerPicker::linkUnanswered);
+}
 
 void MixerPicker::setModel(AppModel *model)
 {
     if (!m_model.reset(model))
         return;
+    if (model) {
+        ATEMConnection *atem = model->atem();
+        m_model.connect(atem, &ATEMConnection::statusChanged, this, &MixerPicker::followLink);
+        m_model.connect(atem, &ATEMConnection::hostChanged, this, &MixerPicker::followLink);
+    }
+    setQuestion({});
+    followLink();
     emit modelChanged();
+}
+
+void MixerPicker::setPractice(PracticeSwitcher *practice)
+{
+    if (m_practice == practice)
+        return;
+    m_practice = practice;
+    emit practiceChanged();
 }
 
 void MixerPicker::setManual(const QString &text)
@@ -59,7 +102,59 @@ void MixerPicker::setManual(const QString &text)
     if (m_manual == text)
         return;
     m_manual = text;
+    setError({});
     emit manualChanged();
+}
+
+void MixerPicker::setError(const QString &text)
+{
+    if (m_error == text)
+        return;
+    m_error = text;
+    emit errorChanged();
+}
+
+void MixerPicker::setQuestion(const QString &text)
+{
+    if (text.isEmpty())
+        m_pendingHost.clear();
+    if (m_question == text)
+        return;
+    m_question = text;
+    emit questionChanged();
+}
+
+void MixerPicker::setNoAnswer(const QString &text)
+{
+    if (m_noAnswer == text)
+        return;
+    m_noAnswer = text;
+    emit noAnswerChanged();
+}
+
+// Times each address the link tries; any other state or address ends the wait.
+void MixerPicker::followLink()
+{
+    ATEMConnection *atem = m_model ? m_model->atem() : nullptr;
+    if (!atem || atem->statusKind() != ATEMConnection::Connecting) {
+        m_noAnswerTimer.stop();
+        m_triedHost.clear();
+        setNoAnswer({});
+        return;
+    }
+    if (m_triedHost == atem->host() && (m_noAnswerTimer.isActive() || !m_noAnswer.isEmpty()))
+        return;
+    m_triedHost = atem->host();
+    setNoAnswer({});
+    m_noAnswerTimer.start(noAnswerDelay);
+}
+
+void MixerPicker::linkUnanswered()
+{
+    ATEMConnection *atem = m_model ? m_model->atem() : nullptr;
+    if (!atem || atem->statusKind() != ATEMConnection::Connecting || atem->host() != m_triedHost)
+        return;
+    setNoAnswer(QStringLiteral("Keine Antwort von %1 – läuft der Mischer, stimmt die Adresse?").arg(m_triedHost));
 }
 
 QString MixerPicker::trimBlanks(const QString &text)
@@ -75,24 +170,69 @@ bool MixerPicker::canConnect() const
 void MixerPicker::reset()
 {
     setManual(m_model ? m_model->show()->lastHost().value_or(QString()) : QString());
+    setError({});
+}
+
+QString MixerPicker::linkName() const
+{
+    if (m_practice && m_practice->active())
+        return PracticeSwitcher::name();
+    ATEMConnection *atem = m_model->atem();
+    return atem->productName().isEmpty() ? atem->host() : atem->productName();
+}
+
+// Asks first when the link is on (or trying) another switcher: in a show, that link
+// may be the one on air.
+bool MixerPicker::request(const QString &host, const QString &name)
+{
+    if (!m_model || host.isEmpty())
+        return false;
+    ATEMConnection *atem = m_model->atem();
+    if (atem->statusKind() == ATEMConnection::Idle || sameHostText(atem->host(), host))
+        return connectTo(host);
+    setQuestion(QStringLiteral("Verbindung zu „%1“ trennen und mit „%2“ verbinden?")
+                    .arg(linkName(), name.isEmpty() ? host : name));
+    m_pendingHost = host;
+    return false;
 }
 
 bool MixerPicker::connectTo(const QString &host)
 {
-    if (!m_model || host.isEmpty())
-        return false;
+    setQuestion({});
     m_model->connectTo(host);
     return true;
 }
 
 bool MixerPicker::connectManual()
 {
-    return connectTo(trimBlanks(m_manual));
+    const QString host = trimBlanks(m_manual);
+    if (host.isEmpty())
+        return false;
+    if (const HostTextFault fault = hostTextFault(host); fault != HostTextFault::none) {
+        setError(faultText(fault, host));
+        return false;
+    }
+    setError({});
+    return request(host, {});
 }
 
-bool MixerPicker::choose(const QString &host)
+bool MixerPicker::choose(const QString &host, const QString &name)
 {
+    setError({});
+    return request(host, name);
+}
+
+bool MixerPicker::confirmSwitch()
+{
+    const QString host = m_pendingHost; // answering clears it
+    if (!m_model || host.isEmpty())
+        return false;
     return connectTo(host);
+}
+
+void MixerPicker::cancelSwitch()
+{
+    setQuestion({});
 }
 
 void MixerPicker::scan()

@@ -34,7 +34,9 @@ PracticeSwitcher::PracticeSwitcher(AppModel *model, QObject *parent)
     if (m_atem) {
         connect(m_atem, &ATEMConnection::hostChanged, this, &PracticeSwitcher::linkMoved);
         connect(m_atem, &ATEMConnection::statusChanged, this, &PracticeSwitcher::linkStopped);
+        connect(m_atem, &ATEMConnection::statusChanged, this, &PracticeSwitcher::titleChanged);
     }
+    connect(this, &PracticeSwitcher::stateChanged, this, &PracticeSwitcher::titleChanged);
     m_startTimer.setSingleShot(true);
     m_startTimer.setInterval(startTimeoutMs);
     connect(&m_startTimer, &QTimer::timeout, this, &PracticeSwitcher::startTimedOut);
@@ -70,6 +72,47 @@ QString PracticeSwitcher::description() const
         return {};
     return QStringLiteral("Übungsmischer: orvella-sim auf %1 – ein simulierter Mischer zum Üben, "
                           "kein echtes Gerät").arg(m_switcherHost);
+}
+
+QString PracticeSwitcher::name()
+{
+    return QStringLiteral("Übungsmischer");
+}
+
+QString PracticeSwitcher::title() const
+{
+    if (!active() || !m_atem)
+        return {};
+    switch (m_atem->statusKind()) {
+    case ATEMConnection::Connected: return name();
+    case ATEMConnection::Connecting: return QStringLiteral("Verbinde mit dem Übungsmischer …");
+    default: return {}; // a failure speaks for itself
+    }
+}
+
+void PracticeSwitcher::requestStart()
+{
+    if (m_state != State::Off || !m_atem || m_atem->statusKind() == ATEMConnection::Idle) {
+        start();
+        return;
+    }
+    // A failed link is asked about too: it keeps trying, and in a show it may be the
+    // real switcher coming back.
+    const QString other = m_atem->productName().isEmpty() ? m_atem->host() : m_atem->productName();
+    setQuestion(QStringLiteral("Verbindung zu „%1“ trennen und den Übungsmischer starten?").arg(other));
+}
+
+void PracticeSwitcher::confirmStart()
+{
+    if (m_question.isEmpty())
+        return;
+    setQuestion({});
+    start();
+}
+
+void PracticeSwitcher::cancelStart()
+{
+    setQuestion({});
 }
 
 void PracticeSwitcher::start()
@@ -247,6 +290,14 @@ void PracticeSwitcher::setState(State state)
         return;
     m_state = state;
     emit stateChanged();
+}
+
+void PracticeSwitcher::setQuestion(const QString &text)
+{
+    if (m_question == text)
+        return;
+    m_question = text;
+    emit questionChanged();
 }
 
 void PracticeSwitcher::setError(const QString &text)

@@ -31,6 +31,13 @@ class PracticeSwitcher : public QObject
     Q_PROPERTY(QString switcherHost READ switcherHost NOTIFY stateChanged)
     // The mixer button's tooltip while active, else empty.
     Q_PROPERTY(QString description READ description NOTIFY stateChanged)
+    // The mixer button's title while active and the link is connecting or connected to
+    // it ("Übungsmischer" instead of the simulator's product name, which a real
+    // switcher may share); empty otherwise.
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    // Asked before the start drops a link to another switcher; empty when nothing is
+    // asked. Answered by confirmStart() or cancelStart().
+    Q_PROPERTY(QString question READ question NOTIFY questionChanged)
     // Why the last start failed or the simulator stopped by itself, in German; empty
     // otherwise. Cleared by the next start or by dismissError().
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
@@ -46,6 +53,11 @@ public:
     QString switcherHost() const { return active() ? m_switcherHost : QString(); }
     QString description() const;
     QString error() const { return m_error; }
+    QString title() const;
+    QString question() const { return m_question; }
+
+    // What the operator calls it.
+    static QString name();
 
     // Where orvella-sim is looked for, in order: beside the program, then the install
     // prefix's program folder. Tests point it elsewhere.
@@ -61,10 +73,17 @@ public:
     // Ends the simulator (if any) and restores the saved cue address.
     Q_INVOKABLE void stop();
     Q_INVOKABLE void dismissError();
+    // The menu's start: at once when the link is idle or already on the simulator,
+    // else only after the question is answered.
+    Q_INVOKABLE void requestStart();
+    Q_INVOKABLE void confirmStart();
+    Q_INVOKABLE void cancelStart();
 
 signals:
     void stateChanged();
     void errorChanged();
+    void titleChanged();
+    void questionChanged();
 
 private:
     enum class State { Off, Starting, Active };
@@ -81,6 +100,7 @@ private:
     void restoreCueHost();
     void setState(State state);
     void setError(const QString &text);
+    void setQuestion(const QString &text);
 
     QPointer<AppModel> m_model;
     QPointer<ATEMConnection> m_atem;
@@ -95,4 +115,5 @@ private:
     bool m_cueHostTaken = false;
     State m_state = State::Off;
     QString m_error;
+    QString m_question;
 };

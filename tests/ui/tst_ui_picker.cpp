@@ -1,6 +1,7 @@
 // The mixer button and its panel over a real switcher link (against orvella-sim on
 // loopback) and a discovery fed by hand.
 
+#include "HostText.h"
 #include "MixerPicker.h"
 #include "PracticeSwitcher.h"
 #include "RolavoClient.h"
@@ -63,6 +64,18 @@ void triggerPractice(Shell &shell)
     QVERIFY(action);
     QVERIFY(action->property("enabled").toBool());
     QVERIFY(QMetaObject::invokeMethod(action, "trigger"));
+}
+
+// Waits for a dialog of the window to open, checks its text and presses one button.
+void answer(Shell &shell, const QString &dialog, const QString &text, const QString &button)
+{
+    auto *d = shell.find<QObject>(dialog);
+    QVERIFY(d);
+    QTRY_VERIFY(d->property("opened").toBool());
+    QVERIFY(shell.settle());
+    QCOMPARE(::text(shell.find(dialog + QStringLiteral("Text"))), text);
+    shell.click(shell.find(button));
+    QTRY_VERIFY(!d->property("visible").toBool());
 }
 
 } // namespace
@@ -372,6 +385,9 @@ private slots:
         QVERIFY(!Shell::findIn<QQuickItem>(silentEntry, QStringLiteral("entryTick"))->isVisible());
 
         shell.click(shell.popoverItem(QStringLiteral("mixerEntry_") + sim.address()));
+        answer(shell, QStringLiteral("switchQuestion"),
+               QStringLiteral("Verbindung zu „%1“ trennen und mit „ATEM %2“ verbinden?").arg(silent.address(), sim.address()),
+               QStringLiteral("switchConfirm"));
         QTRY_VERIFY(!shell.popoverOpen());
         QTRY_COMPARE_WITH_TIMEOUT(shell.model->atem()->statusKind(), int(ATEMConnection::Connected), 10000);
         QVERIFY(openPanel(shell));
@@ -437,7 +453,10 @@ private slots:
             auto *picker = shell.popover()->findChild<MixerPicker *>();
             QVERIFY(picker);
             picker->setManual(silent.address());
-            QVERIFY(picker->connectManual());
+            QVERIFY(!picker->connectManual());
+            QCOMPARE(picker->question(), QStringLiteral("Verbindung zu „Übungsmischer“ trennen und mit „%1“ verbinden?")
+                                             .arg(silent.address()));
+            QVERIFY(picker->confirmSwitch());
         } else {
             shell.click(shell.popoverItem(QStringLiteral("disconnectButton")));
         }
@@ -509,6 +528,258 @@ private slots:
         shell.click(shell.find(QStringLiteral("practiceErrorOk")));
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QCOMPARE(practice->error(), QString());
+    }
+
+    // Text that cannot be an address is refused under the field: nothing is connected
+    // and the remembered switcher stays, on disk too. The next edit clears the error.
+    void invalidAddress_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        const QString port = QStringLiteral("der Port nach dem Doppelpunkt muss eine Zahl von 1 bis 65535 sein.");
+        const QString ipv4 = QStringLiteral("eine IP-Adresse besteht aus vier Zahlen von 0 bis 255, z. B. 192.168.10.240.");
+        const QString other = QStringLiteral("erwartet wird eine IP-Adresse oder ein Gerätename, wahlweise mit Port "
+                                             "(z. B. 192.168.10.240:9910).");
+        QTest::newRow("letters as port") << "abc:xyz" << port;
+        QTest::newRow("port too large") << ":70000" << port;
+        QTest::newRow("port zero") << "127.0.0.1:0" << port;
+        QTest::newRow("empty port") << "127.0.0.1:" << port;
+        QTest::newRow("number over 255") << "999.1.1.1" << ipv4;
+        QTest::newRow("three numbers") << "192.168.10" << ipv4;
+        QTest::newRow("leading zero (octal to the system)") << "192.168.010.240" << ipv4;
+        QTest::newRow("empty host") << ":9910" << other;
+        QTest::newRow("blank inside") << "127.0.0 .1" << other;
+        QTest::newRow("slash") << "127.0.0.1/24" << other;
+        QTest::newRow("brackets") << "[::1]:9910" << other;
+        QTest::newRow("bad IPv6") << "fe80::1::2" << other;
+        QTest::newRow("hyphen at a label's end") << "regie-.local" << other;
+    }
+    void invalidAddress()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        Shell shell;
+        QVERIFY(shell.show());
+        shell.model->show()->setLastHost(QStringLiteral("127.0.0.1:9"));
+        shell.model->show()->save();
+        QTRY_COMPARE(showFile(shell.model).value(QStringLiteral("lastHost")).toString(), QStringLiteral("127.0.0.1:9"));
+        QVERIFY(openPanel(shell));
+        auto *picker = shell.popover()->property("picker").value<QObject *>();
+        auto *error = shell.popoverItem(QStringLiteral("addressError"));
+        QVERIFY(!error->isVisible());
+        picker->setProperty("manual", QStringLiteral(" ") + typed + QStringLiteral("\t"));
+        shell.click(shell.popoverItem(QStringLiteral("connectButton")));
+        QVERIFY(shell.settle());
+        QVERIFY(shell.popoverOpen());
+        QVERIFY(error->isVisible());
+        QCOMPARE(text(error), QStringLiteral("Keine gültige Adresse: „%1“ – %2").arg(typed, reason));
+        QCOMPARE(shell.model->atem()->statusKind(), int(ATEMConnection::Idle));
+        QCOMPARE(shell.model->atem()->host(), QString());
+        QCOMPARE(shell.model->show()->lastHost(), std::optional<QString>(QStringLiteral("127.0.0.1:9")));
+        QCOMPARE(showFile(shell.model).value(QStringLiteral("lastHost")).toString(), QStringLiteral("127.0.0.1:9"));
+        // Return in the field is refused the same way.
+        QTest::keyClick(shell.window, Qt::Key_Return);
+        QCOMPARE(shell.model->atem()->statusKind(), int(ATEMConnection::Idle));
+
+        picker->setProperty("manual", QStringLiteral("127.0.0.1"));
+        QVERIFY(shell.settle());
+        QVERIFY(!error->isVisible());
+    }
+
+    // What stays allowed, split as the link splits it (checked without connecting:
+    // names would be looked up).
+    void validAddress_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("IPv4") << "192.168.10.240" << "192.168.10.240" << 9910;
+        QTest::newRow("IPv4 and port") << "10.0.0.1:65535" << "10.0.0.1" << 65535;
+        QTest::newRow("zero in a field") << "10.0.0.0" << "10.0.0.0" << 9910;
+        QTest::newRow("name") << "regie-1.local" << "regie-1.local" << 9910;
+        QTest::newRow("name with trailing dot and port") << "mischer.example.:9911" << "mischer.example." << 9911;
+        QTest::newRow("umlaut name") << "Bühne" << "Bühne" << 9910;
+        QTest::newRow("underscore") << "atem_2" << "atem_2" << 9910;
+        QTest::newRow("IPv6") << "fe80::1" << "fe80::1" << 9910;
+        QTest::newRow("IPv6 with zone") << "fe80::1%eth0" << "fe80::1%eth0" << 9910;
+    }
+    void validAddress()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QCOMPARE(hostTextFault(typed), HostTextFault::none);
+        QCOMPARE(parseHostText(typed), (HostAndPort{host, quint16(port)}));
+    }
+
+    // Leaving a switcher the link is on, or trying, for another one asks first, by
+    // name (the product name once known, else the address); "Abbrechen" leaves link,
+    // panel and last host as they were.
+    void switchQuestion_data()
+    {
+        QTest::addColumn<bool>("fromSim");   // else from the silent host (still trying)
+        QTest::addColumn<bool>("byEntry");   // else typed by hand
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("connected, typed, cancel") << true << false << false;
+        QTest::newRow("connected, typed, confirm") << true << false << true;
+        QTest::newRow("connected, entry, cancel") << true << true << false;
+        QTest::newRow("trying, entry, confirm") << false << true << true;
+    }
+    void switchQuestion()
+    {
+        QFETCH(bool, fromSim);
+        QFETCH(bool, byEntry);
+        QFETCH(bool, confirm);
+        Sim sim;
+        if (!sim.ok())
+            QSKIP("orvella-sim did not start");
+        SilentPeer silent;
+        Shell shell;
+        QVERIFY(shell.show());
+        ATEMConnection *atem = shell.model->atem();
+        const QString from = fromSim ? sim.address() : silent.address();
+        const QString to = fromSim ? silent.address() : sim.address();
+        shell.model->connectTo(from);
+        if (fromSim)
+            QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connected), 10000);
+        const QString fromName = fromSim ? atem->productName() : from;
+        QVERIFY(!fromName.isEmpty());
+        shell.scan->hosts = {to};
+        shell.model->discovery()->scanSubnet();
+        QTRY_COMPARE(shell.model->discovery()->mixers().size(), 1);
+
+        QVERIFY(openPanel(shell));
+        if (byEntry) {
+            shell.click(shell.popoverItem(QStringLiteral("mixerEntry_") + to));
+        } else {
+            shell.popover()->property("picker").value<QObject *>()->setProperty("manual", to);
+            shell.click(shell.popoverItem(QStringLiteral("connectButton")));
+        }
+        QVERIFY(shell.popoverOpen());
+        QCOMPARE(atem->host(), from);
+        const QString toName = byEntry ? QStringLiteral("ATEM ") + to : to;
+        answer(shell, QStringLiteral("switchQuestion"),
+               QStringLiteral("Verbindung zu „%1“ trennen und mit „%2“ verbinden?").arg(fromName, toName),
+               confirm ? QStringLiteral("switchConfirm") : QStringLiteral("switchCancel"));
+        if (confirm) {
+            QTRY_VERIFY(!shell.popoverOpen());
+            QCOMPARE(atem->host(), to);
+            QCOMPARE(shell.model->show()->lastHost(), std::optional<QString>(to));
+        } else {
+            QVERIFY(shell.popoverOpen());
+            QCOMPARE(atem->host(), from);
+            QCOMPARE(atem->statusKind(), int(fromSim ? ATEMConnection::Connected : ATEMConnection::Connecting));
+            QCOMPARE(shell.model->show()->lastHost(), std::optional<QString>(from));
+            QCOMPARE(shell.popover()->property("picker").value<QObject *>()->property("question").toString(), QString());
+        }
+    }
+
+    // Nothing to lose, nothing asked: from idle, or the same switcher again.
+    void noQuestion_data()
+    {
+        QTest::addColumn<bool>("connectedFirst");
+        QTest::newRow("idle") << false;
+        QTest::newRow("same switcher") << true;
+    }
+    void noQuestion()
+    {
+        QFETCH(bool, connectedFirst);
+        Sim sim;
+        if (!sim.ok())
+            QSKIP("orvella-sim did not start");
+        Shell shell;
+        QVERIFY(shell.show());
+        ATEMConnection *atem = shell.model->atem();
+        if (connectedFirst) {
+            shell.model->connectTo(sim.address());
+            QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connected), 10000);
+        }
+        QVERIFY(openPanel(shell));
+        shell.popover()->property("picker").value<QObject *>()->setProperty("manual", sim.address());
+        shell.click(shell.popoverItem(QStringLiteral("connectButton")));
+        QTRY_VERIFY(!shell.popoverOpen());
+        QVERIFY(!shell.find<QObject>(QStringLiteral("switchQuestion"))->property("visible").toBool());
+        QCOMPARE(atem->host(), sim.address());
+        QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connected), 10000);
+    }
+
+    // An address that does not answer: after the delay the button and the panel say
+    // so while the link keeps trying; another choice or an answer ends it.
+    void noAnswerLine()
+    {
+        Sim sim;
+        if (!sim.ok())
+            QSKIP("orvella-sim did not start");
+        SilentPeer silent, silent2;
+        MixerPicker::setNoAnswerDelay(std::chrono::milliseconds(200));
+        auto restore = qScopeGuard([] { MixerPicker::setNoAnswerDelay(MixerPicker::defaultNoAnswerDelay); });
+        Shell shell;
+        QVERIFY(shell.show());
+        ATEMConnection *atem = shell.model->atem();
+        auto *title = shell.find(QStringLiteral("mixerTitle"));
+        const auto line = [](const QString &host) {
+            return QStringLiteral("Keine Antwort von %1 – läuft der Mischer, stimmt die Adresse?").arg(host);
+        };
+        QVERIFY(openPanel(shell));
+        auto *picker = shell.popover()->property("picker").value<MixerPicker *>();
+        picker->setManual(silent.address());
+        QVERIFY(picker->connectManual());
+        QCOMPARE(text(title), QStringLiteral("Verbinde mit ") + silent.address() + QStringLiteral(" …"));
+        QTRY_COMPARE(text(title), line(silent.address()));
+        QCOMPARE(atem->statusKind(), int(ATEMConnection::Connecting));
+        QVERIFY(openPanel(shell));
+        auto *panelLine = shell.popoverItem(QStringLiteral("noAnswerText"));
+        QVERIFY(panelLine->isVisible());
+        QCOMPARE(text(panelLine), line(silent.address()));
+
+        // Another address: the old line goes at once, the new one comes after the delay.
+        picker->setManual(silent2.address());
+        QVERIFY(!picker->connectManual());
+        QVERIFY(picker->confirmSwitch());
+        QCOMPARE(picker->noAnswer(), QString());
+        QCOMPARE(text(title), QStringLiteral("Verbinde mit ") + silent2.address() + QStringLiteral(" …"));
+        QTRY_COMPARE(picker->noAnswer(), line(silent2.address()));
+
+        // A switcher that answers.
+        picker->setManual(sim.address());
+        QVERIFY(!picker->connectManual());
+        QVERIFY(picker->confirmSwitch());
+        QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connected), 10000);
+        QCOMPARE(picker->noAnswer(), QString());
+        QCOMPARE(text(title), atem->productName());
+        QTest::qWait(400); // past the delay: nothing comes back for the answered attempt
+        QCOMPARE(picker->noAnswer(), QString());
+    }
+
+    // "Übungsmischer starten" while on another switcher asks first; "Abbrechen" keeps
+    // the link and starts nothing. Accepted, the button names the practice switcher.
+    void practiceQuestion()
+    {
+        Sim sim;
+        if (!sim.ok())
+            QSKIP("orvella-sim did not start");
+        Shell shell;
+        QVERIFY(shell.show());
+        PracticeSwitcher *practice = practiceOf(shell);
+        ATEMConnection *atem = shell.model->atem();
+        shell.model->connectTo(sim.address());
+        QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connected), 10000);
+        const QString question = QStringLiteral("Verbindung zu „%1“ trennen und den Übungsmischer starten?")
+                                     .arg(atem->productName());
+
+        triggerPractice(shell);
+        answer(shell, QStringLiteral("practiceQuestion"), question, QStringLiteral("practiceQuestionCancel"));
+        QVERIFY(!practice->starting() && !practice->active());
+        QCOMPARE(practice->processId(), 0);
+        QCOMPARE(atem->host(), sim.address());
+        QCOMPARE(atem->statusKind(), int(ATEMConnection::Connected));
+
+        triggerPractice(shell);
+        answer(shell, QStringLiteral("practiceQuestion"), question, QStringLiteral("practiceQuestionStart"));
+        QTRY_VERIFY2_WITH_TIMEOUT(practice->active(), qPrintable(practice->error()), 10000);
+        QCOMPARE(atem->host(), practice->switcherHost());
+        QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connected), 10000);
+        QCOMPARE(text(shell.find(QStringLiteral("mixerTitle"))), QStringLiteral("Übungsmischer"));
     }
 
     // The button toggles the panel.

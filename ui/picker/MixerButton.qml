@@ -15,7 +15,9 @@ AbstractButton {
     // From the parts' natural sizes: the title shrinks (and elides) when the button does.
     implicitWidth: 10 + 10 + 8 + title.implicitWidth + 8 + chevron.implicitWidth + 10
     implicitHeight: Math.max(title.implicitHeight, 10) + 10
-    Accessible.name: status.title
+    // An unanswered attempt and the practice switcher say so instead of the plain state.
+    readonly property string shownTitle: popover.picker.noAnswer || OrvellaApp.practice.title || status.title
+    Accessible.name: root.shownTitle
     onClicked: root.open = !root.open
     onOpenChanged: root.open ? popover.open() : popover.close()
 
@@ -46,7 +48,7 @@ AbstractButton {
             Text {
                 id: title
                 objectName: "mixerTitle"
-                text: status.title
+                text: root.shownTitle
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -70,7 +72,7 @@ AbstractButton {
     readonly property string practiceText: OrvellaApp.practice.description
     ToolTip.visible: hovered && !root.open && (title.truncated || practiceText !== "")
     ToolTip.delay: 600
-    ToolTip.text: practiceText !== "" ? practiceText : status.title
+    ToolTip.text: practiceText !== "" ? practiceText : root.shownTitle
 
     MixerPopover {
         id: popover

@@ -29,6 +29,8 @@ Popup {
     MixerPicker {
         id: picker
         model: OrvellaApp.model
+        practice: OrvellaApp.practice
+        onQuestionChanged: if (picker.question !== "") switchQuestion.open()
     }
     MixerStatus {
         id: status
@@ -135,7 +137,7 @@ Popup {
                         objectName: "mixerEntry_" + host
                         ticked: status.connectedHost === host
                         Layout.fillWidth: true
-                        onClicked: if (picker.choose(host)) root.close()
+                        onClicked: if (picker.choose(host, name)) root.close()
                     }
                 }
             }
@@ -211,6 +213,17 @@ Popup {
         }
 
         Text {
+            objectName: "addressError"
+            visible: picker.error !== ""
+            text: picker.error
+            textFormat: Text.PlainText
+            color: Theme.red
+            font.pixelSize: Theme.captionSize
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+
+        Text {
             objectName: "offNetworkHint"
             visible: picker.offNetwork
             text: "Diese Adresse liegt in keinem lokalen Netz – ist der Mischer über einen Router erreichbar?"
@@ -247,5 +260,51 @@ Popup {
                 onClicked: picker.disconnectMixer()
             }
         }
+        Text {
+            objectName: "noAnswerText"
+            visible: picker.noAnswer !== ""
+            text: picker.noAnswer
+            textFormat: Text.PlainText
+            color: Theme.orange
+            font.pixelSize: Theme.captionSize
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+    }
+
+    // Asked before a working (or trying) link is dropped for another switcher.
+    Dialog {
+        id: switchQuestion
+        objectName: "switchQuestion"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: 440
+        title: "Mischer wechseln"
+        Text {
+            objectName: "switchQuestionText"
+            width: 440 - switchQuestion.leftPadding - switchQuestion.rightPadding
+            text: picker.question
+            textFormat: Text.PlainText
+            color: Theme.primary
+            font.pixelSize: Theme.fontSize
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "switchConfirm"
+                text: "Verbinden"
+                highlighted: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                objectName: "switchCancel"
+                text: "Abbrechen"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: if (picker.confirmSwitch()) root.close()
+        // Escape, "Abbrechen" or a click beside it: the link stays as it is.
+        onClosed: picker.cancelSwitch()
     }
 }

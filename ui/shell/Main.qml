@@ -129,7 +129,7 @@ ApplicationWindow {
                 objectName: "actionPractice"
                 text: "Übungsmischer starten"
                 enabled: !OrvellaApp.practice.starting
-                onTriggered: OrvellaApp.practice.start()
+                onTriggered: OrvellaApp.practice.requestStart()
             }
             // Only when the build names an address for it.
             Component.onCompleted: {
@@ -194,6 +194,48 @@ ApplicationWindow {
         sequence: "Ctrl+Shift+Z"
         autoRepeat: false
         onActivated: if (root.show.canRedo) root.show.redo()
+    }
+
+    // Asked before the practice switcher takes the place of another switcher.
+    Dialog {
+        id: practiceQuestion
+        objectName: "practiceQuestion"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: 440
+        title: "Übungsmischer"
+        Text {
+            objectName: "practiceQuestionText"
+            width: 440 - practiceQuestion.leftPadding - practiceQuestion.rightPadding
+            text: OrvellaApp.practice.question
+            textFormat: Text.PlainText
+            color: Theme.primary
+            font.pixelSize: Theme.fontSize
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "practiceQuestionStart"
+                text: "Übungsmischer starten"
+                highlighted: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                objectName: "practiceQuestionCancel"
+                text: "Abbrechen"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: OrvellaApp.practice.confirmStart()
+        onClosed: OrvellaApp.practice.cancelStart()
+        Connections {
+            target: OrvellaApp.practice
+            function onQuestionChanged() {
+                if (OrvellaApp.practice.question !== "")
+                    practiceQuestion.open()
+            }
+        }
     }
 
     // Keyboards without a plus key of their own reach "Größer" as Ctrl and =.
