@@ -130,7 +130,11 @@ void headerFeatures(const QByteArray &bytes)
         return;
     const QSize s = reader.size();
     auto bucket = [](int v) { return v <= 0 ? 0 : 1 + 31 - __builtin_clz(unsigned(v)); };
-    feature(f ^ (uint64_t(bucket(s.width())) << 20) ^ (uint64_t(bucket(s.height())) << 28) ^ 0x51);
+    // Width and height classes each on their own, and the shape: the pair of classes made
+    // a thousand features per format, each kept with its own input.
+    feature(f ^ (uint64_t(bucket(s.width())) << 20) ^ 0x51);
+    feature(f ^ (uint64_t(bucket(s.height())) << 20) ^ 0x54);
+    feature(f ^ (uint64_t((s.width() > s.height()) - (s.width() < s.height()) + 1) << 20) ^ 0x55);
     feature(f ^ (uint64_t(reader.imageFormat()) << 36) ^ 0x52);
     feature(f ^ (uint64_t(reader.imageCount() & 0xF) << 40) ^ (uint64_t(reader.supportsAnimation()) << 44) ^ 0x53);
 }
