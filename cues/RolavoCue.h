@@ -42,12 +42,16 @@ struct LenientCue
     static LenientCue decode(const QJsonValue &value);
 };
 
+// Arrays and objects nested deeper than this make an answer unreadable.
+constexpr int maxCueDepth = 64;
+
 // The cues of a "/api/cues" answer in the order received, or none when the body is
-// not a JSON array.
+// not a JSON array or nests deeper than maxCueDepth.
 std::optional<QList<RolavoCue>> decodeCueList(const QByteArray &body);
 
 // What "/api/status" says is on air. Members of another type, and every member of a
-// body that is not a JSON object, give the defaults; an empty title counts as none.
+// body that is not a JSON object (or nests deeper than maxCueDepth), give the defaults;
+// an empty title counts as none.
 struct RolavoStatus
 {
     QString state;

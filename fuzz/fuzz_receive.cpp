@@ -8,13 +8,24 @@
 
 using namespace std::chrono_literals;
 
+// A fresh core per input keeps every run reproducible from its bytes alone; building one
+// costs a few dozen microseconds. The default quarantine of freed memory (256 MB) is
+// what costs: each run allocates anew and touches fresh pages. 16 MB still holds far
+// more than one run frees.
+extern "C" const char *__asan_default_options() { return "quarantine_size_mb=16"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     LinkCore core([](quint32 lo, quint32) { return lo; });
     auto now = LinkCore::Time{} + 100s;
     core.connectTo(QStringLiteral("127.0.0.1"), now);
     core.handleDatagram(wire::header(wire::FlagHello, 20, 0x8001, 0, 0) + QByteArray(8, '\x02'), now);
-    core.startUpload(QByteArray(4000, 'x'), QByteArray(16, '\1'), 1, QStringLiteral("fuzz"), 1, now);
+    // The picture is small on purpose. Every data packet in flight is copied into an event
+    // on each retransmission, so a 4000-byte picture cut into the smallest chunks the
+    // switcher may ask for (8 bytes) made hundreds of allocations per tick and kept this
+    // target near 1000 runs a second. 300 bytes still needs several packets for every
+    // chunk size below 300 and leaves the largest chunk a partial one.
+    core.startUpload(QByteArray(300, 'x'), QByteArray(16, '\1'), 1, QStringLiteral("fuzz"), 1, now);
 
     size_t at = 0;
     while (at + 3 <= size) {

@@ -11,8 +11,12 @@
 //
 // Qt and its plugins are not instrumented, so the decoders give the fuzzer no coverage
 // of their own. Instead, what the decoder reports (format, size class, pixel format,
-// colour space, every warning text) is hashed into libFuzzer's extra counters: an input
-// that makes a decoder say something new is kept.
+// colour space, its warnings) is hashed into libFuzzer's extra counters: an input that
+// makes a decoder say something new is kept. Warnings quote chunk names, tag numbers in
+// hex and other bytes of the file, so hashing their full text made nearly every input
+// "new" and the corpus grew without end: a warning only counts by the first words of
+// its text, falls into one of 256 slots and counts once per input however often it
+// comes, so warnings can add at most 256 features in all.
 #include "StillImage.h"
 
 #include <QBuffer>
@@ -32,16 +36,27 @@
 namespace {
 
 constexpr size_t kCounters = 1 << 14;
+constexpr size_t kWarningSlots = 256; // the last slots of the counters
 __attribute__((section("__libfuzzer_extra_counters"), used)) uint8_t g_counters[kCounters];
 
-void feature(uint64_t h)
+uint64_t mix(uint64_t h)
 {
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdULL;
     h ^= h >> 33;
-    uint8_t &c = g_counters[h % kCounters];
+    return h;
+}
+
+void feature(uint64_t h)
+{
+    uint8_t &c = g_counters[mix(h) % (kCounters - kWarningSlots)];
     if (c < 255)
         ++c;
+}
+
+void warningFeature(uint64_t h)
+{
+    g_counters[kCounters - kWarningSlots + mix(h) % kWarningSlots] = 1;
 }
 
 uint64_t hashText(const QString &text, uint64_t salt)
@@ -55,9 +70,28 @@ uint64_t hashText(const QString &text, uint64_t salt)
     return h;
 }
 
+// The words of a warning before anything quoted, bracketed or numeric, at most four.
+uint64_t hashWarning(const QString &text, uint64_t salt)
+{
+    uint64_t h = 1469598103934665603ULL ^ salt;
+    int words = 0;
+    bool inWord = false;
+    for (QChar c : text) {
+        if (c == u'"' || c == u'\'' || c == u'(' || c == u'[' || c.isDigit())
+            break;
+        const bool letter = c.isLetter();
+        if (letter && !inWord && ++words > 4)
+            break;
+        inWord = letter;
+        if (letter)
+            h = (h ^ c.toLower().unicode()) * 1099511628211ULL;
+    }
+    return h;
+}
+
 void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    feature(hashText(message, uint64_t(type)));
+    warningFeature(hashWarning(message, uint64_t(type)));
 }
 
 QString g_path;
@@ -96,7 +130,11 @@ void headerFeatures(const QByteArray &bytes)
         return;
     const QSize s = reader.size();
     auto bucket = [](int v) { return v <= 0 ? 0 : 1 + 31 - __builtin_clz(unsigned(v)); };
-    feature(f ^ (uint64_t(bucket(s.width())) << 20) ^ (uint64_t(bucket(s.height())) << 28) ^ 0x51);
+    // Width and height classes each on their own, and the shape: the pair of classes made
+    // a thousand features per format, each kept with its own input.
+    feature(f ^ (uint64_t(bucket(s.width())) << 20) ^ 0x51);
+    feature(f ^ (uint64_t(bucket(s.height())) << 20) ^ 0x54);
+    feature(f ^ (uint64_t((s.width() > s.height()) - (s.width() < s.height()) + 1) << 20) ^ 0x55);
     feature(f ^ (uint64_t(reader.imageFormat()) << 36) ^ 0x52);
     feature(f ^ (uint64_t(reader.imageCount() & 0xF) << 40) ^ (uint64_t(reader.supportsAnimation()) << 44) ^ 0x53);
 }

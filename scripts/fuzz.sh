@@ -4,7 +4,8 @@
 # runs TARGET, or every target one after another, for SECONDS each (default 30) on one
 # core. Targets: receive showfile cues hosttext selftest still. New inputs go to
 # $BUILD/fuzz-corpus/<target>, crashes to $BUILD/fuzz-artifacts/<target>/; the seeds in
-# fuzz/seeds/<target>/ are read every run. BUILD defaults to build-asan (the sanitizer
+# fuzz/seeds/<target>/ and the kept corpus of earlier long runs in fuzz/corpus/<target>/
+# are read every run and never written. BUILD defaults to build-asan (the sanitizer
 # build of scripts/test.sh) and is configured and built here as needed. Extra libFuzzer
 # flags can be given in FUZZ_FLAGS (e.g. FUZZ_FLAGS=-runs=1000000).
 set -euo pipefail
@@ -42,9 +43,11 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$artifacts"
   dict=()
   [ -f "fuzz/dict/$t.dict" ] && dict=("-dict=fuzz/dict/$t.dict")
+  inputs=("fuzz/seeds/$t")
+  [ -d "fuzz/corpus/$t" ] && inputs+=("fuzz/corpus/$t")
   echo "== fuzz_$t: $secs s"
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
     "$build/fuzz/fuzz_$t" -max_total_time="$secs" -max_len="$(max_len "$t")" -timeout=20 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts" "${dict[@]}" \
-    ${FUZZ_FLAGS:-} "$corpus" "fuzz/seeds/$t"
+    ${FUZZ_FLAGS:-} "$corpus" "${inputs[@]}"
 done

@@ -15,8 +15,11 @@ namespace ShowFile {
 // Files larger than this are treated as damaged instead of being read into memory.
 constexpr qint64 maxFileSize = 64 * 1024 * 1024;
 
-// None when the bytes are not a show (syntax, a missing required member, a wrong type,
-// a number out of range, a bad key inside "aux" or "auxNames").
+// Arrays and objects nested deeper than this make a file damaged (a show nests four deep).
+constexpr int maxDepth = 64;
+
+// None when the bytes are not a show (syntax, nesting beyond maxDepth, a missing required
+// member, a wrong type, a number out of range, a bad key inside "aux" or "auxNames").
 std::optional<SavedShow> decode(const QByteArray &bytes);
 // None when the show cannot be encoded.
 std::optional<QByteArray> encode(const SavedShow &show);

@@ -93,6 +93,28 @@ private slots:
         QVERIFY(!decodeCueList(body));
     }
 
+    // The list and its elements are two levels; an unknown member adds the rest.
+    void nestingBeyondTheLimitIsRefused()
+    {
+        auto nested = [](int levels) {
+            return "[{\"id\":\"a\",\"x\":" + QByteArray(levels, '[') + QByteArray(levels, ']') + "}]";
+        };
+        const auto atLimit = decodeCueList(nested(maxCueDepth - 2));
+        QVERIFY(atLimit);
+        QCOMPARE(atLimit->size(), 1);
+        QVERIFY(!decodeCueList(nested(maxCueDepth - 1)));
+        QVERIFY(!decodeCueList(nested(1000 * 1000)));
+        QVERIFY(decodeCueList("[{\"id\":\"\\\"" + QByteArray(100, '[') + "\"}]"));
+
+        const QByteArray status = "{\"state\":\"playing\",\"x\":";
+        QCOMPARE(RolavoStatus::decode(status + QByteArray(maxCueDepth - 1, '[')
+                                      + QByteArray(maxCueDepth - 1, ']') + "}").state,
+                 QStringLiteral("playing"));
+        QCOMPARE(RolavoStatus::decode(status + QByteArray(maxCueDepth, '[')
+                                      + QByteArray(maxCueDepth, ']') + "}").state,
+                 QString());
+    }
+
     void emptyArrayIsAnEmptyList()
     {
         const auto cues = decodeCueList("[]");

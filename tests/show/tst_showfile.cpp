@@ -218,6 +218,29 @@ private slots:
         QVERIFY(!ShowFile::decode(bytes));
     }
 
+    // The root, "scenes" and the scene object are three levels; an unknown member of the
+    // scene adds the rest. Brackets inside strings do not count.
+    void nestingBeyondTheLimitIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("loads");
+        auto nested = [](int levels) {
+            return withScene("{\"name\":\"a\",\"x\":" + QByteArray(levels, '[')
+                             + QByteArray(levels, ']') + "}");
+        };
+        QTest::newRow("at the limit") << nested(ShowFile::maxDepth - 3) << true;
+        QTest::newRow("one beyond") << nested(ShowFile::maxDepth - 2) << false;
+        QTest::newRow("brackets in a string")
+            << withScene("{\"name\":\"\\\"" + QByteArray(200, '[') + "\"}") << true;
+        QTest::newRow("a million deep") << nested(1000 * 1000) << false;
+    }
+    void nestingBeyondTheLimitIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, loads);
+        QCOMPARE(ShowFile::decode(bytes).has_value(), loads);
+    }
+
     void sourceNamesSkipKeysThatAreNoSourceIds()
     {
         const auto show = ShowFile::decode(
