@@ -1,7 +1,7 @@
 // Hand-typed host text (UTF-8) through every path that reads it: the switcher address
 // (trimmed as the picker and the link trim it, split by parseHostText, opened by the
 // link core, read as an IP address by the picker) and the cue application's address.
-#include "AppModelSupport.h"
+#include "ShowScene.h"
 #include "HostText.h"
 #include "LinkCore.h"
 #include "RolavoClient.h"
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString typed = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
 
     // Switcher: picker trims blanks, the connection trims horizontal space, the core splits.
-    const QString picked = AppModelSupport::trimBlanks(typed);
+    const QString picked = trimBlanks(typed);
     const QString host = switcher::trimHorizontal(picked);
     checkSplit(typed);
     checkSplit(host);
