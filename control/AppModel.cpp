@@ -255,6 +255,11 @@ QString AppModel::iconFor(const ATEMSource &source)
     return QStringLiteral("rectangle.on.rectangle");
 }
 
+QString AppModel::sceneTitle(const QString &name, int number)
+{
+    return onlyBlanks(name) ? QStringLiteral("Szene %1").arg(number) : name;
+}
+
 QString AppModel::rolavoTitle(const ShowScene &scene) const
 {
     if (scene.rolavoCue) {
@@ -267,13 +272,50 @@ QString AppModel::rolavoTitle(const ShowScene &scene) const
 
 // ---------------------------------------------------------------- firing
 
+int AppModel::showNumber(const QUuid &scene) const
+{
+    const QList<ShowScene> order = m_show->showOrder();
+    for (qsizetype i = 0; i < order.size(); ++i)
+        if (order.at(i).id == scene)
+            return int(i + 1);
+    return 0;
+}
+
+QString AppModel::fireWarning(const QUuid &scene) const
+{
+    Q_UNUSED(scene);
+    return {};
+}
+
 bool AppModel::fire(const ShowScene &scene)
 {
+    FireRecord record;
+    record.at = QDateTime::currentDateTime();
+    record.sceneId = scene.id;
+    record.number = showNumber(scene.id);
+    record.sceneName = sceneTitle(scene.name, record.number);
+    record.transition = scene.transition;
+    if (scene.rolavoCue) {
+        record.cueId = *scene.rolavoCue;
+        record.cueTitle = rolavoTitle(scene);
+    }
+
+    // Nothing can reach the switcher or the cue application: say so instead of staying
+    // silent. The attempt below still runs as it always did.
+    if (!canFire(scene))
+        emit fireRefused(QStringLiteral("Nicht verbunden – %1 nicht geschaltet")
+                             .arg(record.number > 0 ? QStringLiteral("Szene %1").arg(record.number)
+                                                    : record.sceneName));
+
     // The cue goes out first; its outcome shows in the cue client's message.
     if (scene.rolavoCue)
         m_rolavo->play(*scene.rolavoCue);
-    if (!scene.switches())
+    if (!scene.switches()) {
+        record.outcome = scene.hasCue() ? FireRecord::Outcome::cueOnly
+                                        : FireRecord::Outcome::notConnected;
+        emit fireSettled(record);
         return scene.hasCue();
+    }
 
     const int outputs = std::max(m_show->auxCount(), 1);
     const AuxMap &reported = m_atem->aux();
@@ -281,8 +323,18 @@ bool AppModel::fire(const ShowScene &scene)
     for (auto it = scene.aux.cbegin(); it != scene.aux.cend(); ++it)
         if (it.key() < outputs || reported.contains(it.key()))
             aux.insert(it.key(), it.value());
+    record.program = scene.program;
+    if (scene.program)
+        record.programName = name(*scene.program);
+    record.aux = aux;
 
+    const bool connected = m_atem->status().kind == LinkStatus::connected;
     const bool sent = m_atem->perform(scene.program, scene.transition, aux);
+    if (!sent)
+        record.outcome = connected ? FireRecord::Outcome::tooLarge
+                                   : (scene.hasCue() ? FireRecord::Outcome::cueOnly
+                                                     : FireRecord::Outcome::notConnected);
+    emit fireSettled(record);
     return sent || scene.hasCue();
 }
 

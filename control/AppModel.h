@@ -8,6 +8,7 @@
 // and the start options. Main thread only.
 
 #include "ATEMConnection.h"
+#include "FireRecord.h"
 #include "MixerDiscovery.h"
 #include "RolavoClient.h"
 #include "Show.h"
@@ -62,12 +63,20 @@ public:
     QString defaultAuxName(int index) const;
     QString icon(int id) const;
     static QString iconFor(const ATEMSource &source);
+    // A scene's title: its name, or "Szene N" (N from 1) when the name is only blanks.
+    static QString sceneTitle(const QString &name, int number);
     // The cue's label from the cue list, else the title stored with the scene.
     QString rolavoTitle(const ShowScene &scene) const;
 
     // --- firing ---
-    // Starts the scene's cue, then sends its switching; false when nothing went out.
+    // Starts the scene's cue, then sends its switching; false when nothing went out
+    // (then fireRefused says so).
     bool fire(const ShowScene &scene);
+    // Why the last fire of this scene did not take, in German; empty when it did, is
+    // still being watched, or was not the last fire.
+    QString fireWarning(const QUuid &scene) const;
+    // The scene's position in the show order, from 1; 0 when it is not in it.
+    int showNumber(const QUuid &scene) const;
     bool canFire(const ShowScene &scene) const;
     bool isLive(const ShowScene &scene) const;
     // Scene ids (text) that are on air now.
@@ -86,6 +95,14 @@ signals:
     void namesChanged();
     // Whatever can fire or is live may have changed.
     void firingChanged();
+    // A fire was asked for but nothing could go out ("Nicht verbunden – Szene 3 nicht
+    // geschaltet"); for a brief note in the window.
+    void fireRefused(const QString &message);
+    // A fire has ended: confirmed, not taken, or its final outcome known at once. Once
+    // per fire, in the order of the fires.
+    void fireSettled(const FireRecord &record);
+    // fireWarning() may now answer differently for some scene.
+    void fireOutcomeChanged();
 
 private:
     void applyStartOptions();

@@ -22,3 +22,11 @@ QString trimBlanks(const QString &text)
         --b;
     return text.mid(a, b - a);
 }
+
+bool onlyBlanks(const QString &text)
+{
+    for (QChar c : text)
+        if (c != u'\t' && c.category() != QChar::Separator_Space)
+            return false;
+    return true;
+}

@@ -62,3 +62,7 @@ QString uuidText(const QUuid &id);
 
 // Hand-typed texts: spaces and tabs at both ends do not count.
 QString trimBlanks(const QString &text);
+
+// Whether a title is only blanks: every Unicode space separator and the tab; line
+// breaks are text.
+bool onlyBlanks(const QString &text);

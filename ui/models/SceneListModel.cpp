@@ -20,15 +20,6 @@ namespace {
 template <typename T>
 QVariant variant(const std::optional<T> &v) { return QmlValues::toVariant(v); }
 
-// Blanks for titles: every Unicode space separator and the tab; line breaks are text.
-bool onlyBlanks(const QString &text)
-{
-    for (QChar c : text)
-        if (c != u'\t' && c.category() != QChar::Separator_Space)
-            return false;
-    return true;
-}
-
 } // namespace
 
 SceneListModel::SceneListModel(QObject *parent) : QAbstractListModel(parent) {}
@@ -343,9 +334,7 @@ std::optional<ShowScene> SceneListModel::sceneAt(int row) const
 
 QString SceneListModel::titleFor(const QString &name, int number)
 {
-    if (!onlyBlanks(name))
-        return name;
-    return QStringLiteral("Szene %1").arg(qint64(number) + 1);
+    return AppModel::sceneTitle(name, number + 1);
 }
 
 QString SceneListModel::keyLabelFor(int number)
