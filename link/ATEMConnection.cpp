@@ -155,6 +155,10 @@ private:
                 forMain.push_back(std::move(event));
             }
         }
+        const LinkCore::Counters &c = m_core.counters();
+        m_owner->m_datagrams.store(c.datagrams, std::memory_order_relaxed);
+        m_owner->m_resends.store(c.resends, std::memory_order_relaxed);
+        m_owner->m_probes.store(c.probes, std::memory_order_relaxed);
         if (forMain.empty())
             return;
         QMetaObject::invokeMethod(

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -95,6 +96,13 @@ public:
     bool uploadStill(const QByteArray &data, const QByteArray &hash, int slot,
                      const QString &name, int mode = 1);
 
+    // Datagrams sent so far by the link, resends and probes among them (any thread).
+    LinkCore::Counters counters() const
+    {
+        return {m_datagrams.load(std::memory_order_relaxed), m_resends.load(std::memory_order_relaxed),
+                m_probes.load(std::memory_order_relaxed)};
+    }
+
     // Runs on the main thread each time the status turns connected.
     void setOnReady(std::function<void()> onReady) { m_onReady = std::move(onReady); }
     // Diagnostic lines; called on the connection's worker thread. Empty to remove.
@@ -127,6 +135,7 @@ private:
     template <typename F> void onWorker(F &&f);
 
     QThread m_thread;
+    std::atomic<quint64> m_datagrams{0}, m_resends{0}, m_probes{0}; // written by the worker
     ATEMLinkWorker *m_worker = nullptr;
     bool m_wanted = false;      // a connection is wanted (main thread's view)
     quint64 m_generation = 0;   // bumped by connectTo()/disconnect()

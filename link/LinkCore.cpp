@@ -120,8 +120,10 @@ void LinkCore::log(QString line) { m_events.push_back(Log{std::move(line)}); }
 
 void LinkCore::send(QByteArray bytes)
 {
-    if (m_conn)
-        m_events.push_back(Datagram{std::move(bytes)});
+    if (!m_conn)
+        return;
+    ++m_counters.datagrams;
+    m_events.push_back(Datagram{std::move(bytes)});
 }
 
 // ---- session ------------------------------------------------------------------------
@@ -158,6 +160,7 @@ void LinkCore::openSocket(Time now)
     m_held.clear();
     m_lastAck.reset();
     m_gapResent = false;
+    m_probeBackoff = 0;
     m_helloTries = 0;
     m_state = SwitcherState{};
 
@@ -219,11 +222,20 @@ void LinkCore::handleDatagram(const QByteArray &bytes, Time now)
 
 void LinkCore::handleAck(quint16 acked, Time now)
 {
+    // Only a packet sent once gives a round trip: an answer to a resend could belong to
+    // any of its transmissions.
+    if (const auto it = m_inFlight.find(acked); it != m_inFlight.end() && it->second.tries == 1)
+        sampleRoundTrip(now - it->second.sent);
+    const size_t before = m_inFlight.size();
     for (auto it = m_inFlight.begin(); it != m_inFlight.end();) {
         if ((quint16(acked - it->first) & 0x4000) == 0)
             it = m_inFlight.erase(it);
         else
             ++it;
+    }
+    if (m_inFlight.size() != before) {
+        m_ackProgress = now;
+        m_probeBackoff = 0;
     }
     const bool repeated = m_lastAck == acked;
     if (!repeated)
@@ -244,13 +256,67 @@ void LinkCore::handleAck(quint16 acked, Time now)
     });
     for (quint16 id : ids) {
         InFlight &f = m_inFlight[id];
-        if (f.tries < MaxTransmissions) // the timer forgets those
-            retransmit(f, now);
+        if (exhausted(f)) // the timer forgets those
+            continue;
+        if (id != ids.front())
+            ++f.behind;
+        retransmit(f, now);
     }
+}
+
+void LinkCore::sampleRoundTrip(Clock::duration sample)
+{
+    // The usual smoothing: gains 1/8 for the mean and 1/4 for the deviation.
+    if (!m_srtt) {
+        m_srtt = sample;
+        m_rttvar = sample / 2;
+        return;
+    }
+    const Clock::duration error = sample > *m_srtt ? sample - *m_srtt : *m_srtt - sample;
+    m_rttvar = (3 * m_rttvar + error) / 4;
+    m_srtt = (7 * *m_srtt + sample) / 8;
+}
+
+std::map<quint16, LinkCore::InFlight>::iterator LinkCore::oldestInFlight()
+{
+    // Circular order after the last acknowledged id (ids wrap at 15 bits).
+    const quint16 base = m_lastAck.value_or(quint16(m_nextId - m_inFlight.size()));
+    auto distance = [base](quint16 id) { return quint16((id - base - 1) & 0x7FFF); };
+    auto oldest = m_inFlight.begin();
+    for (auto it = m_inFlight.begin(); it != m_inFlight.end(); ++it)
+        if (distance(it->first) < distance(oldest->first))
+            oldest = it;
+    return oldest;
+}
+
+bool LinkCore::exhausted(const InFlight &f) const
+{
+    return f.tries - f.behind >= MaxTransmissions || f.tries >= HardMaxTransmissions;
+}
+
+void LinkCore::probeTail(Time now)
+{
+    if (m_inFlight.empty() || !m_srtt)
+        return;
+    const Clock::duration wait =
+        std::max<Clock::duration>(2 * *m_srtt + 4 * m_rttvar, ProbeFloor) * (1 << m_probeBackoff);
+    Time newest = m_ackProgress;
+    for (const auto &entry : m_inFlight)
+        newest = std::max(newest, entry.second.sent);
+    // Still inside a burst, or an acknowledgement moved recently: not a tail yet.
+    if (now - newest < wait)
+        return;
+    const auto oldest = oldestInFlight();
+    if (exhausted(oldest->second))
+        return; // the timer forgets it
+    retransmit(oldest->second, now);
+    ++m_counters.probes;
+    m_probeBackoff = std::min(m_probeBackoff + 1, MaxProbeBackoff);
 }
 
 void LinkCore::retransmit(InFlight &f, Time now)
 {
+    ++m_counters.resends;
     QByteArray copy = f.data;
     copy[0] = char(quint8(copy[0]) | wire::FlagRetransmit);
     send(std::move(copy));
@@ -384,16 +450,20 @@ void LinkCore::tick(Time now)
         checkGap(now);
         if (!m_established)
             return; // a fresh session was opened for an incomplete dump
+        probeTail(now);
+        const quint16 oldest = m_inFlight.empty() ? 0 : oldestInFlight()->first;
         for (auto it = m_inFlight.begin(); it != m_inFlight.end();) {
             InFlight &f = it->second;
             if (now - f.sent <= ResendAfter) {
                 ++it;
                 continue;
             }
-            if (f.tries >= MaxTransmissions) {
+            if (exhausted(f)) {
                 it = m_inFlight.erase(it);
                 continue;
             }
+            if (it->first != oldest)
+                ++f.behind;
             retransmit(f, now);
             ++it;
         }

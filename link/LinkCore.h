@@ -65,6 +65,11 @@ public:
     static constexpr auto Liveness = std::chrono::milliseconds(5000);
     static constexpr auto ResendAfter = std::chrono::milliseconds(250);
     static constexpr int MaxTransmissions = 10;
+    // Tail-loss probe: when the newest packets of a burst go unacknowledged for a few
+    // measured round trips, the oldest unacknowledged one is sent again instead of
+    // waiting for ResendAfter. Never sooner than this, whatever the round trip.
+    static constexpr auto ProbeFloor = std::chrono::milliseconds(30);
+    static constexpr int MaxProbeBackoff = 3; // the wait doubles per probe, up to 8 times
     // Switcher packets are applied in packet-id order. A gap is given this long to fill:
     // several of the switcher's resends fit into it (they come every 0.25-0.5 s), it ends
     // well before the 5 s liveness watch, and after a fresh session there is still time
@@ -89,6 +94,18 @@ public:
 
     std::vector<Event> takeEvents();
 
+    // Datagrams sent in this core's life, resends among them (by the timer, a repeated
+    // acknowledgement or a probe) and probes alone; for benchmarks.
+    struct Counters
+    {
+        quint64 datagrams = 0;
+        quint64 resends = 0;
+        quint64 probes = 0;
+    };
+    const Counters &counters() const { return m_counters; }
+    // The smoothed round trip of reliable packets, once one was measured.
+    std::optional<Clock::duration> roundTrip() const { return m_srtt; }
+
     // Read-only views for the shell and for tests.
     bool wanted() const { return m_wantHost.has_value(); }
     bool established() const { return m_established; }
@@ -101,7 +118,12 @@ public:
     bool uploadRunning() const { return m_transfer.running(); }
 
 private:
-    struct InFlight { QByteArray data; Time sent; int tries = 0; };
+    // `behind`: transmissions made while an older packet was still unacknowledged. The
+    // switcher drops a packet that overtakes a missing one, so those do not count
+    // towards MaxTransmissions (within a hard cap), or a lossy link would use up the
+    // tries of a whole window behind one lost packet.
+    struct InFlight { QByteArray data; Time sent; int tries = 0; int behind = 0; };
+    static constexpr int HardMaxTransmissions = 4 * MaxTransmissions;
     struct Held { QByteArray packet; Time arrived; };
 
     void openSocket(Time now);
@@ -116,6 +138,10 @@ private:
     void resolveGap(Time now);
     void handleAck(quint16 acked, Time now);
     void retransmit(InFlight &f, Time now);
+    void sampleRoundTrip(Clock::duration sample);
+    std::map<quint16, InFlight>::iterator oldestInFlight();
+    bool exhausted(const InFlight &f) const;
+    void probeTail(Time now);
 
     void drainTransfer(Time now);
 
@@ -140,4 +166,10 @@ private:
 
     SwitcherState m_state;
     StillTransfer m_transfer;
+
+    Counters m_counters;
+    std::optional<Clock::duration> m_srtt;  // smoothed round trip (first transmissions only)
+    Clock::duration m_rttvar{};
+    Time m_ackProgress{};                    // when an acknowledgement last freed a packet
+    int m_probeBackoff = 0;
 };

@@ -38,6 +38,7 @@ struct Outcome
     double seconds = -1;
     bool md5ok = false;
     QString message;
+    LinkCore::Counters sent; // during the upload
 };
 
 Outcome uploadOnce(const QStringList &faults, int seed, const QByteArray &data, const QByteArray &hash)
@@ -58,10 +59,14 @@ Outcome uploadOnce(const QStringList &faults, int seed, const QByteArray &data, 
         } else {
             QElapsedTimer clock;
             clock.start();
+            const LinkCore::Counters before = atem.counters();
             if (atem.uploadStill(data, hash, 0, QStringLiteral("bench"))) {
                 waitUntil(120000, [&] { return !atem.uploadProgress().has_value(); });
                 out.seconds = double(clock.nsecsElapsed()) / 1e9;
                 out.message = atem.uploadMessage().value_or(QString());
+                const LinkCore::Counters after = atem.counters();
+                out.sent = {after.datagrams - before.datagrams, after.resends - before.resends,
+                            after.probes - before.probes};
             }
         }
     }
@@ -96,11 +101,13 @@ int main(int argc, char **argv)
         {"clean", {}},
         {"2 % loss towards the switcher", {"--loss-in", "0.02"}},
         {"2 % loss each way", {"--loss", "0.02"}},
+        {"10 % loss each way", {"--loss", "0.10"}},
     };
     int failures = 0;
     for (const auto &s : scenarios) {
         std::vector<double> times;
         int bad = 0;
+        LinkCore::Counters sent;
         for (int run = 0; run < runs; ++run) {
             const Outcome o = uploadOnce(s.faults, 1000 + run, data, hash);
             if (o.seconds < 0 || !o.md5ok || !o.message.startsWith(QStringLiteral("Bild "))) {
@@ -110,6 +117,9 @@ int main(int argc, char **argv)
             }
             if (o.seconds >= 0)
                 times.push_back(o.seconds);
+            sent.datagrams += o.sent.datagrams;
+            sent.resends += o.sent.resends;
+            sent.probes += o.sent.probes;
         }
         failures += bad;
         std::sort(times.begin(), times.end());
@@ -117,8 +127,10 @@ int main(int argc, char **argv)
             std::printf("Full-HD upload, %s: no run finished\n", s.name);
             continue;
         }
-        std::printf("Full-HD upload, %s, %d runs: min %.2f s, median %.2f s, max %.2f s, %d failed\n",
-                    s.name, runs, times.front(), times[times.size() / 2], times.back(), bad);
+        std::printf("Full-HD upload, %s, %d runs: min %.2f s, median %.2f s, max %.2f s, %d failed; "
+                    "per run %.0f datagrams, %.1f resends, %.1f probes\n",
+                    s.name, runs, times.front(), times[times.size() / 2], times.back(), bad,
+                    double(sent.datagrams) / runs, double(sent.resends) / runs, double(sent.probes) / runs);
     }
     return failures == 0 ? 0 : 1;
 }

@@ -309,15 +309,74 @@ private slots:
         QCOMPARE(f.datagrams().size(), 2);
         // With the switcher alive, a packet goes out ten times in all, fast resend included.
         int transmissions = 3; // original, fast resend, first timer resend
+        int second = 3;
         for (int i = 0; i < 80; ++i) {
             f.run(50ms);
             f.feed(CoreFixture::packet(0x8001, quint16(1 + i), {}));
-            for (const QByteArray &d : f.datagrams())
+            for (const QByteArray &d : f.datagrams()) {
                 if ((wire::flags(d) & wire::FlagReliable) && wire::u16(d, 10) == 1)
                     ++transmissions;
+                if ((wire::flags(d) & wire::FlagReliable) && wire::u16(d, 10) == 2)
+                    ++second;
+            }
         }
         QCOMPARE(transmissions, LinkCore::MaxTransmissions);
+        // #2 was sent behind the missing #1 all along, which the switcher drops: those
+        // sends do not count, so it gets ten of its own once it is the oldest, and no
+        // more than the hard cap in all.
+        QCOMPARE(f.core.inFlightIds(), QList<quint16>{2});
+        for (int i = 80; i < 200 && !f.core.inFlightIds().isEmpty(); ++i) {
+            f.run(50ms);
+            f.feed(CoreFixture::packet(0x8001, quint16(1 + i), {}));
+            for (const QByteArray &d : f.datagrams())
+                if ((wire::flags(d) & wire::FlagReliable) && wire::u16(d, 10) == 2)
+                    ++second;
+        }
         QVERIFY(f.core.inFlightIds().isEmpty());
+        QVERIFY2(second > LinkCore::MaxTransmissions && second <= 4 * LinkCore::MaxTransmissions,
+                 qPrintable(QString::number(second)));
+    }
+
+    // The tail of a burst that goes unacknowledged is probed after a few measured round
+    // trips, long before the 0.25 s timer; a link that acknowledges sends nothing extra.
+    void tailLossProbe()
+    {
+        CoreFixture f;
+        f.establish();
+        // Round trips of 2 ms measured on packets acknowledged at once: no extra datagram.
+        for (quint16 id = 1; id <= 4; ++id) {
+            f.core.sendReliable({{"CPgI", QByteArray(4, '\0')}}, f.now);
+            f.advance(2ms);
+            f.feed(CoreFixture::ackOf(0x8001, id));
+        }
+        QVERIFY(f.core.roundTrip().has_value());
+        f.clear();
+        f.run(1000ms);
+        QVERIFY(f.datagrams().isEmpty());
+        QCOMPARE(f.core.counters().probes, quint64(0));
+
+        // A burst of three whose last one is lost: the first two are acknowledged, the
+        // last one goes out again at the first tick past the probe time.
+        for (int i = 0; i < 3; ++i)
+            f.core.sendReliable({{"FTDa", QByteArray(8, 'x')}}, f.now);
+        f.advance(2ms);
+        f.feed(CoreFixture::ackOf(0x8001, 6));
+        f.clear();
+        f.run(50ms);
+        const QList<QByteArray> probe = f.datagrams();
+        QCOMPARE(probe.size(), 1);
+        QCOMPARE(wire::u16(probe.first(), 10), quint16(7));
+        QVERIFY(wire::flags(probe.first()) & wire::FlagRetransmit);
+        QCOMPARE(f.core.counters().probes, quint64(1));
+        // Unanswered, the next probe waits twice as long; the answer ends it.
+        f.run(50ms);
+        QVERIFY(f.datagrams().isEmpty());
+        f.run(50ms);
+        QCOMPARE(f.datagrams().size(), 1);
+        f.feed(CoreFixture::ackOf(0x8001, 7));
+        f.clear();
+        f.run(1000ms);
+        QVERIFY(f.datagrams().isEmpty());
     }
 
     void ackStopsRetransmission()
