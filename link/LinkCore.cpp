@@ -256,11 +256,8 @@ void LinkCore::handleAck(quint16 acked, Time now)
     });
     for (quint16 id : ids) {
         InFlight &f = m_inFlight[id];
-        if (exhausted(f)) // the timer forgets those
-            continue;
-        if (id != ids.front())
-            ++f.behind;
-        retransmit(f, now);
+        if (f.tries < MaxTransmissions) // the timer forgets those
+            retransmit(f, now);
     }
 }
 
@@ -289,11 +286,6 @@ std::map<quint16, LinkCore::InFlight>::iterator LinkCore::oldestInFlight()
     return oldest;
 }
 
-bool LinkCore::exhausted(const InFlight &f) const
-{
-    return f.tries - f.behind >= MaxTransmissions || f.tries >= HardMaxTransmissions;
-}
-
 void LinkCore::probeTail(Time now)
 {
     if (m_inFlight.empty() || !m_srtt)
@@ -307,7 +299,7 @@ void LinkCore::probeTail(Time now)
     if (now - newest < wait)
         return;
     const auto oldest = oldestInFlight();
-    if (exhausted(oldest->second))
+    if (oldest->second.tries >= MaxTransmissions)
         return; // the timer forgets it
     retransmit(oldest->second, now);
     ++m_counters.probes;
@@ -451,19 +443,16 @@ void LinkCore::tick(Time now)
         if (!m_established)
             return; // a fresh session was opened for an incomplete dump
         probeTail(now);
-        const quint16 oldest = m_inFlight.empty() ? 0 : oldestInFlight()->first;
         for (auto it = m_inFlight.begin(); it != m_inFlight.end();) {
             InFlight &f = it->second;
             if (now - f.sent <= ResendAfter) {
                 ++it;
                 continue;
             }
-            if (exhausted(f)) {
+            if (f.tries >= MaxTransmissions) {
                 it = m_inFlight.erase(it);
                 continue;
             }
-            if (it->first != oldest)
-                ++f.behind;
             retransmit(f, now);
             ++it;
         }

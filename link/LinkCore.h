@@ -118,12 +118,7 @@ public:
     bool uploadRunning() const { return m_transfer.running(); }
 
 private:
-    // `behind`: transmissions made while an older packet was still unacknowledged. The
-    // switcher drops a packet that overtakes a missing one, so those do not count
-    // towards MaxTransmissions (within a hard cap), or a lossy link would use up the
-    // tries of a whole window behind one lost packet.
-    struct InFlight { QByteArray data; Time sent; int tries = 0; int behind = 0; };
-    static constexpr int HardMaxTransmissions = 4 * MaxTransmissions;
+    struct InFlight { QByteArray data; Time sent; int tries = 0; };
     struct Held { QByteArray packet; Time arrived; };
 
     void openSocket(Time now);
@@ -140,7 +135,6 @@ private:
     void retransmit(InFlight &f, Time now);
     void sampleRoundTrip(Clock::duration sample);
     std::map<quint16, InFlight>::iterator oldestInFlight();
-    bool exhausted(const InFlight &f) const;
     void probeTail(Time now);
 
     void drainTransfer(Time now);

@@ -309,32 +309,15 @@ private slots:
         QCOMPARE(f.datagrams().size(), 2);
         // With the switcher alive, a packet goes out ten times in all, fast resend included.
         int transmissions = 3; // original, fast resend, first timer resend
-        int second = 3;
         for (int i = 0; i < 80; ++i) {
             f.run(50ms);
             f.feed(CoreFixture::packet(0x8001, quint16(1 + i), {}));
-            for (const QByteArray &d : f.datagrams()) {
+            for (const QByteArray &d : f.datagrams())
                 if ((wire::flags(d) & wire::FlagReliable) && wire::u16(d, 10) == 1)
                     ++transmissions;
-                if ((wire::flags(d) & wire::FlagReliable) && wire::u16(d, 10) == 2)
-                    ++second;
-            }
         }
         QCOMPARE(transmissions, LinkCore::MaxTransmissions);
-        // #2 was sent behind the missing #1 all along, which the switcher drops: those
-        // sends do not count, so it gets ten of its own once it is the oldest, and no
-        // more than the hard cap in all.
-        QCOMPARE(f.core.inFlightIds(), QList<quint16>{2});
-        for (int i = 80; i < 200 && !f.core.inFlightIds().isEmpty(); ++i) {
-            f.run(50ms);
-            f.feed(CoreFixture::packet(0x8001, quint16(1 + i), {}));
-            for (const QByteArray &d : f.datagrams())
-                if ((wire::flags(d) & wire::FlagReliable) && wire::u16(d, 10) == 2)
-                    ++second;
-        }
         QVERIFY(f.core.inFlightIds().isEmpty());
-        QVERIFY2(second > LinkCore::MaxTransmissions && second <= 4 * LinkCore::MaxTransmissions,
-                 qPrintable(QString::number(second)));
     }
 
     // The tail of a burst that goes unacknowledged is probed after a few measured round
