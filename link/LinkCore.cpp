@@ -219,12 +219,22 @@ void LinkCore::handleDatagram(const QByteArray &bytes, Time now)
 
 void LinkCore::handleAck(quint16 acked, Time now)
 {
+    bool taken = false;
     for (auto it = m_inFlight.begin(); it != m_inFlight.end();) {
-        if ((quint16(acked - it->first) & 0x4000) == 0)
+        if ((quint16(acked - it->first) & 0x4000) == 0) {
             it = m_inFlight.erase(it);
-        else
+            taken = true;
+        } else {
             ++it;
+        }
     }
+    // The switcher takes packets only in order and drops those that overtake a missing
+    // one. While it takes some, the rest were refused for their place, not lost: their
+    // transmissions count from here. Giving one up would leave a hole that holds every
+    // later packet (a scene's switching among them) until the switcher skips it.
+    if (taken)
+        for (auto &entry : m_inFlight)
+            entry.second.tries = 1;
     const bool repeated = m_lastAck == acked;
     if (!repeated)
         m_gapResent = false;
