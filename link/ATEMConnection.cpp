@@ -339,13 +339,25 @@ void ATEMConnection::setStatus(const Status &status)
 
 void ATEMConnection::applyUpload(const UploadUpdate &u)
 {
-    if (u.progress)
-        assignIfChanged(this, m_uploadProgress, *u.progress, &ATEMConnection::uploadProgressChanged);
-    if (u.message)
-        assignIfChanged(this, m_uploadMessage, std::optional<QString>(uploadMessageText(*u.message)),
-                        &ATEMConnection::uploadMessageChanged);
-    if (u.failed)
-        assignIfChanged(this, m_uploadFailed, *u.failed, &ATEMConnection::uploadFailedChanged);
+    // All three fields first, then the signals: a listener woken by the end of the
+    // progress must already read the outcome, not the "Übertrage Bild …" before it.
+    const bool progress = u.progress && m_uploadProgress != *u.progress;
+    const std::optional<QString> text = u.message ? std::optional<QString>(uploadMessageText(*u.message))
+                                                  : std::nullopt;
+    const bool message = text && m_uploadMessage != text;
+    const bool failed = u.failed && m_uploadFailed != *u.failed;
+    if (progress)
+        m_uploadProgress = *u.progress;
+    if (message)
+        m_uploadMessage = text;
+    if (failed)
+        m_uploadFailed = *u.failed;
+    if (progress)
+        emit uploadProgressChanged();
+    if (message)
+        emit uploadMessageChanged();
+    if (failed)
+        emit uploadFailedChanged();
 }
 
 // ---- QML forms ----------------------------------------------------------------------

@@ -224,19 +224,28 @@ void LinkCore::handleAck(quint16 acked, Time now)
 {
     // Only a packet sent once gives a round trip: an answer to a resend could belong to
     // any of its transmissions.
-    if (const auto it = m_inFlight.find(acked); it != m_inFlight.end() && it->second.tries == 1)
+    if (const auto it = m_inFlight.find(acked); it != m_inFlight.end() && !it->second.resent)
         sampleRoundTrip(now - it->second.sent);
-    const size_t before = m_inFlight.size();
+    bool taken = false;
     for (auto it = m_inFlight.begin(); it != m_inFlight.end();) {
-        if ((quint16(acked - it->first) & 0x4000) == 0)
+        if ((quint16(acked - it->first) & 0x4000) == 0) {
             it = m_inFlight.erase(it);
-        else
+            taken = true;
+        } else {
             ++it;
+        }
     }
-    if (m_inFlight.size() != before) {
+    if (taken) {
         m_ackProgress = now;
         m_probeBackoff = 0;
     }
+    // The switcher takes packets only in order and drops those that overtake a missing
+    // one. While it takes some, the rest were refused for their place, not lost: their
+    // transmissions count from here. Giving one up would leave a hole that holds every
+    // later packet (a scene's switching among them) until the switcher skips it.
+    if (taken)
+        for (auto &entry : m_inFlight)
+            entry.second.tries = 1;
     const bool repeated = m_lastAck == acked;
     if (!repeated)
         m_gapResent = false;
@@ -309,6 +318,7 @@ void LinkCore::probeTail(Time now)
 void LinkCore::retransmit(InFlight &f, Time now)
 {
     ++m_counters.resends;
+    f.resent = true;
     QByteArray copy = f.data;
     copy[0] = char(quint8(copy[0]) | wire::FlagRetransmit);
     send(std::move(copy));

@@ -118,7 +118,7 @@ public:
     bool uploadRunning() const { return m_transfer.running(); }
 
 private:
-    struct InFlight { QByteArray data; Time sent; int tries = 0; };
+    struct InFlight { QByteArray data; Time sent; int tries = 0; bool resent = false; };
     struct Held { QByteArray packet; Time arrived; };
 
     void openSocket(Time now);

@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
 (cd build && ctest --output-on-failure -j2)
+# Two minutes of the endurance run: the window against the simulator under every fault
+# at once (restarts, loss, a faulty cue server), every fire and upload checked.
+build/bench/soak/bench_soak --minutes 2
 
 # Link core under sanitizers (clang, separate folder); with it the fuzz targets and the
 # parsers they need (show file, cue answers, stills, self-test arguments), not the UI.

@@ -32,6 +32,23 @@ struct Link
 
 } // namespace
 
+// What the upload fields read at the moment the progress ends.
+struct EndSeen
+{
+    explicit EndSeen(ATEMConnection &atem)
+    {
+        QObject::connect(&atem, &ATEMConnection::uploadProgressChanged, &context, [this, &atem] {
+            if (atem.uploadProgress())
+                return;
+            message = atem.uploadMessage();
+            failed = atem.uploadFailed();
+        });
+    }
+    QObject context;
+    std::optional<QString> message;
+    std::optional<bool> failed;
+};
+
 class LinkIntegrationTest : public QObject
 {
     Q_OBJECT
@@ -319,6 +336,7 @@ private slots:
             data[i] = char(i * 7);
         const QByteArray hash = QCryptographicHash::hash(data, QCryptographicHash::Md5);
         QSignalSpy progress(&link.atem, &ATEMConnection::uploadProgressChanged);
+        const EndSeen end(link.atem);
         QVERIFY(link.atem.uploadStill(data, hash, 0, QStringLiteral("Testbild")));
         QCOMPARE(link.atem.uploadProgress(), std::optional<double>(0.0));
         QCOMPARE(link.atem.uploadMessage(), QStringLiteral("Media Pool wird gesperrt …"));
@@ -326,6 +344,8 @@ private slots:
         QCOMPARE(link.atem.uploadMessage(), QStringLiteral("Bild „Testbild“ ist im Media Pool (Platz 1)"));
         QVERIFY(!link.atem.uploadFailed());
         QVERIFY(progress.count() >= 3);
+        QCOMPARE(end.message, link.atem.uploadMessage());
+        QCOMPARE(end.failed, std::optional<bool>(false));
     }
 
     void uploadFailures_data()
@@ -347,10 +367,15 @@ private slots:
         link.atem.connectTo(sim.address());
         QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 5000);
         QByteArray data(4096, 'x');
+        const EndSeen end(link.atem);
         QVERIFY(link.atem.uploadStill(data, QCryptographicHash::hash(data, QCryptographicHash::Md5), 1, QStringLiteral("x")));
         QTRY_VERIFY_WITH_TIMEOUT(!link.atem.uploadProgress().has_value(), 8000);
         QCOMPARE(link.atem.uploadMessage(), message);
         QVERIFY(link.atem.uploadFailed());
+        // Whoever is woken by the end of the progress reads the outcome, not a running
+        // transfer's text with no failure.
+        QCOMPARE(end.message, std::optional<QString>(message));
+        QCOMPARE(end.failed, std::optional<bool>(true));
     }
 };
 

@@ -362,6 +362,27 @@ private slots:
         QVERIFY(f.datagrams().isEmpty());
     }
 
+    void packetsBehindAGapAreNotGivenUpWhileTheSwitcherTakesSome()
+    {
+        // An upload's chunks under loss: the switcher takes one packet every 0.4 s, so the
+        // last of twelve waits 4.8 s, long past ten transmissions 0.25 s apart.
+        CoreFixture f;
+        f.establish();
+        for (int i = 0; i < 12; ++i)
+            f.core.sendReliable({{"FTDa", QByteArray(1, char(i))}}, f.now);
+        f.clear();
+        for (int taken = 1; taken <= 12; ++taken) {
+            f.run(400ms);
+            QCOMPARE(f.core.inFlightCount(), size_t(13 - taken));
+            f.feed(CoreFixture::ackOf(0x8001, quint16(taken)));
+        }
+        QCOMPARE(f.core.inFlightCount(), size_t(0));
+        // Without any taken, the limit holds as before.
+        f.core.sendReliable({{"CPgI", QByteArray(4, '\0')}}, f.now);
+        f.run(3000ms);
+        QCOMPARE(f.core.inFlightCount(), size_t(0));
+    }
+
     void ackStopsRetransmission()
     {
         CoreFixture f;
