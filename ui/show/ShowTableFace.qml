@@ -60,11 +60,17 @@ Item {
                     text: root.tile.title
                     textFormat: Text.PlainText
                     color: "white"
+                    Layout.fillHeight: true
+                    verticalAlignment: Text.AlignVCenter
                     font.pixelSize: root.m.tableTitle
                     font.bold: true
-                    wrapMode: Text.Wrap
+                    // Breaks between words only; a word too long for the line shrinks
+                    // the title a little rather than being cut in two.
+                    wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
+                    fontSizeMode: Text.Fit
+                    minimumPixelSize: Math.min(root.m.tableTitle, root.m.leastFont)
                 }
                 Loader {
                     active: root.tile.live
@@ -103,7 +109,7 @@ Item {
                             text: modelData
                             textFormat: Text.PlainText
                             color: Qt.rgba(1, 1, 1, 0.55)
-                            font.pixelSize: 0.62 * root.m.rowFont
+                            font.pixelSize: root.m.headFont
                             font.bold: true
                             elide: Text.ElideRight
                         }
