@@ -386,7 +386,7 @@ private slots:
         QTRY_VERIFY((slotMenu = Shell::findIn<QObject>(program, QStringLiteral("slotMenu")))
                     && slotMenu->property("opened").toBool());
         QVERIFY(menuTexts(slotMenu).contains(QStringLiteral("Eingang 2")));
-        QTest::keyClick(shell.window, Qt::Key_Escape);
+        QMetaObject::invokeMethod(slotMenu, "close");
         QTRY_VERIFY(!slotMenu->property("visible").toBool());
         QQuickItem *chip = shell.find(QStringLiteral("paletteChip_2"));
         QVERIFY(chip);
@@ -413,7 +413,7 @@ private slots:
         QTRY_VERIFY(slotMenu->property("opened").toBool());
         QVERIFY(menuTexts(slotMenu).contains(QStringLiteral("Buehne")));
         QVERIFY(!menuTexts(slotMenu).contains(QStringLiteral("Eingang 2")));
-        QTest::keyClick(shell.window, Qt::Key_Escape);
+        QMetaObject::invokeMethod(slotMenu, "close");
         QTRY_VERIFY(!slotMenu->property("visible").toBool());
 
         rightClick(shell.window, chip);

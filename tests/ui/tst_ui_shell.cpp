@@ -184,8 +184,15 @@ private slots:
         QQuickItem *title = nullptr;
         QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem *, title), Q_ARG(int, 0));
         QVERIFY(title);
+        // The offscreen platform asks for no hover effects; a desktop does.
+        for (int i = 0; i < menus.count(); ++i) {
+            QQuickItem *t = nullptr;
+            QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem *, t), Q_ARG(int, i));
+            t->setProperty("hoverEnabled", true);
+        }
         const QPoint p = title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
         QTest::mouseMove(shell.window, p);
+        QTRY_VERIFY(title->property("hovered").toBool());
         for (int round = 0; round < 2; ++round) {
             QTest::mouseClick(shell.window, Qt::LeftButton, {}, p);
             QTRY_VERIFY(menu->property("opened").toBool());
@@ -200,6 +207,22 @@ private slots:
         QVERIFY(!menu->property("visible").toBool());
         QTest::mouseClick(shell.window, Qt::LeftButton, {}, p);
         QTRY_VERIFY(menu->property("opened").toBool());
+
+        // Closed with Escape, the pointer passing over the next title opens nothing;
+        // a click there opens its menu at once.
+        QTest::keyClick(shell.window, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QQuickItem *next = nullptr;
+        QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem *, next), Q_ARG(int, 1));
+        const QPoint q = next->mapToScene(QPointF(next->width() / 2, next->height() / 2)).toPoint();
+        QTest::mouseMove(shell.window, q);
+        QTRY_VERIFY(next->property("hovered").toBool());
+        QTest::qWait(100);
+        QVERIFY(!menus.at(1)->property("visible").toBool());
+        QTest::mouseClick(shell.window, Qt::LeftButton, {}, q);
+        QTRY_VERIFY(menus.at(1)->property("opened").toBool());
+        QTest::keyClick(shell.window, Qt::Key_Escape);
+        QTRY_VERIFY(!menus.at(1)->property("visible").toBool());
     }
 
     void shortcuts_data()
