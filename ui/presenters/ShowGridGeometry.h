@@ -49,7 +49,7 @@ public:
     // The least cell widths at which a face's title and routes stay readable.
     static constexpr qreal leastButtonWidth = 96;
     static constexpr qreal leastButtonHeight = 72;
-    static constexpr qreal leastTableWidth = 120;
+    static constexpr qreal leastTableWidth = 150;
 
     // Below this width the grid is compact (smaller gaps and margins).
     static constexpr qreal compactBelow = 600;

@@ -6,16 +6,19 @@ import Orvella.Ui
 Rectangle {
     id: root
     objectName: "stepNote"
+    // The widest the text may be: the window less the note's own insets and a margin.
+    readonly property real textRoom: (parent ? parent.width : 600) - 24 - 28 - icon.width - noteRow.spacing
 
     // "Rückgängig" or "Wiederholt" and the step's name.
     function say(kind, step) {
         noteText.text = step.length > 0 ? kind + ": " + step : kind
+        icon.symbol = kind === "Rückgängig" ? "arrow.uturn.backward" : "arrow.uturn.forward"
         root.visible = true
         hide.restart()
     }
 
     visible: false
-    width: Math.min(noteRow.implicitWidth + 28, parent ? parent.width - 24 : noteRow.implicitWidth + 28)
+    width: noteRow.implicitWidth + 28
     height: noteRow.implicitHeight + 16
     radius: height / 2
     color: Theme.panel
@@ -25,11 +28,12 @@ Rectangle {
 
     Row {
         id: noteRow
-        anchors.centerIn: parent
-        width: Math.min(implicitWidth, root.width - 28)
+        x: 14
+        anchors.verticalCenter: parent.verticalCenter
         spacing: 8
         SymbolIcon {
-            symbol: noteText.text.startsWith("Rückgängig") ? "arrow.uturn.backward" : "arrow.uturn.forward"
+            id: icon
+            symbol: "arrow.uturn.backward"
             size: 16
             color: Theme.primary
             anchors.verticalCenter: parent.verticalCenter
@@ -37,7 +41,7 @@ Rectangle {
         Text {
             id: noteText
             objectName: "stepNoteText"
-            width: Math.min(implicitWidth, noteRow.width - 24)
+            width: Math.min(implicitWidth, root.textRoom)
             textFormat: Text.PlainText
             color: Theme.primary
             font.pixelSize: Theme.fontSize

@@ -103,7 +103,11 @@ Item {
                         model: ["EINGANG", "AUSGANG"]
                         Text {
                             required property string modelData
-                            width: parent.width / 2
+                            required property int index
+                            // Over the route rows' cells: three fifths for the source,
+                            // then the arrow and its gaps (1.5 of the row font).
+                            readonly property real gap: 1.5 * root.m.rowFont
+                            width: index === 0 ? (parent.width - gap) * 0.6 + gap : (parent.width - gap) * 0.4
                             height: parent.height
                             verticalAlignment: Text.AlignVCenter
                             text: modelData
@@ -111,6 +115,9 @@ Item {
                             color: Qt.rgba(1, 1, 1, 0.55)
                             font.pixelSize: root.m.headFont
                             font.bold: true
+                            // A head a little too wide shrinks a point before it is cut.
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: root.m.headFont - 1
                             elide: Text.ElideRight
                         }
                     }
