@@ -62,6 +62,8 @@ const QHash<QString, QString> &table()
         {QStringLiteral("square.grid.3x3.square"), QStringLiteral("apps")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("cancel")},
         {QStringLiteral("circle.fill"), QStringLiteral("circle")},
+        {QStringLiteral("arrow.uturn.backward"), QStringLiteral("undo")},
+        {QStringLiteral("arrow.uturn.forward"), QStringLiteral("redo")},
         // cue kinds
         {QStringLiteral("photo"), QStringLiteral("image")},
         {QStringLiteral("waveform"), QStringLiteral("graphic_eq")},
@@ -70,6 +72,29 @@ const QHash<QString, QString> &table()
         {QStringLiteral("list.bullet.rectangle"), QStringLiteral("list_alt")},
         {QStringLiteral("rectangle.on.rectangle.angled"), QStringLiteral("collections")},
         {QStringLiteral("film"), QStringLiteral("movie")},
+    };
+    return t;
+}
+
+// The scene symbols as the operator calls them; the dotted names are the show file's.
+const QHash<QString, QString> &labels()
+{
+    static const QHash<QString, QString> t = {
+        {QStringLiteral("person.wave.2.fill"), QStringLiteral("Sprecher")},
+        {QStringLiteral("mic.fill"), QStringLiteral("Mikrofon")},
+        {QStringLiteral("person.2.fill"), QStringLiteral("Zwei Personen")},
+        {QStringLiteral("person.3.fill"), QStringLiteral("Gruppe")},
+        {QStringLiteral("laptopcomputer"), QStringLiteral("Laptop")},
+        {QStringLiteral("video.fill"), QStringLiteral("Kamera")},
+        {QStringLiteral("play.rectangle.fill"), QStringLiteral("Einspieler")},
+        {QStringLiteral("photo.fill"), QStringLiteral("Bild")},
+        {QStringLiteral("music.note"), QStringLiteral("Musik")},
+        {QStringLiteral("cup.and.saucer.fill"), QStringLiteral("Kaffeepause")},
+        {QStringLiteral("pause.circle.fill"), QStringLiteral("Pause")},
+        {QStringLiteral("star.fill"), QStringLiteral("Stern")},
+        {QStringLiteral("flag.checkered"), QStringLiteral("Zielflagge")},
+        {QStringLiteral("hand.wave.fill"), QStringLiteral("Begrüßung")},
+        {QStringLiteral("questionmark.bubble.fill"), QStringLiteral("Fragen")},
     };
     return t;
 }
@@ -101,6 +126,11 @@ QString Symbols::glyph(const QString &name)
 bool Symbols::known(const QString &name)
 {
     return table().contains(name);
+}
+
+QString Symbols::label(const QString &name)
+{
+    return labels().value(name);
 }
 
 QStringList Symbols::names()

@@ -29,6 +29,9 @@ public:
     // The ligature for a symbol name; the fallback for an unknown or empty name.
     Q_INVOKABLE static QString glyph(const QString &name);
     Q_INVOKABLE static bool known(const QString &name);
+    // What the operator reads for a scene symbol in menus and to assistive tools
+    // ("Mikrofon"); empty for a name that is not a scene symbol.
+    Q_INVOKABLE static QString label(const QString &name);
     // Every symbol name in the table.
     static QStringList names();
 };

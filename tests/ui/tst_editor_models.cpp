@@ -187,6 +187,38 @@ private slots:
         QCOMPARE(changed.count(), 2);
     }
 
+    // The card row as the window lays it out: the page's width at a zoom, the palette and
+    // its 1-wide separator beside the cards. Every card of a full row must end inside the
+    // padding when the cards are placed one after another, as a row is (at 2282 and 2300
+    // at 100 %, widths of a third of a unit once summed to a hair more than the space and
+    // the sixth card wrapped), and one more column must not fit.
+    void cardRowFits_data()
+    {
+        QTest::addColumn<qreal>("window");
+        QTest::addColumn<qreal>("zoom");
+        for (qreal w : {420.0, 760.0, 1100.0, 1280.0, 1919.0, 2282.0, 2300.0, 2301.0, 2400.0, 3840.0})
+            for (qreal z : {0.6, 0.9, 1.0, 1.1, 1.25, 1.6})
+                QTest::addRow("%g at %g", w, z) << w << z;
+    }
+    void cardRowFits()
+    {
+        QFETCH(qreal, window);
+        QFETCH(qreal, zoom);
+        EditorLayout layout;
+        layout.setWidth(window / zoom);
+        layout.setGridWidth(window / zoom - layout.paletteWidth() - 1);
+        const int n = layout.columns();
+        const qreal card = layout.cardWidth();
+        const qreal inner = layout.gridWidth() - 2 * layout.padding();
+        qreal x = 0;
+        for (int i = 0; i < n; ++i) {
+            QVERIFY2(x + card <= inner, qPrintable(QStringLiteral("card %1 ends at %2 of %3").arg(i + 1).arg(x + card, 0, 'g', 17).arg(inner)));
+            x += card + layout.spacing();
+        }
+        QVERIFY(card >= layout.minCardWidth() || n == 1);
+        QVERIFY((n + 1) * layout.minCardWidth() + n * layout.spacing() > inner);
+    }
+
     // Refused on program: the text shows for 2.0 s after the first refusal, whatever
     // follows; malformed payloads are refused without it.
     void slotRefusal()

@@ -160,10 +160,10 @@ private slots:
             << QList<qreal>{12, 14, 22, 52}
             << QList<qreal>{5, 9, 3, 14.4, 10.368, 42, 121 / 3.75, 12.6}
             << QList<qreal>{6.5, 23.4};
-        // Every measure at its floor.
+        // Every measure at its floor; the row font never goes below a readable 9.
         QTest::newRow("100×60, 4 aux, a cue") << QSizeF(100, 60) << 4 << true
             << QList<qreal>{6, 8, 10, 16}
-            << QList<qreal>{4, 6, 6, 9, 8, 27.3, 10, 7}
+            << QList<qreal>{4, 6, 6, 9, 8, 27.3, 10, 9}
             << QList<qreal>{4, 10};
         QTest::newRow("480×300, 4 aux") << QSizeF(480, 300) << 4 << false
             << QList<qreal>{19.2, 21, 33, 78}
@@ -197,6 +197,74 @@ private slots:
         QCOMPARE(same({m.frameWidth(), m.moveBadge()}, both), QString());
         QCOMPARE(m.previewWidth(), std::min(size.width(), 220.0));
         QCOMPARE(m.previewHeight(), std::min(size.height(), 160.0));
+    }
+
+    // Down to the smallest window, a face's text stays readable: the grid gives each
+    // cell at least the size its face needs (and scrolls beyond that), the table face's
+    // rows hold their font, and all its route rows fit under the header. Large areas
+    // keep the plain measures.
+    void readableCells_data()
+    {
+        QTest::addColumn<QSizeF>("area");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("gridRows");
+        QTest::addColumn<int>("aux");
+        QTest::addColumn<bool>("cue");
+        QTest::addColumn<bool>("table");
+        // The grid area of a 760 × 560 window with the banner, and of the least window.
+        for (const QSizeF area : {QSizeF(740, 400), QSizeF(420, 170), QSizeF(1260, 600), QSizeF(2280, 1100)})
+            for (int columns : {3, 4, 5, 8})
+                for (bool table : {true, false})
+                    QTest::addRow("%gx%g, %d columns, %s", area.width(), area.height(), columns, table ? "table" : "buttons")
+                        << area << columns << 2 << 4 << true << table;
+        QTest::newRow("many outputs") << QSizeF(740, 400) << 5 << 2 << 10 << true << true;
+        QTest::newRow("one output, no cue") << QSizeF(740, 400) << 5 << 2 << 1 << false << true;
+    }
+    void readableCells()
+    {
+        QFETCH(QSizeF, area);
+        QFETCH(int, columns);
+        QFETCH(int, gridRows);
+        QFETCH(int, aux);
+        QFETCH(bool, cue);
+        QFETCH(bool, table);
+        ShowGridGeometry g;
+        g.setWidth(area.width());
+        g.setHeight(area.height());
+        g.setShowColumns(columns);
+        g.setGridRows(gridRows);
+        g.setRouteRows(aux + 1 + (cue ? 1 : 0));
+        g.setFace(table ? ShowGridGeometry::Table : ShowGridGeometry::Buttons);
+        TileMetrics m;
+        m.setWidth(g.cellWidth());
+        m.setHeight(g.cellHeight());
+        m.setAuxCount(aux);
+        m.setAnySceneHasCue(cue);
+
+        ShowGridGeometry plain;
+        plain.setWidth(area.width());
+        plain.setHeight(area.height());
+        plain.setShowColumns(columns);
+        plain.setGridRows(gridRows);
+        QVERIFY(g.cellWidth() >= plain.cellWidth());
+        QVERIFY(g.cellHeight() >= plain.cellHeight());
+        if (table) {
+            QVERIFY(g.cellWidth() >= ShowGridGeometry::leastTableWidth);
+            QVERIFY(m.rowFont() >= 9 && m.headFont() >= 9 && m.tableTitle() >= 9);
+            // The row's text fits its row, and every row fits the tile.
+            QVERIFY2(m.rowHeight() * 0.56 >= m.rowFont() - 1e-9, qPrintable(QString::number(m.rowHeight())));
+            const qreal used = 2 * m.tableMargin() + m.headerHeight() + 3 * m.rowSpacing()
+                               + (m.routeRows() + 0.75) * m.rowHeight() + m.routeRows() + 1;
+            QVERIFY2(used <= g.cellHeight() + 1e-6, qPrintable(QStringLiteral("%1 of %2").arg(used).arg(g.cellHeight())));
+        } else {
+            QVERIFY(g.cellWidth() >= ShowGridGeometry::leastButtonWidth);
+            QVERIFY(g.cellHeight() >= ShowGridGeometry::leastButtonHeight);
+        }
+        // Where the plain cell is big enough, nothing changes.
+        if (plain.cellWidth() >= 200 && plain.cellHeight() >= TileMetrics::tableHeightFor(plain.cellWidth(), m.routeRows())) {
+            QCOMPARE(g.cellWidth(), plain.cellWidth());
+            QCOMPARE(g.cellHeight(), plain.cellHeight());
+        }
     }
 
     void blinkPhase_data()

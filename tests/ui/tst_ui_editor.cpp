@@ -279,6 +279,60 @@ private slots:
         QCOMPARE(shell.model->show()->scenes().at(2).name, QStringLiteral("Szene 3"));
     }
 
+    // The symbol menu names each symbol in German; choosing one stores its dotted name.
+    void symbolMenu()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(shell.settle());
+        shell.click(in(card(shell, 0), QStringLiteral("symbolMenuButton")));
+        QObject *menu = Shell::findIn<QObject>(card(shell, 0), QStringLiteral("symbolMenu"));
+        QTRY_VERIFY(menu && menu->property("opened").toBool());
+        const QStringList entries = menuTexts(menu);
+        QCOMPARE(entries.size(), 15);
+        QCOMPARE(entries.first(), QStringLiteral("Sprecher"));
+        for (const QString &entry : entries)
+            QVERIFY2(!entry.contains(u'.'), qPrintable(entry));
+        for (QQuickItem *item : menuItems(menu))
+            QCOMPARE(QAccessible::queryAccessibleInterface(item)->text(QAccessible::Name), item->property("text").toString());
+        QVERIFY(choose(shell, menu, QStringLiteral("Mikrofon")));
+        QCOMPARE(shell.model->show()->scenes().at(0).icon, QStringLiteral("mic.fill"));
+    }
+
+    // The cards of a row sit side by side up to the layout's column count, whatever the
+    // window's width: at 2282 and 2300 the sixth card once wrapped and left a hole.
+    void cardRows_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int w : {760, 1280, 1600, 2282, 2300})
+            QTest::addRow("%d", w) << w;
+    }
+    void cardRows()
+    {
+        QFETCH(int, width);
+        Shell shell;
+        shell.window->resize(width, 900);
+        QVERIFY(shell.show());
+        for (int i = 0; i < 7; ++i)
+            shell.model->show()->addScene();
+        QVERIFY(shell.settle());
+        auto *layout = shell.find<QObject>(QStringLiteral("editorView"))->property("layout").value<QObject *>();
+        QVERIFY(layout);
+        const int columns = layout->property("columns").toInt();
+        QVERIFY(columns >= 1);
+        const qreal top = card(shell, 0)->y();
+        int first = 0;
+        while (card(shell, first) && card(shell, first)->y() == top)
+            ++first;
+        QCOMPARE(first, columns);
+        // The next row starts at the left again.
+        QCOMPARE(card(shell, columns)->x(), card(shell, 0)->x());
+        // And the row stays inside the scrolling area.
+        QQuickItem *last = card(shell, columns - 1);
+        QQuickItem *scroll = shell.find(QStringLiteral("cardScroll"));
+        QVERIFY(last->mapToItem(scroll, QPointF(last->width(), 0)).x() <= scroll->width());
+    }
+
     // Every keystroke saves, and the field keeps its focus and cursor meanwhile.
     void typingKeepsFocus()
     {
@@ -325,6 +379,15 @@ private slots:
         QVERIFY(shell.settle());
         QCOMPARE(text(shell.find(QStringLiteral("namesNote"))),
                  QStringLiteral("Standardnamen – echte Namen kommen vom Mischer."));
+        // A slot's menu made before the rename must follow it.
+        QQuickItem *program = in(card(shell, 0), QStringLiteral("programSlot"));
+        rightClick(shell.window, program);
+        QObject *slotMenu = nullptr;
+        QTRY_VERIFY((slotMenu = Shell::findIn<QObject>(program, QStringLiteral("slotMenu")))
+                    && slotMenu->property("opened").toBool());
+        QVERIFY(menuTexts(slotMenu).contains(QStringLiteral("Eingang 2")));
+        QMetaObject::invokeMethod(slotMenu, "close");
+        QTRY_VERIFY(!slotMenu->property("visible").toBool());
         QQuickItem *chip = shell.find(QStringLiteral("paletteChip_2"));
         QVERIFY(chip);
         rightClick(shell.window, chip);
@@ -346,6 +409,12 @@ private slots:
         QCOMPARE(shell.model->show()->sourceNames().value(2), QStringLiteral("Buehne"));
         QCOMPARE(text(Shell::findIn<QQuickItem>(chip, QStringLiteral("chipName"))), QStringLiteral("Buehne"));
         QCOMPARE(showFile(shell.model).value("sourceNames").toObject().value("2").toString(), QStringLiteral("Buehne"));
+        rightClick(shell.window, program);
+        QTRY_VERIFY(slotMenu->property("opened").toBool());
+        QVERIFY(menuTexts(slotMenu).contains(QStringLiteral("Buehne")));
+        QVERIFY(!menuTexts(slotMenu).contains(QStringLiteral("Eingang 2")));
+        QMetaObject::invokeMethod(slotMenu, "close");
+        QTRY_VERIFY(!slotMenu->property("visible").toBool());
 
         rightClick(shell.window, chip);
         QTRY_VERIFY(menu->property("opened").toBool());

@@ -131,6 +131,100 @@ private slots:
         }
     }
 
+    // On the show page Ctrl+Z and Ctrl+Shift+Z leave a note naming the step for a few
+    // seconds; the editor shows its edits itself and gets none.
+    void undoNote()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        auto *note = shell.find(QStringLiteral("stepNote"));
+        auto *noteText = shell.find(QStringLiteral("stepNoteText"));
+        QVERIFY(note && noteText);
+        shell.model->show()->addScene();
+        QTest::keyClick(shell.window, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!note->isVisible());
+        QTest::keyClick(shell.window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!note->isVisible());
+
+        shell.view->setPage(Page::show);
+        QVERIFY(shell.settle());
+        const qsizetype n = shell.model->show()->scenes().size();
+        QTest::keyClick(shell.window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(shell.model->show()->scenes().size(), n - 1);
+        QVERIFY(note->isVisible());
+        QCOMPARE(noteText->property("text").toString(), QStringLiteral("Rückgängig: Neue Szene"));
+        QTest::keyClick(shell.window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(shell.model->show()->scenes().size(), n);
+        QCOMPARE(noteText->property("text").toString(), QStringLiteral("Wiederholt: Neue Szene"));
+        // Readable where it stands: inside the window, above the page's bottom strip.
+        QVERIFY(shell.settle());
+        const QRectF box = note->mapRectToScene(QRectF(0, 0, note->width(), note->height()));
+        QVERIFY(QRectF(0, 0, shell.window->width(), shell.window->height()).contains(box));
+        QVERIFY(box.bottom() <= shell.find(QStringLiteral("statusStrip"))->mapToScene({0, 0}).y());
+        QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), 5000);
+        // Nothing left to redo: no note.
+        QTest::keyClick(shell.window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!note->isVisible());
+        // A page change takes a note away at once.
+        QTest::keyClick(shell.window, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(note->isVisible());
+        shell.view->setPage(Page::editor);
+        QVERIFY(!note->isVisible());
+    }
+
+    // A menu closed with Escape while the pointer rests on its title opens again with
+    // one click; a click on the title of an open menu still closes it.
+    void menuAfterEscape()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        auto *bar = shell.find<QObject>(QStringLiteral("menuBar"));
+        QQmlListReference menus(bar, "menus");
+        QObject *menu = menus.at(0);
+        QQuickItem *title = nullptr;
+        QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem *, title), Q_ARG(int, 0));
+        QVERIFY(title);
+        // The offscreen platform asks for no hover effects; a desktop does.
+        for (int i = 0; i < menus.count(); ++i) {
+            QQuickItem *t = nullptr;
+            QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem *, t), Q_ARG(int, i));
+            t->setProperty("hoverEnabled", true);
+        }
+        const QPoint p = title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
+        QTest::mouseMove(shell.window, p);
+        QTRY_VERIFY(title->property("hovered").toBool());
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(shell.window, Qt::LeftButton, {}, p);
+            QTRY_VERIFY(menu->property("opened").toBool());
+            QTest::keyClick(shell.window, Qt::Key_Escape);
+            QTRY_VERIFY(!menu->property("visible").toBool());
+        }
+        QTest::mouseClick(shell.window, Qt::LeftButton, {}, p);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QTest::mouseClick(shell.window, Qt::LeftButton, {}, p);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QTest::qWait(100);
+        QVERIFY(!menu->property("visible").toBool());
+        QTest::mouseClick(shell.window, Qt::LeftButton, {}, p);
+        QTRY_VERIFY(menu->property("opened").toBool());
+
+        // Closed with Escape, the pointer passing over the next title opens nothing;
+        // a click there opens its menu at once.
+        QTest::keyClick(shell.window, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QQuickItem *next = nullptr;
+        QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem *, next), Q_ARG(int, 1));
+        const QPoint q = next->mapToScene(QPointF(next->width() / 2, next->height() / 2)).toPoint();
+        QTest::mouseMove(shell.window, q);
+        QTRY_VERIFY(next->property("hovered").toBool());
+        QTest::qWait(100);
+        QVERIFY(!menus.at(1)->property("visible").toBool());
+        QTest::mouseClick(shell.window, Qt::LeftButton, {}, q);
+        QTRY_VERIFY(menus.at(1)->property("opened").toBool());
+        QTest::keyClick(shell.window, Qt::Key_Escape);
+        QTRY_VERIFY(!menus.at(1)->property("visible").toBool());
+    }
+
     void shortcuts_data()
     {
         QTest::addColumn<int>("key");

@@ -172,6 +172,13 @@ private slots:
         QVERIFY(visibleIn(page.cell(3, 3)));
         QVERIFY(visibleIn(page.in(page.cell(3, 3), QStringLiteral("placeholder"))));
         QVERIFY(!visibleIn(page.in(page.cell(0, 0), QStringLiteral("placeholder"))));
+        // The empty place says what it takes; the footer no longer promises the keys.
+        QQuickItem *caption = page.in(page.cell(3, 3), QStringLiteral("placeholderCaption"));
+        QVERIFY(visibleIn(caption));
+        QCOMPARE(caption->property("text").toString(), QStringLiteral("Szene hierher ziehen"));
+        QVERIFY(caption->property("lineCount").toInt() <= 2);
+        const QString hint = page.shell.find(QStringLiteral("keysHint"))->property("text").toString();
+        QVERIFY2(!hint.contains(QStringLiteral("Tasten 1–9")), qPrintable(hint));
         QVERIFY(visibleIn(page.in(page.tile(0), QStringLiteral("moveBadge"))));
         QVERIFY(visibleIn(page.shell.find(QStringLiteral("columnStepper"))));
         QVERIFY(!visibleIn(page.shell.find(QStringLiteral("arrangeButton"))));
@@ -186,6 +193,8 @@ private slots:
         QVERIFY(!page.shell.view->arranging());
         QVERIFY(page.shell.settle());
         QVERIFY(!page.cell(0, 3));
+        QCOMPARE(page.shell.find(QStringLiteral("keysHint"))->property("text").toString(),
+                 QStringLiteral("Tasten 1–9 schalten die Szenen"));
         QVERIFY(cells);
         QTest::keyClick(page.shell.window, '3');
         QTRY_COMPARE(atem->program().value_or(0), programs[2]);

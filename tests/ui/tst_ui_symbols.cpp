@@ -81,6 +81,21 @@ private slots:
         QCOMPARE(Symbols::glyph(QStringLiteral("mic.fill")), QStringLiteral("mic"));
     }
 
+    // The symbol menu reads in words: every scene symbol has a German name of its own,
+    // never the dotted name of the show file.
+    void sceneSymbolsHaveNames()
+    {
+        QSet<QString> seen;
+        for (const QString &name : Palette::sceneIcons()) {
+            const QString label = Symbols::label(name);
+            QVERIFY2(!label.isEmpty() && !label.contains(u'.') && label.at(0).isUpper(), qPrintable(name));
+            QVERIFY2(!seen.contains(label), qPrintable(label));
+            seen.insert(label);
+        }
+        QCOMPARE(Symbols::label(QStringLiteral("mic.fill")), QStringLiteral("Mikrofon"));
+        QCOMPARE(Symbols::label(QStringLiteral("no.such.symbol")), QString());
+    }
+
     // Blue field, twelve yellow stars on a ring of a third of the height.
     void flagEmblem()
     {

@@ -25,7 +25,7 @@ ZoomedContainer {
     EditorLayout {
         id: layout
         width: root.box.width
-        gridWidth: cardScroll.width
+        gridWidth: cardScroll.availableWidth
     }
 
     RowLayout {
@@ -53,13 +53,14 @@ ZoomedContainer {
 
             Item {
                 implicitWidth: cardScroll.availableWidth
-                implicitHeight: flow.implicitHeight + 2 * layout.padding
-                Flow {
-                    id: flow
+                implicitHeight: grid.implicitHeight + 2 * layout.padding
+                // Cards go by index into the layout's columns; nothing is wrapped by width.
+                Grid {
+                    id: grid
                     objectName: "cardGrid"
                     x: layout.padding
                     y: layout.padding
-                    width: parent.width - 2 * layout.padding
+                    columns: layout.columns
                     spacing: layout.spacing
                     Repeater {
                         model: sceneList

@@ -99,8 +99,9 @@ Item {
                             model: EditorRules.sceneIcons
                             delegate: SymbolMenuItem {
                                 required property string modelData
+                                objectName: "symbolItem_" + modelData
                                 symbol: modelData
-                                text: modelData
+                                text: Symbols.label(modelData)
                                 onTriggered: root.scenes.setIcon(root.index, modelData)
                             }
                         }

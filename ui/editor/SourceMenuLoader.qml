@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Orvella.Ui
 
 // A slot's context menu, made when it is first opened: one entry per catalogue source
-// by its long name, then "Leeren" when the slot has a value.
+// by the name the program shows for it (the operator's own name when there is one, and
+// it follows a rename), then "Leeren" when the slot has a value.
 Item {
     id: root
     property int sources: SourceListModel.Catalog
@@ -27,8 +28,8 @@ Item {
                 model: list
                 delegate: SymbolMenuItem {
                     required property int sourceId
-                    required property string longName
-                    text: longName
+                    required property string name
+                    text: name
                     onTriggered: root.picked(sourceId)
                 }
                 onObjectAdded: (index, object) => menu.insertItem(index, object)

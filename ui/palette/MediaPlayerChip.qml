@@ -51,7 +51,7 @@ Rectangle {
     HoverHandler { id: hover }
     ToolTip.visible: hover.hovered
     ToolTip.delay: 600
-    ToolTip.text: "Ziehen: in eine Szene · Bild aus dem Finder hierher ziehen oder Rechtsklick → Bild laden"
+    ToolTip.text: "Ziehen: in eine Szene · Bild aus dem Dateimanager hierher ziehen oder Rechtsklick → Bild laden"
 
     DropArea {
         id: fileDrop

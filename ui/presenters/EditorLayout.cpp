@@ -39,6 +39,8 @@ int EditorLayout::columnsFor(qreal gridWidth, qreal minCardWidth)
 
 qreal EditorLayout::cardWidthFor(qreal gridWidth, int columns)
 {
+    // Whole units: a row of fractional widths can add up to a hair more than the space
+    // and push its last card onto the next line.
     const qreal inner = gridWidth - 2 * padding() - (columns - 1) * spacing();
-    return std::max(inner / columns, 1.0);
+    return std::max(std::floor(inner / columns), 1.0);
 }

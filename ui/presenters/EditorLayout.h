@@ -3,7 +3,7 @@
 // The editor page's measures from the width it gets (already divided by the zoom):
 // palette width P = min(max(0.3·W, 160), 240), least card width C = min(max(W − P − 40,
 // 240), 320), and the card grid: as many columns as fit at C wide or more, 16 apart,
-// padded by 20, sharing the width evenly.
+// padded by 20, sharing the width evenly in whole units (the row may fall a few short).
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

@@ -1,5 +1,7 @@
 #include "ShowGridGeometry.h"
 
+#include "TileMetrics.h"
+
 #include <algorithm>
 
 ShowGridGeometry::ShowGridGeometry(QObject *parent)
@@ -53,6 +55,25 @@ void ShowGridGeometry::setArranging(bool on)
     update();
 }
 
+void ShowGridGeometry::setFace(Face face)
+{
+    if (face == m_face)
+        return;
+    m_face = face;
+    emit inputsChanged();
+    update();
+}
+
+void ShowGridGeometry::setRouteRows(int rows)
+{
+    rows = std::max(rows, 1);
+    if (rows == m_routeRows)
+        return;
+    m_routeRows = rows;
+    emit inputsChanged();
+    update();
+}
+
 // Runs only after an input changed; the origin follows the area even when the cells
 // keep their size, so it always notifies.
 void ShowGridGeometry::update()
@@ -63,10 +84,16 @@ void ShowGridGeometry::update()
     const bool compact = m_width < compactBelow;
     const qreal spacing = compact ? 8 : 14;
     const qreal margin = compact ? 10 : 18;
-    const qreal cellWidth = std::max((m_width - 2 * margin - (columns - 1) * spacing) / columns, qreal(20));
-    // Never taller than 0.9 of the width, so tiles stay landscape.
-    const qreal cellHeight = std::min(0.9 * cellWidth,
-                                      std::max((m_height - 2 * margin - (rows - 1) * spacing) / rows, qreal(20)));
+    const qreal leastWidth = m_face == Table ? leastTableWidth : m_face == Buttons ? leastButtonWidth : 20;
+    const qreal cellWidth = std::max((m_width - 2 * margin - (columns - 1) * spacing) / columns, leastWidth);
+    // Never taller than 0.9 of the width, so tiles stay landscape, unless the face needs
+    // the height to stay readable.
+    const qreal leastHeight = m_face == Table     ? TileMetrics::tableHeightFor(cellWidth, m_routeRows)
+                              : m_face == Buttons ? leastButtonHeight
+                                                  : 0;
+    const qreal cellHeight = std::max(
+        std::min(0.9 * cellWidth, std::max((m_height - 2 * margin - (rows - 1) * spacing) / rows, qreal(20))),
+        leastHeight);
 
     m_columns = columns;
     m_rows = rows;

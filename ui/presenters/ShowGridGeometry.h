@@ -18,6 +18,10 @@ class ShowGridGeometry : public QObject
     // Rows the scenes occupy (without the extra row of arrange mode).
     Q_PROPERTY(int gridRows READ gridRows WRITE setGridRows NOTIFY inputsChanged)
     Q_PROPERTY(bool arranging READ arranging WRITE setArranging NOTIFY inputsChanged)
+    // The face the tiles show, and the route rows of a table face: each sets the least
+    // cell size at which its text stays readable (the grid scrolls beyond that).
+    Q_PROPERTY(Face face READ face WRITE setFace NOTIFY inputsChanged)
+    Q_PROPERTY(int routeRows READ routeRows WRITE setRouteRows NOTIFY inputsChanged)
     // --- outputs ---
     Q_PROPERTY(int columns READ columns NOTIFY geometryChanged)
     Q_PROPERTY(int rows READ rows NOTIFY geometryChanged)
@@ -33,7 +37,19 @@ class ShowGridGeometry : public QObject
     Q_PROPERTY(qreal originY READ originY NOTIFY geometryChanged)
 
 public:
+    enum Face {
+        Bare,    // no face: only the floors of 20 × 18
+        Buttons, // the button face
+        Table,   // the table face
+    };
+    Q_ENUM(Face)
+
     explicit ShowGridGeometry(QObject *parent = nullptr);
+
+    // The least cell widths at which a face's title and routes stay readable.
+    static constexpr qreal leastButtonWidth = 96;
+    static constexpr qreal leastButtonHeight = 72;
+    static constexpr qreal leastTableWidth = 150;
 
     // Below this width the grid is compact (smaller gaps and margins).
     static constexpr qreal compactBelow = 600;
@@ -48,6 +64,10 @@ public:
     void setGridRows(int rows);
     bool arranging() const { return m_arranging; }
     void setArranging(bool on);
+    Face face() const { return m_face; }
+    void setFace(Face face);
+    int routeRows() const { return m_routeRows; }
+    void setRouteRows(int rows);
 
     int columns() const { return m_columns; }
     int rows() const { return m_rows; }
@@ -73,6 +93,8 @@ private:
     int m_showColumns = 4;
     int m_gridRows = 1;
     bool m_arranging = false;
+    Face m_face = Bare;
+    int m_routeRows = 1;
 
     int m_columns = 1;
     int m_rows = 1;

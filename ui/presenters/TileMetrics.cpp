@@ -1,6 +1,7 @@
 #include "TileMetrics.h"
 
 #include <algorithm>
+#include <cmath>
 
 TileMetrics::TileMetrics(QObject *parent)
     : QObject(parent)
@@ -64,14 +65,40 @@ qreal TileMetrics::headerHeight() const { return 1.2 * rowSpacing() + 2.5 * tabl
 
 // What is left of the height once margins, header, gaps and the 1-point separators are
 // taken, shared by the rows and the column heads (three quarters of a row).
-qreal TileMetrics::rowHeight() const
+qreal TileMetrics::rowHeight() const { return rowHeightFor(m_w, m_h, routeRows()); }
+
+qreal TileMetrics::rowHeightFor(qreal w, qreal h, int n)
 {
-    const int n = routeRows();
-    const qreal free = m_h - 2 * tableMargin() - headerHeight() - 3 * rowSpacing() - n - 1;
+    const qreal z = std::max(0.025 * h, 4.0);
+    const qreal p = std::max(0.03 * w, 6.0);
+    const qreal c = std::max(std::min(0.052 * w, 0.072 * h), 9.0);
+    const qreal header = 1.2 * z + 2.5 * c;
+    const qreal free = h - 2 * p - header - 3 * z - n - 1;
     return std::max(free / (n + 0.75), 10.0);
 }
 
-qreal TileMetrics::rowFont() const { return std::max(std::min(0.042 * m_w, 0.56 * rowHeight()), 7.0); }
+qreal TileMetrics::rowFont() const
+{
+    return std::max(std::min(0.042 * m_w, 0.56 * rowHeight()), leastRowFont);
+}
+
+qreal TileMetrics::headFont() const { return std::max(0.62 * rowFont(), leastHeadFont); }
+
+// The row height grows with the height (faster than the margins, gaps and the header
+// take it), so halving the interval finds the least height within a tenth of a unit.
+qreal TileMetrics::tableHeightFor(qreal width, int routeRows)
+{
+    const qreal need = leastRowFont / 0.56;
+    qreal low = 0;
+    qreal high = 4096;
+    if (rowHeightFor(width, high, routeRows) < need)
+        return high;
+    while (high - low > 0.1) {
+        const qreal mid = (low + high) / 2;
+        (rowHeightFor(width, mid, routeRows) >= need ? high : low) = mid;
+    }
+    return std::ceil(high);
+}
 
 // --- both faces
 

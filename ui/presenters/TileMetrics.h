@@ -33,6 +33,10 @@ class TileMetrics : public QObject
     Q_PROPERTY(qreal headerHeight READ headerHeight NOTIFY metricsChanged)  // D
     Q_PROPERTY(qreal rowHeight READ rowHeight NOTIFY metricsChanged)        // E
     Q_PROPERTY(qreal rowFont READ rowFont NOTIFY metricsChanged)            // F
+    // The column heads' font: small capitals, yet never below a readable size.
+    Q_PROPERTY(qreal headFont READ headFont NOTIFY metricsChanged)
+    // The least font size any text of a face shrinks to.
+    Q_PROPERTY(qreal leastFont READ leastFont CONSTANT)
 
     // --- both faces ---
     Q_PROPERTY(qreal frameWidth READ frameWidth NOTIFY metricsChanged)
@@ -66,6 +70,15 @@ public:
     qreal headerHeight() const;
     qreal rowHeight() const;
     qreal rowFont() const;
+    qreal headFont() const;
+    static qreal leastFont() { return leastRowFont; }
+
+    // The least readable sizes of the fonts on a face.
+    static constexpr qreal leastRowFont = 9;
+    static constexpr qreal leastHeadFont = 9;
+    // The least height at which a table face of that width shows all its n route rows
+    // at the least readable font.
+    static qreal tableHeightFor(qreal width, int routeRows);
 
     qreal frameWidth() const;
     qreal moveBadge() const;
@@ -78,6 +91,7 @@ signals:
 
 private:
     void changed();
+    static qreal rowHeightFor(qreal w, qreal h, int routeRows);
 
     qreal m_w = 0;
     qreal m_h = 0;

@@ -44,7 +44,7 @@ public:
     // Clears the last error and converts and uploads the file into player `mp`'s still.
     Q_INVOKABLE void upload(const QUrl &file, int mp);
 
-    static QString hint() { return QStringLiteral("Bild aus dem Finder auf einen Media Player ziehen"); }
+    static QString hint() { return QStringLiteral("Bild aus dem Dateimanager auf einen Media Player ziehen"); }
 
 signals:
     void uploaderChanged();

@@ -43,6 +43,7 @@ ApplicationWindow {
 
     menuBar: MenuBar {
         objectName: "menuBar"
+        delegate: ShellMenuBarItem {}
         background: Rectangle {
             implicitHeight: 24
             color: Theme.bar
@@ -185,15 +186,30 @@ ApplicationWindow {
     // One press, one step: the keyboard's auto-repeat never undoes or redoes again.
     // Always enabled: a shortcut switched on while a name field is typed into took the
     // field's focus in the editor test.
+    // On the show page a note names the step, as nothing else there shows it.
     Shortcut {
         sequence: "Ctrl+Z"
         autoRepeat: false
-        onActivated: if (root.show.canUndo) root.show.undo()
+        onActivated: {
+            if (!root.show.canUndo)
+                return
+            const step = root.show.undoText
+            root.show.undo()
+            if (root.view.page === "show")
+                stepNote.say("Rückgängig", step)
+        }
     }
     Shortcut {
         sequence: "Ctrl+Shift+Z"
         autoRepeat: false
-        onActivated: if (root.show.canRedo) root.show.redo()
+        onActivated: {
+            if (!root.show.canRedo)
+                return
+            const step = root.show.redoText
+            root.show.redo()
+            if (root.view.page === "show")
+                stepNote.say("Wiederholt", step)
+        }
     }
 
     // Asked before the practice switcher takes the place of another switcher.
@@ -247,5 +263,17 @@ ApplicationWindow {
     RootView {
         objectName: "rootView"
         anchors.fill: parent
+    }
+
+    // Over the show page, above its status strip; leaving the page takes it away.
+    StepNote {
+        id: stepNote
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 72
+        Connections {
+            target: root.view
+            function onPageChanged() { stepNote.visible = false }
+        }
     }
 }

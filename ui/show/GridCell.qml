@@ -31,11 +31,33 @@ DropArea {
         dashOn: 7
         dashOff: 5
         color: Theme.alpha(Theme.secondary, 0.5)
-        SymbolIcon {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: placeholderCaption.text
+        // Says what the place is for: it takes a dragged tile, a click does nothing.
+        Column {
             anchors.centerIn: parent
-            symbol: "plus"
-            size: Math.max(14, Math.min(parent.width, parent.height) * 0.18)
-            color: Theme.tertiary
+            width: parent.width - 16
+            spacing: 4
+            SymbolIcon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                symbol: "plus"
+                size: Math.max(14, Math.min(root.width, root.height) * 0.18)
+                color: Theme.tertiary
+            }
+            Text {
+                id: placeholderCaption
+                objectName: "placeholderCaption"
+                width: parent.width
+                visible: root.height >= 56
+                text: "Szene hierher ziehen"
+                textFormat: Text.PlainText
+                color: Theme.tertiary
+                font.pixelSize: Math.max(10, Math.min(14, root.height * 0.09))
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignHCenter
+            }
         }
     }
 

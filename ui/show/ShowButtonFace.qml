@@ -42,12 +42,13 @@ Item {
                 color: "white"
                 font.pixelSize: root.m.buttonTitle
                 font.bold: true
-                wrapMode: Text.Wrap
+                // Breaks between words only; a long word shrinks the title instead.
+                wrapMode: Text.WordWrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
                 fontSizeMode: Text.Fit
-                minimumPixelSize: Math.round(0.6 * root.m.buttonTitle)
+                minimumPixelSize: Math.max(Math.round(0.6 * root.m.buttonTitle), root.m.leastFont)
             }
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Orvella.Ui
 
 // The grid of tiles: the cells (drop targets and placeholders) row by row, and over
@@ -20,6 +21,8 @@ Item {
         showColumns: root.show.showColumns
         gridRows: cells.gridRows
         arranging: root.arranging
+        face: root.view.showButtonsOnly ? ShowGridGeometry.Buttons : ShowGridGeometry.Table
+        routeRows: root.show.auxCount + 1 + (root.scenes.anySceneHasCue ? 1 : 0)
     }
     ShowCellModel {
         id: cells
@@ -51,6 +54,9 @@ Item {
         contentHeight: Math.max(height, geometry.blockHeight + 2 * geometry.margin)
         interactive: contentHeight > height || contentWidth > width
         boundsBehavior: Flickable.StopAtBounds
+        // Seen only when the tiles would be too small to read and the grid scrolls.
+        ScrollBar.vertical: ScrollBar { policy: flick.contentHeight > flick.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+        ScrollBar.horizontal: ScrollBar { policy: flick.contentWidth > flick.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
 
         Item {
             id: block

@@ -17,10 +17,11 @@ RowLayout {
     spacing: 0.4 * root.font
     opacity: root.hasSource ? 1.0 : 0.55
 
+    // The source gets the larger share: it is what the operator reads and picks.
     Item {
         Layout.fillWidth: true
         Layout.fillHeight: true
-        Layout.preferredWidth: 1
+        Layout.preferredWidth: 3
         SourceMenu {
             visible: root.chooser
             anchors.verticalCenter: parent.verticalCenter
@@ -56,7 +57,7 @@ RowLayout {
     Text {
         objectName: "routeTarget"
         Layout.fillWidth: true
-        Layout.preferredWidth: 1
+        Layout.preferredWidth: 2
         text: root.route.target
         textFormat: Text.PlainText
         color: root.route.isRolavo ? Theme.cueTarget : root.route.routeId === "prg" ? Theme.programTarget : Qt.rgba(1, 1, 1, 0.9)

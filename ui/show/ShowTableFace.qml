@@ -60,11 +60,17 @@ Item {
                     text: root.tile.title
                     textFormat: Text.PlainText
                     color: "white"
+                    Layout.fillHeight: true
+                    verticalAlignment: Text.AlignVCenter
                     font.pixelSize: root.m.tableTitle
                     font.bold: true
-                    wrapMode: Text.Wrap
+                    // Breaks between words only; a word too long for the line shrinks
+                    // the title a little rather than being cut in two.
+                    wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
+                    fontSizeMode: Text.Fit
+                    minimumPixelSize: Math.min(root.m.tableTitle, root.m.leastFont)
                 }
                 Loader {
                     active: root.tile.live
@@ -97,14 +103,21 @@ Item {
                         model: ["EINGANG", "AUSGANG"]
                         Text {
                             required property string modelData
-                            width: parent.width / 2
+                            required property int index
+                            // Over the route rows' cells: three fifths for the source,
+                            // then the arrow and its gaps (1.5 of the row font).
+                            readonly property real gap: 1.5 * root.m.rowFont
+                            width: index === 0 ? (parent.width - gap) * 0.6 + gap : (parent.width - gap) * 0.4
                             height: parent.height
                             verticalAlignment: Text.AlignVCenter
                             text: modelData
                             textFormat: Text.PlainText
                             color: Qt.rgba(1, 1, 1, 0.55)
-                            font.pixelSize: 0.62 * root.m.rowFont
+                            font.pixelSize: root.m.headFont
                             font.bold: true
+                            // A head a little too wide shrinks a point before it is cut.
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: root.m.headFont - 1
                             elide: Text.ElideRight
                         }
                     }

@@ -53,7 +53,7 @@ Flickable {
             objectName: "keysHint"
             anchors.verticalCenter: parent.verticalCenter
             leftPadding: 6
-            text: "Tasten 1–9 schalten die Szenen"
+            text: OrvellaApp.view.arranging ? "Beim Anordnen schalten Tasten und Klicks nicht" : "Tasten 1–9 schalten die Szenen"
             textFormat: Text.PlainText
             color: Theme.secondary
             font.pixelSize: Theme.captionSize
