@@ -67,8 +67,9 @@ public:
     static constexpr int MaxTransmissions = 10;
     // Tail-loss probe: when the newest packets of a burst go unacknowledged for a few
     // measured round trips, the oldest unacknowledged one is sent again instead of
-    // waiting for ResendAfter. Never sooner than this, whatever the round trip.
-    static constexpr auto ProbeFloor = std::chrono::milliseconds(30);
+    // waiting for ResendAfter. Never sooner than this, whatever the round trip: more
+    // than one tick, so a switcher that acknowledges within a tick is never probed.
+    static constexpr auto ProbeFloor = std::chrono::milliseconds(60);
     static constexpr int MaxProbeBackoff = 3; // the wait doubles per probe, up to 8 times
     // Switcher packets are applied in packet-id order. A gap is given this long to fill:
     // several of the switcher's resends fit into it (they come every 0.25-0.5 s), it ends

@@ -346,13 +346,15 @@ private slots:
         f.feed(CoreFixture::ackOf(0x8001, 6));
         f.clear();
         f.run(50ms);
+        QVERIFY(f.datagrams().isEmpty()); // within a tick the switcher may still answer
+        f.run(50ms);
         const QList<QByteArray> probe = f.datagrams();
         QCOMPARE(probe.size(), 1);
         QCOMPARE(wire::u16(probe.first(), 10), quint16(7));
         QVERIFY(wire::flags(probe.first()) & wire::FlagRetransmit);
         QCOMPARE(f.core.counters().probes, quint64(1));
         // Unanswered, the next probe waits twice as long; the answer ends it.
-        f.run(50ms);
+        f.run(100ms);
         QVERIFY(f.datagrams().isEmpty());
         f.run(50ms);
         QCOMPARE(f.datagrams().size(), 1);
