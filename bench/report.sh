@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Runs every benchmark of the program in a short form and prints one table: each figure
+# next to its target. Figures are only meaningful on a quiet machine.
+#
+#   bench/report.sh [BUILD_DIR]        (default: build)
+#
+# Needs the benchmarks built (scripts/build.sh builds them). The start-up under the
+# default GL path needs Xvfb; the subnet scan needs root (it measures inside network
+# namespaces it makes and removes); the still comparison needs ffmpeg. A figure that
+# cannot be taken here is shown as "—" with the reason.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+b="$build/bench"
+log=$(mktemp -d /tmp/orvella-report.XXXXXX)
+trap 'rm -rf "$log"' EXIT
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+rows=()
+# row FIGURE MEASURED TARGET VERDICT
+row() { rows+=("$1|$2|$3|$4"); }
+# num FILE PREFIX: the first number right after the first match of the (Perl) prefix
+num() { grep -oP "$2\K[0-9]+(\.[0-9]+)?" "$1" 2> /dev/null | head -1; }
+# verdict VALUE OP LIMIT  (OP: le or ge)
+verdict() {
+  [ -n "$1" ] || { echo "not measured"; return; }
+  awk -v v="$1" -v l="$3" -v op="$2" 'BEGIN { ok = (op == "le") ? v <= l : v >= l; print ok ? "met" : "NOT met" }'
+}
+run() { # name, command...: output to $log/name
+  local name=$1
+  shift
+  echo "running $name …" >&2
+  "$@" > "$log/$name" 2>&1 || echo "($name ended with $?)" >> "$log/$name"
+}
+
+# --- start-up and memory, offscreen
+run startup "$b/ui/bench_ui_startup" 5
+v=$(num "$log/startup" 'first frame \([0-9]+ runs\): median ')
+row "start to first frame, offscreen (median)" "${v:-—} ms" "≤ 150 ms" "$(verdict "$v" le 150)"
+v=$(num "$log/startup" 'idle, connected to [^:]+:[0-9]+: ')
+row "resident memory after 10 s idle, offscreen" "${v:-—} MiB" "≤ 55 MiB" "$(verdict "$v" le 55)"
+
+# --- start-up under Xvfb with the default GL path
+if command -v Xvfb > /dev/null; then
+  for n in $(seq 190 220); do [ -e "/tmp/.X$n-lock" ] || break; done
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
+  xvfb=$!
+  sleep 1
+  run startup_x env DISPLAY=":$n" QT_QPA_PLATFORM=xcb "$b/ui/bench_ui_startup" 5
+  kill "$xvfb" 2> /dev/null
+  v=$(num "$log/startup_x" 'first frame \([0-9]+ runs\): median ')
+  row "start to first frame, Xvfb default GL (median)" "${v:-—} ms" "≤ 400 ms" "$(verdict "$v" le 400)"
+else
+  row "start to first frame, Xvfb default GL (median)" "— (no Xvfb)" "≤ 400 ms" "not measured"
+fi
+
+# --- show page: key to datagram and idle with blinking tiles (software renderer)
+run showkeys env QT_QUICK_BACKEND=software "$b/ui/bench_show_keys" 200 30
+v=$(num "$log/showkeys" 'key press to datagram .*?p99 ')
+row "key press to datagram (p99)" "${v:-—} ms" "no slower than before" "see figure"
+v=$(num "$log/showkeys" 'CPU ')
+row "idle show page, 3 blinking tiles, software (CPU)" "${v:-—} %" "≤ 0.8 %" "$(verdict "$v" le 0.8)"
+
+# --- editor keystroke cost
+run typing "$b/ui/bench_editor_typing" 100
+v=$(grep -oP 'p99 [0-9.]+' "$log/typing" 2> /dev/null | tail -1 | grep -oP '[0-9.]+')
+row "keystroke in a 200-scene editor (p99)" "${v:-—} ms" "≤ 16 ms (a frame)" "$(verdict "$v" le 16)"
+
+# --- link: round trip, uploads under loss with the probe's datagram count
+run roundtrip "$b/link/bench_link_roundtrip" 500 10
+v=$(num "$log/roundtrip" 'p99 ')
+row "round trip perform → program (p99)" "${v:-—} ms" "no slower than before" "see figure"
+run upload "$b/link/bench_link_upload" 12
+clean=$(grep -oP 'clean, [0-9]+ runs: .*?median \K[0-9.]+' "$log/upload" | head -1)
+med2=$(grep -oP '2 % loss each way, [0-9]+ runs: .*?median \K[0-9.]+' "$log/upload" | head -1)
+max2=$(grep -oP '2 % loss each way, [0-9]+ runs: .*?max \K[0-9.]+' "$log/upload" | head -1)
+fail10=$(grep -oP '10 % loss each way, [0-9]+ runs: .*?\K[0-9]+(?= failed)' "$log/upload" | head -1)
+probes=$(grep -oP 'clean, .*?\K[0-9.]+(?= probes)' "$log/upload" | head -1)
+resends=$(grep -oP 'clean, .*?\K[0-9.]+(?= resends)' "$log/upload" | head -1)
+row "Full-HD upload, clean (median)" "${clean:-—} s" "reference" "see figure"
+if [ -n "$clean" ] && [ -n "$med2" ]; then
+  row "Full-HD upload, 2 % loss each way (median)" "$med2 s" "≤ clean + 1.0 s" "$(verdict "$med2" le "$(awk -v c="$clean" 'BEGIN { print c + 1.0 }')")"
+  row "Full-HD upload, 2 % loss each way (worst)" "$max2 s" "≤ clean + 2.0 s" "$(verdict "$max2" le "$(awk -v c="$clean" 'BEGIN { print c + 2.0 }')")"
+fi
+row "Full-HD upload, 10 % loss each way: failed runs" "${fail10:-—}" "0 (correct MD5)" "$(verdict "${fail10}" le 0)"
+row "clean upload: resends / probes per run" "${resends:-—} / ${probes:-—}" "0 / 0" "$(verdict "$(awk -v a="${resends:-x}" -v b="${probes:-x}" 'BEGIN { if (a == "x") print ""; else print a + b }')" le 0)"
+
+# --- stills against ffmpeg, encoder with its MD5
+if command -v ffmpeg > /dev/null; then
+  run stills bash bench/stills/compare_ffmpeg.sh "$build" 7
+  v=$(grep -oP '12 MP JPEG -> 1920x1080 .*?cpu: .*?ratio \K[0-9.]+' "$log/stills" | head -1)
+  row "12 MP JPEG → 1080p against ffmpeg (CPU ratio)" "${v:-—}×" "≤ 0.25×" "$(verdict "$v" le 0.25)"
+  v=$(grep -oP '24 MP JPEG -> 3840x2160 .*?cpu: .*?ratio \K[0-9.]+' "$log/stills" | head -1)
+  row "24 MP JPEG → 2160p against ffmpeg (CPU ratio)" "${v:-—}×" "≤ 0.30×" "$(verdict "$v" le 0.30)"
+else
+  row "stills against ffmpeg" "— (no ffmpeg)" "≤ 0.25× / ≤ 0.30×" "not measured"
+fi
+run encoder "$b/stills/bench_stills" --benchmark_filter='encoder' --benchmark_min_time=0.5
+with=$(grep -P '^encoder/1920/1080' "$log/encoder" | awk '{ print $2 }' | head -1)
+without=$(grep -P '^encoderWithoutDigest/1920/1080' "$log/encoder" | awk '{ print $2 }' | head -1)
+if [ -n "$with" ] && [ -n "$without" ]; then
+  ratio=$(awk -v a="$with" -v b="$without" 'BEGIN { printf "%.2f", a / b }')
+  row "FHD encoder with MD5 / without (wall)" "${ratio}×" "see issue" "see figure"
+fi
+
+# --- subnet scan, cue stall, kill stress
+if [ "$(id -u)" = 0 ]; then
+  run scan "$b/discovery/bench_discovery_scan" 3
+  row "subnet scan (medians, see log)" "$(grep -A2 -P '^ *prefix|^/22|^22 ' "$log/scan" | tail -1 | tr -s ' ' | cut -c1-40)" "as before" "see figure"
+else
+  row "subnet scan" "— (needs root)" "as before" "not measured"
+fi
+run stall "$b/cues/bench_cues_stall" 10
+v=$(grep -oP 'longest main-thread[^0-9]*\K[0-9.]+' "$log/stall" | sort -g | tail -1)
+row "cue poll: longest main-thread stall" "${v:-—} ms" "< 16 ms" "$(verdict "$v" le 16)"
+run kill "$b/show/bench_show_kill" 20
+v=$(grep -oP 'failures \K[0-9]+' "$log/kill" | tail -1)
+row "show file killed mid-save: failures in 20 kills" "${v:-—}" "0" "$(verdict "$v" le 0)"
+
+# --- the table
+printf '\n%-52s | %-18s | %-22s | %s\n' "figure" "measured" "target" "verdict"
+printf '%s\n' "$(printf '%.0s-' {1..110})"
+for r in "${rows[@]}"; do
+  IFS='|' read -r a m t v <<< "$r"
+  printf '%-52s | %-18s | %-22s | %s\n' "$a" "$m" "$t" "$v"
+done
+echo
+echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); raw outputs were in $log (removed)"
