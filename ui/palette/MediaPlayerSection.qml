@@ -19,6 +19,7 @@ ColumnLayout {
     UploadStatus {
         id: uploadStatus
         uploader: OrvellaApp.stills
+        link: OrvellaApp.atem
     }
 
     // The player the dialogs are about.
@@ -96,7 +97,12 @@ ColumnLayout {
         modal: true
         width: 420
         title: EditorRules.confirmTitle(root.pendingFile, root.pendingName)
+        onAboutToShow: uploadStatus.confirmOpened()
+        // Return and Enter answer with the default button; a held key does not.
         Text {
+            focus: true
+            Keys.onReturnPressed: event => { if (!event.isAutoRepeat) confirmDialog.accept() }
+            Keys.onEnterPressed: event => { if (!event.isAutoRepeat) confirmDialog.accept() }
             width: 420 - confirmDialog.leftPadding - confirmDialog.rightPadding
             text: EditorRules.confirmText(uploadStatus.slotFor(root.pendingMp), root.pendingName, uploadStatus.videoSize)
             textFormat: Text.PlainText
@@ -117,5 +123,6 @@ ColumnLayout {
             }
         }
         onAccepted: uploadStatus.upload(root.pendingFile, root.pendingMp)
+        onRejected: uploadStatus.confirmCancelled()
     }
 }

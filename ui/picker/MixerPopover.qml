@@ -283,6 +283,11 @@ Popup {
         title: "Mischer wechseln"
         Text {
             objectName: "switchQuestionText"
+            // Return and Enter answer with the default button; a key still held from
+            // the field that asked does not.
+            focus: true
+            Keys.onReturnPressed: event => { if (!event.isAutoRepeat) switchQuestion.accept() }
+            Keys.onEnterPressed: event => { if (!event.isAutoRepeat) switchQuestion.accept() }
             width: 440 - switchQuestion.leftPadding - switchQuestion.rightPadding
             text: picker.question
             textFormat: Text.PlainText

@@ -207,6 +207,11 @@ ApplicationWindow {
         title: "Übungsmischer"
         Text {
             objectName: "practiceQuestionText"
+            // Return and Enter answer with the default button; a key still held from
+            // the field that asked does not.
+            focus: true
+            Keys.onReturnPressed: event => { if (!event.isAutoRepeat) practiceQuestion.accept() }
+            Keys.onEnterPressed: event => { if (!event.isAutoRepeat) practiceQuestion.accept() }
             width: 440 - practiceQuestion.leftPadding - practiceQuestion.rightPadding
             text: OrvellaApp.practice.question
             textFormat: Text.PlainText
