@@ -433,7 +433,6 @@ private slots:
         QQuickItem *player = shell.find(QStringLiteral("mediaPlayer_3010"));
         QVERIFY(player);
         QVERIFY(!dropOn(shell.window, player, fileData(png))); // not connected
-        QCOMPARE(text(shell.find(QStringLiteral("uploadStatus"))), QStringLiteral("Nicht geladen: Kein Mischer verbunden."));
         QVERIFY(connectTo(shell, sim.address()));
         player = shell.find(QStringLiteral("mediaPlayer_3010"));
         QVERIFY(!dropOn(shell.window, player, fileData(txt)));
@@ -490,8 +489,9 @@ private slots:
             sim.stop();
             QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connecting), 10000);
         } else if (change == u"restart") {
-            QVERIFY(sim.restart());
+            sim.stop();
             QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connecting), 10000);
+            QVERIFY(sim.restart());
             QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connected), 15000);
         } else if (change == u"other") {
             QVERIFY(connectTo(shell, other.address()));

@@ -95,14 +95,18 @@ ColumnLayout {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        // Return and Enter answer with the default button; a key held since the question
+        // came up does not. (Shortcuts outside an open modal dialog are blocked.)
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            autoRepeat: false
+            enabled: confirmDialog.opened
+            onActivated: confirmDialog.accept()
+        }
         width: 420
         title: EditorRules.confirmTitle(root.pendingFile, root.pendingName)
         onAboutToShow: uploadStatus.confirmOpened()
-        // Return and Enter answer with the default button; a held key does not.
         Text {
-            focus: true
-            Keys.onReturnPressed: event => { if (!event.isAutoRepeat) confirmDialog.accept() }
-            Keys.onEnterPressed: event => { if (!event.isAutoRepeat) confirmDialog.accept() }
             width: 420 - confirmDialog.leftPadding - confirmDialog.rightPadding
             text: EditorRules.confirmText(uploadStatus.slotFor(root.pendingMp), root.pendingName, uploadStatus.videoSize)
             textFormat: Text.PlainText

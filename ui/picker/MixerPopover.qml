@@ -279,15 +279,18 @@ Popup {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        // Return and Enter answer with the default button; a key held since the question
+        // came up does not. (Shortcuts outside an open modal dialog are blocked.)
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            autoRepeat: false
+            enabled: switchQuestion.opened
+            onActivated: switchQuestion.accept()
+        }
         width: 440
         title: "Mischer wechseln"
         Text {
             objectName: "switchQuestionText"
-            // Return and Enter answer with the default button; a key still held from
-            // the field that asked does not.
-            focus: true
-            Keys.onReturnPressed: event => { if (!event.isAutoRepeat) switchQuestion.accept() }
-            Keys.onEnterPressed: event => { if (!event.isAutoRepeat) switchQuestion.accept() }
             width: 440 - switchQuestion.leftPadding - switchQuestion.rightPadding
             text: picker.question
             textFormat: Text.PlainText

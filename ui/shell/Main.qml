@@ -203,15 +203,18 @@ ApplicationWindow {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        // Return and Enter answer with the default button; a key held since the question
+        // came up does not. (Shortcuts outside an open modal dialog are blocked.)
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            autoRepeat: false
+            enabled: practiceQuestion.opened
+            onActivated: practiceQuestion.accept()
+        }
         width: 440
         title: "Übungsmischer"
         Text {
             objectName: "practiceQuestionText"
-            // Return and Enter answer with the default button; a key still held from
-            // the field that asked does not.
-            focus: true
-            Keys.onReturnPressed: event => { if (!event.isAutoRepeat) practiceQuestion.accept() }
-            Keys.onEnterPressed: event => { if (!event.isAutoRepeat) practiceQuestion.accept() }
             width: 440 - practiceQuestion.leftPadding - practiceQuestion.rightPadding
             text: OrvellaApp.practice.question
             textFormat: Text.PlainText
