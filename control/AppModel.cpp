@@ -43,6 +43,12 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
     ShowFile::removeInterruptedWrites(path);
     m_show = new Show(path, this);
     m_stills = new StillUploader(m_atem, this);
+    m_watch = new FireWatch(m_atem, m_rolavo,
+                            {[this](quint16 id) { return name(id); },
+                             [this](int index) { return auxName(index); }},
+                            this);
+    connect(m_watch, &FireWatch::settled, this, &AppModel::fireSettled);
+    connect(m_watch, &FireWatch::warningChanged, this, &AppModel::fireOutcomeChanged);
 
     // Views learn of changes the desk derives from what it owns.
     connect(m_atem, &ATEMConnection::sourcesChanged, this, &AppModel::namesChanged);
@@ -73,8 +79,10 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
 
 AppModel::~AppModel()
 {
-    // The link calls back into the desk; it must not outlive it doing so.
+    // The link calls back into the desk; it must not outlive it doing so. The watch
+    // asks the desk for names while the link winds down.
     m_atem->setOnReady({});
+    delete std::exchange(m_watch, nullptr);
 }
 
 void AppModel::mergeRolavoTest(const QString &dir, const QString &mainPath)
@@ -293,8 +301,7 @@ int AppModel::showNumber(const QUuid &scene) const
 
 QString AppModel::fireWarning(const QUuid &scene) const
 {
-    Q_UNUSED(scene);
-    return {};
+    return m_watch->warning(scene);
 }
 
 bool AppModel::fire(const ShowScene &scene)
@@ -307,9 +314,15 @@ bool AppModel::fire(const ShowScene &scene)
     record.transition = scene.transition;
     if (scene.rolavoCue) {
         record.cueId = *scene.rolavoCue;
-        record.cueTitle = rolavoTitle(scene);
+        // The cue's own title, without the list's numbering.
+        record.cueTitle = scene.rolavoTitle.value_or(*scene.rolavoCue);
+        for (const RolavoCue &cue : m_rolavo->cues())
+            if (cue.id == *scene.rolavoCue)
+                record.cueTitle = cue.title;
     }
 
+    if (!scene.switches() && !scene.hasCue())
+        return false;
     // Nothing can reach the switcher or the cue application: say so instead of staying
     // silent. The attempt below still runs as it always did.
     if (!canFire(scene))
@@ -317,14 +330,12 @@ bool AppModel::fire(const ShowScene &scene)
                              .arg(record.number > 0 ? QStringLiteral("Szene %1").arg(record.number)
                                                     : record.sceneName));
 
-    // The cue goes out first; its outcome shows in the cue client's message.
+    // The cue goes out first; its outcome reaches the fire's watch.
     if (scene.rolavoCue)
         m_rolavo->play(*scene.rolavoCue);
     if (!scene.switches()) {
-        record.outcome = scene.hasCue() ? FireRecord::Outcome::cueOnly
-                                        : FireRecord::Outcome::notConnected;
-        emit fireSettled(record);
-        return scene.hasCue();
+        m_watch->fireCueOnly(record);
+        return true;
     }
 
     const int outputs = std::max(m_show->auxCount(), 1);
@@ -337,15 +348,7 @@ bool AppModel::fire(const ShowScene &scene)
     if (scene.program)
         record.programName = name(*scene.program);
     record.aux = aux;
-
-    const bool connected = m_atem->status().kind == LinkStatus::connected;
-    const bool sent = m_atem->perform(scene.program, scene.transition, aux);
-    if (!sent)
-        record.outcome = connected ? FireRecord::Outcome::tooLarge
-                                   : (scene.hasCue() ? FireRecord::Outcome::cueOnly
-                                                     : FireRecord::Outcome::notConnected);
-    emit fireSettled(record);
-    return sent || scene.hasCue();
+    return m_watch->fire(record, scene.program, scene.transition, aux) || scene.hasCue();
 }
 
 bool AppModel::canFire(const ShowScene &scene) const

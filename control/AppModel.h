@@ -9,6 +9,7 @@
 
 #include "ATEMConnection.h"
 #include "FireRecord.h"
+#include "FireWatch.h"
 #include "MixerDiscovery.h"
 #include "RolavoClient.h"
 #include "Show.h"
@@ -54,6 +55,7 @@ public:
     MixerDiscovery *discovery() const { return m_discovery; }
     RolavoClient *rolavo() const { return m_rolavo; }
     StillUploader *stills() const { return m_stills; }
+    FireWatch *fireWatch() const { return m_watch; }
 
     // --- names and icons: the switcher's, else the show's, else the defaults ---
     QList<ATEMSource> catalog() const;
@@ -112,4 +114,5 @@ private:
     MixerDiscovery *m_discovery = nullptr;
     RolavoClient *m_rolavo = nullptr;
     StillUploader *m_stills = nullptr;
+    FireWatch *m_watch = nullptr;
 };

@@ -266,6 +266,10 @@ void RolavoClient::abandonPoll()
     // Raised first, so that the aborted requests below and any decoding still running
     // for the old address find themselves stale and change nothing.
     ++m_generation;
+    // A start request to the old address never calls back now; a waiting one goes to
+    // the new address when asked for again, not by itself.
+    m_playing = false;
+    m_nextPlay.reset();
     const auto replies = std::exchange(m_pollReplies, {});
     for (const QPointer<QNetworkReply> &reply : replies) {
         if (reply)
@@ -286,23 +290,54 @@ void RolavoClient::pollFailed()
 
 void RolavoClient::play(const QString &id)
 {
-    const auto path = playPath(id);
-    const auto address = path ? url(*path) : std::nullopt;
-    if (!address)
+    // Parallel requests may reach the cue application in any order; the last press
+    // must be the cue that plays.
+    if (m_playing) {
+        m_nextPlay = id;
         return;
-    get(*address, [this](const Answer &answer) {
+    }
+    sendPlay(id);
+}
+
+void RolavoClient::sendPlay(const QString &id)
+{
+    const auto path = playPath(id);
+    if (!path) {
+        playDone(id, QStringLiteral("ungültige Cue-ID"));
+        return;
+    }
+    const auto address = url(*path);
+    if (!address) {
+        playDone(id, QStringLiteral("keine gültige Rolavo-Adresse"));
+        return;
+    }
+    m_playing = true;
+    get(*address, [this, id](const Answer &answer) {
+        // A failed start request does not decide reachability; the polls do.
         if (answer.failed) {
             setMessage(unreachableMessage());
+            playDone(id, QStringLiteral("Rolavo nicht erreichbar"));
             return;
         }
+        QString failure;
         if (answer.status == 200) {
             setMessage(std::nullopt);
         } else {
             setMessage(QStringLiteral("Rolavo antwortet ") + QString::number(answer.status)
                        + QStringLiteral(": ") + QString::fromUtf8(answer.body.left(120)));
+            failure = QStringLiteral("Rolavo lehnt ab (HTTP %1)").arg(answer.status);
         }
         tick();
+        playDone(id, failure);
     });
+}
+
+void RolavoClient::playDone(const QString &id, const QString &failure)
+{
+    m_playing = false;
+    emit playFinished(id, failure);
+    if (auto next = std::exchange(m_nextPlay, std::nullopt))
+        sendPlay(*next);
 }
 
 QString RolavoClient::unreachableMessage() const

@@ -90,7 +90,10 @@ public:
     // Polls once now and then every second, unless polling already runs.
     void startPolling();
     // Asks the cue application to start a cue. The outcome arrives as `message`
-    // (and a poll); the caller does not wait for it.
+    // (and a poll) and as playFinished; the caller does not wait for it. Start
+    // requests go out one at a time in the order asked, so the cue asked for last is
+    // the one that plays; one asked for while another is on its way waits, and a
+    // newer one takes its place (that one is then never sent).
     Q_INVOKABLE void play(const QString &id);
     // True while online when the id is the cue or the block on air.
     bool isOnAir(const std::optional<QString> &id) const;
@@ -117,6 +120,9 @@ signals:
     void onAirBlockIDChanged();
     void stateChanged();
     void messageChanged();
+    // A start request has ended: `failure` is empty when the cue application took it,
+    // else the German reason ("Rolavo nicht erreichbar", "Rolavo lehnt ab (HTTP 404)").
+    void playFinished(const QString &id, const QString &failure);
 
 private:
     struct Answer
@@ -144,6 +150,8 @@ private:
     void applyCueList(const QByteArray &body, const CueListResult &result);
     void finishCueList(bool readable);
     void pollFailed();
+    void sendPlay(const QString &id);
+    void playDone(const QString &id, const QString &failure);
     void abandonPoll();
     static CueListResult decodeCues(const QByteArray &body, const QList<RolavoCue> &current);
 
@@ -163,6 +171,8 @@ private:
     quint64 m_generation = 0; // raised by every host change
     QList<QPointer<QNetworkReply>> m_pollReplies; // requests of the poll under way
     int m_cueListDecodes = 0;
+    bool m_playing = false;               // a start request is on its way
+    std::optional<QString> m_nextPlay;    // the one to send when it has ended
     // The last cue list body decoded for this host and whether it was readable; none
     // before the first.
     QByteArray m_lastCuesBody;

@@ -71,4 +71,17 @@ sleep 1
 fired=$(( $(programs) - before ))
 [ "$fired" -eq 2 ] || { echo "held key 2 then key 4: $fired program commands, wanted 2"; exit 1; }
 echo "held key: fired once"
+
+# A burst of keys while the mix of scene 3 runs (3 mixes, 4 and 2 cut): whatever the
+# spacing, the last key's scene stays on air once the mix is over.
+for delay in 0 50 100 200; do
+  expect 1 "program=1 preview" "(key: 1, value: 1)"
+  DISPLAY=":$n" xdotool search --sync --name "KALOMIR Orvella" windowfocus --sync key --delay "$delay" 3 4 2
+  sleep 1.5
+  got=$(state)
+  case "$got" in
+    *"program=2 preview"*"(key: 1, value: 2)"*) echo "burst 3 4 2, ${delay} ms apart: $got" ;;
+    *) echo "burst 3 4 2, ${delay} ms apart: switcher says '$got'"; exit 1 ;;
+  esac
+done
 echo "OK"

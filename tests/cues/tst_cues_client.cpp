@@ -229,6 +229,30 @@ private slots:
         QCOMPARE(client.message(), std::nullopt);
     }
 
+    // Start requests go out one at a time: the cue asked for last is the one the cue
+    // application starts last, whatever it takes to answer; one that waited behind
+    // another is replaced by a newer one.
+    void playsGoOutInOrder()
+    {
+        CueSim sim({"--cue-slow", "150"});
+        QVERIFY(!sim.host().isEmpty());
+        RolavoClient client;
+        client.setHost(sim.host());
+        QTRY_VERIFY(client.online());
+        QTRY_VERIFY(!client.busy());
+        sim.clearRequests();
+        QSignalSpy finished(&client, &RolavoClient::playFinished);
+        for (const char *id : {"opener", "welcome", "closer", "lower-third"})
+            client.play(QString::fromLatin1(id));
+        QTRY_COMPARE(finished.count(), 2);
+        QTest::qWait(400);
+        QCOMPARE(finished.count(), 2);
+        QCOMPARE(finished.at(0), QVariantList({"opener", QString()}));
+        QCOMPARE(finished.at(1), QVariantList({"lower-third", QString()}));
+        const QStringList plays = sim.requests().filter(QStringLiteral("/api/play/"));
+        QCOMPARE(plays, QStringList({"/api/play/opener 200", "/api/play/lower-third 200"}));
+    }
+
     // "." and ".." cannot be one segment of an address: nothing is sent.
     void dotIdsAreNotSent()
     {

@@ -292,6 +292,146 @@ private slots:
         QCOMPARE(progress.count(), 0);
     }
 
+    // A burst of fires, cuts and mixes mixed, at any spacing and while a mix of this
+    // program runs: the last scene's program and aux routes stay on air, and its cue is
+    // the last one the cue application was asked to start.
+    void lastPressWins_data()
+    {
+        QTest::addColumn<int>("spacing");
+        QTest::addColumn<QString>("order");
+        for (int ms : {0, 50, 100, 200}) {
+            QTest::addRow("mix cut cut mix, %d ms", ms) << ms << "BCDA";
+            QTest::addRow("mix cut, %d ms", ms) << ms << "BC";
+            QTest::addRow("mix mix cut, %d ms", ms) << ms << "BAC";
+        }
+    }
+    void lastPressWins()
+    {
+        QFETCH(int, spacing);
+        QFETCH(QString, order);
+        ShowSim sim({"--cues", "--cue-port", "0", "--cue-log", "--mix-ms", "400"});
+        QVERIFY2(sim.ok() && !sim.cues().isEmpty(), qPrintable(sim.errors()));
+        reset(R"({"name":"A","program":4,"transition":"mix","aux":{"0":4},"rolavoCue":"closer"},)"
+              R"({"name":"B","program":2,"transition":"mix","aux":{"0":2,"1":2},"rolavoCue":"opener"},)"
+              R"({"name":"C","program":3,"aux":{"0":3},"rolavoCue":"welcome"},)"
+              R"({"name":"D","program":1,"aux":{"1":1},"rolavoCue":"lower-third"})",
+              sim.cues());
+        auto m = makeModel();
+        m->atem()->connectTo(sim.switcher());
+        QVERIFY(waitConnected(*m));
+        QVERIFY(QTest::qWaitFor([&] { return m->rolavo()->online(); }, 5000));
+        QSignalSpy settled(m.get(), &AppModel::fireSettled);
+
+        for (int i = 0; i < order.size(); ++i) {
+            if (i > 0 && spacing > 0)
+                QTest::qWait(spacing);
+            QVERIFY(m->fire(byName(*m, order.at(i))));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return settled.count() == order.size(); }, 15000));
+        QTest::qWait(600); // longer than a mix: nothing may change any more
+
+        const ShowScene last = byName(*m, order.back());
+        QCOMPARE(m->atem()->program(), last.program);
+        for (auto it = last.aux.cbegin(); it != last.aux.cend(); ++it)
+            QCOMPARE(m->atem()->aux().value(it.key()), it.value());
+        QVERIFY(m->isLive(last));
+        const auto final = settled.last().at(0).value<FireRecord>();
+        QCOMPARE(final.sceneId, last.id);
+        QCOMPARE(int(final.outcome), int(FireRecord::Outcome::confirmed));
+        QVERIFY(m->fireWarning(last.id).isEmpty());
+
+        QStringList requests;
+        QVERIFY(QTest::qWaitFor([&] {
+            requests = sim.lines().filter(QRegularExpression("^cue-request: /api/play/"));
+            return !requests.isEmpty()
+                   && requests.last() == "cue-request: /api/play/" + *last.rolavoCue + " 200";
+        }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return m->rolavo()->onAirCueID() == last.rolavoCue; }, 5000));
+    }
+
+    // Each fire is watched until the switcher shows it; one that does not take, or whose
+    // cue does not start, says why until the next fire.
+    void firesAreConfirmed_data()
+    {
+        QTest::addColumn<QStringList>("simOptions");
+        QTest::addColumn<QString>("scene");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("reason");
+        const QStringList cues{"--cues", "--cue-port", "0"};
+        using O = FireRecord::Outcome;
+        QTest::newRow("taken") << cues << "Stream" << int(O::confirmed) << "";
+        QTest::newRow("mix taken") << cues << "Mix" << int(O::confirmed) << "";
+        QTest::newRow("source missing") << cues << "Seven" << int(O::notTaken)
+            << "Nicht übernommen: Seven – Eingang 7 gibt es am Mischer nicht";
+        QTest::newRow("mix to a missing source") << cues << "MixSeven" << int(O::notTaken)
+            << "Nicht übernommen: MixSeven – Eingang 7 gibt es am Mischer nicht";
+        QTest::newRow("aux output missing") << cues << "AuxNine" << int(O::notTaken)
+            << "Nicht übernommen: AuxNine – Ausgang „Ausgang 10“ gibt es am Mischer nicht";
+        QTest::newRow("cue refused") << (cues + QStringList{"--cue-play-404"}) << "Opener"
+            << int(O::notTaken) << "Cue „Opener“ nicht gestartet – Rolavo lehnt ab (HTTP 404)";
+        QTest::newRow("cue server down") << QStringList() << "Opener" << int(O::notTaken)
+            << "Cue „Opener“ nicht gestartet – Rolavo nicht erreichbar";
+        QTest::newRow("cue only, server down") << QStringList() << "CueOnly" << int(O::notTaken)
+            << "Cue „Begrüßung“ nicht gestartet – Rolavo nicht erreichbar";
+    }
+    void firesAreConfirmed()
+    {
+        QFETCH(QStringList, simOptions);
+        QFETCH(QString, scene);
+        QFETCH(int, outcome);
+        QFETCH(QString, reason);
+        ShowSim sim(simOptions);
+        QVERIFY2(sim.ok(), qPrintable(sim.errors()));
+        reset(R"({"name":"Stream","program":2,"aux":{"0":3}},)"
+              R"({"name":"Mix","program":3,"transition":"mix"},)"
+              R"({"name":"Seven","program":7},)"
+              R"({"name":"MixSeven","program":7,"transition":"mix"},)"
+              R"({"name":"AuxNine","aux":{"9":1}},)"
+              R"({"name":"Opener","program":1,"rolavoCue":"opener","rolavoTitle":"Opener"},)"
+              R"({"name":"CueOnly","rolavoCue":"welcome","rolavoTitle":"Begrüßung"})",
+              sim.cues().isEmpty() ? QStringLiteral("127.0.0.1:9") : sim.cues());
+        auto m = makeModel();
+        m->atem()->connectTo(sim.switcher());
+        QVERIFY(waitConnected(*m));
+        m->show()->setAuxCount(10); // offer an output the switcher does not have
+        if (!sim.cues().isEmpty())
+            QVERIFY(QTest::qWaitFor([&] { return m->rolavo()->online(); }, 5000));
+        QSignalSpy settled(m.get(), &AppModel::fireSettled);
+        QSignalSpy outcomeChanged(m.get(), &AppModel::fireOutcomeChanged);
+
+        const ShowScene s = byName(*m, scene);
+        QVERIFY(m->fire(s));
+        QVERIFY(QTest::qWaitFor([&] { return settled.count() == 1; }, 15000));
+        const auto record = settled.first().at(0).value<FireRecord>();
+        QCOMPARE(int(record.outcome), outcome);
+        QCOMPARE(record.reason, reason);
+        QCOMPARE(m->fireWarning(s.id), reason);
+        QCOMPARE(outcomeChanged.isEmpty(), reason.isEmpty());
+
+        // The next fire clears the warning.
+        QVERIFY(m->fire(byName(*m, "Stream")));
+        QVERIFY(m->fireWarning(s.id).isEmpty());
+    }
+
+    // A fire that can reach nothing says so and sends nothing.
+    void refusedFireSaysSo()
+    {
+        reset(R"({"name":"Cam","program":2},{"name":"Nothing"})");
+        auto m = makeModel();
+        QSignalSpy refused(m.get(), &AppModel::fireRefused);
+        QSignalSpy settled(m.get(), &AppModel::fireSettled);
+        QVERIFY(!m->fire(byName(*m, "Cam")));
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.first().at(0).toString(), QStringLiteral("Nicht verbunden – Szene 1 nicht geschaltet"));
+        QCOMPARE(settled.count(), 1);
+        QCOMPARE(int(settled.first().at(0).value<FireRecord>().outcome),
+                 int(FireRecord::Outcome::notConnected));
+        // A scene that does nothing is no fire at all.
+        QVERIFY(!m->fire(byName(*m, "Nothing")));
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(settled.count(), 1);
+    }
+
     void startOptionsOfAChildProcess()
     {
         ShowSim sim;
