@@ -512,27 +512,35 @@ private slots:
     }
 
     // Why a fire did not take shows across the tile's foot, on both faces, until the
-    // desk says otherwise; the tile still fires through it.
+    // next fire; the tile fires through it.
     void warningBand()
     {
-        Page page({scene(QStringLiteral("Eins"), 1), scene(QStringLiteral("Zwei"), 2)});
+        Page page({scene(QStringLiteral("Eins"), 1), scene(QStringLiteral("Stream"), 7)});
         QVERIFY(page.ready);
+        ATEMConnection *atem = page.shell.model->atem();
         QQuickItem *tile = page.tile(1);
-        // The desk's answer reaches the tile through the scene list's role.
-        const QUuid id = QUuid::fromString(tile->property("sceneId").toString());
-        QCOMPARE(page.shell.model->show()->scene(id)->name, QStringLiteral("Zwei"));
-        QCOMPARE(tile->property("warning").toString(), page.shell.model->fireWarning(id));
-        QVERIFY(!visibleIn(page.in(tile, QStringLiteral("warningBand"))));
-        const QString why = QStringLiteral("Nicht übernommen: Stream – Eingang 7 gibt es am Mischer nicht");
-        tile->setProperty("warning", why);
-        for (bool buttons : {false, true}) {
-            page.shell.view->setShowButtonsOnly(buttons);
-            QVERIFY(page.shell.settle());
-            QVERIFY(visibleIn(page.in(tile, QStringLiteral("warningBand"))));
-            QCOMPARE(page.in(tile, QStringLiteral("warningText"))->property("text").toString(), why);
-        }
+        const auto band = [&] { return visibleIn(page.in(tile, QStringLiteral("warningBand"))); };
+        QVERIFY(!band());
+        // The simulator has inputs 1–4: input 7 is ignored, and the tile says so.
+        QTest::keyClick(page.shell.window, '2');
+        QTRY_VERIFY_WITH_TIMEOUT(band(), 5000);
+        const QString why = page.in(tile, QStringLiteral("warningText"))->property("text").toString();
+        QVERIFY2(why.startsWith(QStringLiteral("Nicht übernommen: Stream – ")), qPrintable(why));
+        QCOMPARE(tile->property("warning").toString(), why);
+        page.shell.view->setShowButtonsOnly(true);
+        QVERIFY(page.shell.settle());
+        QVERIFY(band());
+        page.shell.view->setShowButtonsOnly(false);
+        QVERIFY(page.shell.settle());
+
+        // A click on the band fires the scene under it.
+        QSignalSpy settled(page.shell.model, &AppModel::fireSettled);
         page.shell.click(page.in(tile, QStringLiteral("warningBand")));
-        QTRY_COMPARE(page.shell.model->atem()->program().value_or(0), quint16(2));
+        QTRY_VERIFY(!settled.isEmpty());
+        // The next fire of another scene ends the warning.
+        QTest::keyClick(page.shell.window, '1');
+        QTRY_COMPARE(atem->program().value_or(0), quint16(1));
+        QTRY_VERIFY_WITH_TIMEOUT(!band(), 5000);
     }
 
     // No scenes: the hint instead of the grid; toolbar and strip stay.
