@@ -4,6 +4,7 @@
 #include "AppModel.h"
 
 #include "ATEMConnection.h"
+#include "HostText.h"
 #include "MixerDiscovery.h"
 #include "Preferences.h"
 #include "RolavoClient.h"
@@ -110,7 +111,16 @@ void AppModel::applyStartOptions()
     }
 
     if (const auto host = Preferences::connectHost()) {
-        connectTo(*host);
+        // Text that cannot be an address is neither tried nor kept as the last switcher;
+        // nor does the show's last one stand in for it: that may be another switcher.
+        if (hostTextFault(*host) == HostTextFault::none) {
+            connectTo(*host);
+        } else {
+            std::fprintf(stderr, "Startoption -connect: „%s“ ist keine gültige Adresse (IP-Adresse oder "
+                                 "Gerätename, wahlweise mit Port, z. B. 192.168.10.240:9910) – nicht verbunden.\n",
+                         host->toUtf8().constData());
+            std::fflush(stderr);
+        }
     } else if (m_show->lastHost()) {
         m_atem->connectTo(*m_show->lastHost());
     }

@@ -1,6 +1,7 @@
 #include "MixerStatus.h"
 
 #include "ATEMConnection.h"
+#include "HostText.h"
 
 MixerStatus::MixerStatus(QObject *parent) : QObject(parent) {}
 
@@ -21,13 +22,35 @@ void MixerStatus::setAtem(ATEMConnection *atem)
     if (m_atem)
         QObject::disconnect(m_atem, nullptr, this, nullptr);
     m_atem = atem;
+    m_seenHost.clear();
+    m_lost = false;
     if (m_atem) {
         for (auto signal : {&ATEMConnection::statusChanged, &ATEMConnection::hostChanged,
                             &ATEMConnection::productNameChanged, &ATEMConnection::versionChanged})
-            connect(m_atem, signal, this, &MixerStatus::changed);
+            connect(m_atem, signal, this, [this] {
+                follow();
+                emit changed();
+            });
     }
+    follow();
     emit atemChanged();
     emit changed();
+}
+
+void MixerStatus::follow()
+{
+    if (!m_atem)
+        return;
+    const auto kind = m_atem->status().kind;
+    if (kind == LinkStatus::connected) {
+        m_seenHost = m_atem->host();
+        m_lost = false;
+    } else if (kind == LinkStatus::idle || !sameHostText(m_seenHost, m_atem->host())) {
+        m_seenHost.clear();
+        m_lost = false;
+    } else if (!m_seenHost.isEmpty()) {
+        m_lost = true;
+    }
 }
 
 QString MixerStatus::kind() const
@@ -49,7 +72,11 @@ QString MixerStatus::title() const
         return QStringLiteral("Kein Mischer verbunden");
     switch (m_atem->status().kind) {
     case LinkStatus::failed: return m_atem->status().text;
-    case LinkStatus::connecting: return QStringLiteral("Verbinde mit ") + m_atem->host() + QStringLiteral(" …");
+    case LinkStatus::connecting:
+        if (m_lost)
+            return QStringLiteral("Verbindung zu „%1“ unterbrochen – verbinde neu …")
+                .arg(m_atem->productName().isEmpty() ? m_atem->host() : m_atem->productName());
+        return QStringLiteral("Verbinde mit ") + m_atem->host() + QStringLiteral(" …");
     case LinkStatus::connected:
         return m_atem->productName().isEmpty() ? m_atem->host() : m_atem->productName();
     case LinkStatus::idle: break;

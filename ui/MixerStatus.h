@@ -1,7 +1,8 @@
 #pragma once
 
 // What the mixer button and the picker show about the switcher link: dot colour, title,
-// the connected host and the version line. Read-only; follows the link live.
+// the connected host and the version line. Read-only; follows the link live. A link
+// that dropped and is trying the same switcher again says so, not just "Verbinde …".
 
 #include <QColor>
 #include <QObject>
@@ -48,5 +49,9 @@ signals:
     void changed();
 
 private:
+    void follow();
+
     QPointer<ATEMConnection> m_atem;
+    QString m_seenHost; // the host the link was last connected to, while it still wants it
+    bool m_lost = false; // the link to m_seenHost dropped
 };

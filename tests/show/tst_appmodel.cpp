@@ -725,6 +725,28 @@ private slots:
         QCOMPARE(n->atem()->status().kind, LinkStatus::idle);
     }
 
+    // A -connect text that cannot be an address is neither tried nor saved, and the
+    // show's last switcher does not stand in for it.
+    void badConnectOption_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("port not a number") << "abc:xyz";
+        QTest::newRow("ipv4 out of range") << "999.1.1.1";
+        QTest::newRow("port too large") << "127.0.0.1:70000";
+        QTest::newRow("stray characters") << "127.0.0.1/24";
+    }
+    void badConnectOption()
+    {
+        QFETCH(QString, host);
+        reset(showWith(sceneJson("A", 0, 0), R"(,"lastHost":"127.0.0.1:9")"));
+        Preferences::setCommandLine({"orvella", "-connect", host});
+        auto m = makeModel();
+        QCOMPARE(m->atem()->status().kind, LinkStatus::idle);
+        QVERIFY(m->atem()->host().isEmpty());
+        QCOMPARE(m->show()->lastHost(), std::optional<QString>("127.0.0.1:9"));
+        QCOMPARE(ShowFile::read(showPath())->lastHost, std::optional<QString>("127.0.0.1:9"));
+    }
+
     void typedPreferences()
     {
         reset();

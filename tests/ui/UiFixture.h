@@ -113,10 +113,35 @@ struct HandScan
 class Sim
 {
 public:
-    explicit Sim(const QStringList &options = {})
+    explicit Sim(const QStringList &options = {}) : m_options(options) { start(QStringLiteral("0")); }
+    ~Sim() { stop(); }
+    // The switcher vanishes (no goodbye), as when its power or cable goes.
+    void stop()
     {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    // A fresh simulator on the same port; false when it did not come up.
+    bool restart()
+    {
+        stop();
+        const QString port = m_address.section(u':', -1);
+        m_address.clear();
+        m_cues.clear();
+        start(port);
+        return ok();
+    }
+    bool ok() const { return !m_address.isEmpty(); }
+    QString address() const { return m_address; }
+    // The cue server's address, with --cues.
+    QString cues() const { return m_cues; }
+
+private:
+    void start(const QString &port)
+    {
+        const QStringList options = m_options;
         m_process.setProgram(QStringLiteral(ORVELLA_SIM_PATH));
-        m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + options);
+        m_process.setArguments(QStringList{QStringLiteral("--port"), port} + options);
         m_process.start();
         QDeadlineTimer deadline(10000);
         const bool cues = options.contains(QStringLiteral("--cues"));
@@ -131,17 +156,8 @@ public:
                 m_cues = QString::fromUtf8(line.mid(6));
         }
     }
-    ~Sim()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    bool ok() const { return !m_address.isEmpty(); }
-    QString address() const { return m_address; }
-    // The cue server's address, with --cues.
-    QString cues() const { return m_cues; }
 
-private:
+    QStringList m_options;
     QProcess m_process;
     QString m_address;
     QString m_cues;

@@ -505,6 +505,50 @@ private slots:
         QCOMPARE(renamed.count(), 1);
         QCOMPARE(choices.program()[0].toMap()[QStringLiteral("name")], QStringLiteral("Pult"));
     }
+
+    // Without any switcher known nothing is marked; with the show's last switcher
+    // (inputs 1, 2 and media player 1) the fixed list marks the rest, in its label too.
+    void choicesMarkMissing()
+    {
+        auto model = quietModel();
+        ShowSourceChoices choices;
+        choices.setModel(model.get());
+        const auto missing = [](const QVariantList &list) {
+            QList<int> out;
+            for (const QVariant &v : list)
+                if (v.toMap()[QStringLiteral("missing")].toBool())
+                    out << v.toMap()[QStringLiteral("id")].toInt();
+            return out;
+        };
+        QCOMPARE(missing(choices.aux()), QList<int>());
+        model->show()->setKnownSources({{1, QStringLiteral("Kamera 1"), QStringLiteral("CAM1")},
+                                        {2, QStringLiteral("Kamera 2"), QStringLiteral("CAM2")},
+                                        {3010, QStringLiteral("Media Player 1"), QStringLiteral("MP1")}});
+        QCOMPARE(missing(choices.program()), (QList<int>{3, 4, 5, 6, 7, 8, 3020}));
+        QCOMPARE(missing(choices.aux()), (QList<int>{3, 4, 5, 6, 7, 8, 3020, 10010, 9001}));
+        const QVariantMap first = choices.program()[0].toMap(), seventh = choices.program()[6].toMap();
+        QCOMPARE(first[QStringLiteral("label")], first[QStringLiteral("name")]);
+        QCOMPARE(seventh[QStringLiteral("label")], seventh[QStringLiteral("name")].toString() + QStringLiteral(" (nicht am Mischer)"));
+    }
+
+    // A fire that cannot go out becomes the page's note, which goes by itself.
+    void refusedFireNote()
+    {
+        auto model = quietModel();
+        ShowScene s(QStringLiteral("Eins"), QStringLiteral("video.fill"), 0, quint16(1), {});
+        s.col = 0, s.row = 0;
+        model->show()->setScenes({s});
+        ShowStatus status;
+        status.setModel(model.get());
+        QCOMPARE(status.note(), QString());
+        QSignalSpy noted(&status, &ShowStatus::noteChanged);
+        model->fire(s);
+        QCOMPARE(status.note(), QStringLiteral("Nicht verbunden – Szene 1 nicht geschaltet"));
+        QCOMPARE(status.noteTone(), QStringLiteral("error"));
+        QCOMPARE(status.stale(), false); // never connected: nothing was seen
+        QTRY_COMPARE_WITH_TIMEOUT(status.note(), QString(), 6000);
+        QCOMPARE(noted.count(), 2);
+    }
 };
 
 int main(int argc, char **argv)

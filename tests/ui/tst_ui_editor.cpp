@@ -516,6 +516,73 @@ private slots:
         Preferences::clearOverrides();
     }
 
+    // "Laden" in a confirmation that was open while the world changed sends nothing and
+    // the status line says why; Return answers the confirmation.
+    void staleConfirmation_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("nothing") << "" << "";
+        QTest::newRow("link down") << "stop" << "Nicht geladen: Kein Mischer verbunden.";
+        QTest::newRow("link dropped and back") << "restart"
+            << "Nicht geladen: Die Verbindung zum Mischer war unterbrochen. Bitte das Bild noch einmal auf den Media Player ziehen.";
+        QTest::newRow("another switcher") << "other"
+            << "Nicht geladen: Inzwischen ist ein anderer Mischer verbunden. Bitte das Bild noch einmal auf den Media Player ziehen.";
+        QTest::newRow("another upload") << "upload"
+            << "Nicht geladen: Gerade läuft ein anderer Upload. Danach das Bild noch einmal auf den Media Player ziehen.";
+    }
+    void staleConfirmation()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, line);
+        Sim sim, other;
+        if (!sim.ok() || !other.ok())
+            QSKIP("orvella-sim did not start");
+        QTemporaryDir dir;
+        QImage image(64, 36, QImage::Format_RGB32);
+        image.fill(QColor(40, 40, 200));
+        const QString png = dir.filePath(QStringLiteral("Blau.png"));
+        QVERIFY(image.save(png));
+
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(shell.settle());
+        QVERIFY(connectTo(shell, sim.address()));
+        ATEMConnection *atem = shell.model->atem();
+        QVERIFY(dropOn(shell.window, shell.find(QStringLiteral("mediaPlayer_3010")), fileData(png)));
+        auto *confirm = shell.find<QObject>(QStringLiteral("uploadConfirm"));
+        QTRY_VERIFY(confirm->property("opened").toBool());
+        QVERIFY(shell.settle());
+
+        if (change == u"stop") {
+            sim.stop();
+            QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connecting), 10000);
+        } else if (change == u"restart") {
+            sim.stop();
+            QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connecting), 10000);
+            QVERIFY(sim.restart());
+            QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connected), 15000);
+        } else if (change == u"other") {
+            QVERIFY(connectTo(shell, other.address()));
+        } else if (change == u"upload") {
+            QVERIFY(atem->uploadStill(QByteArray(64, '\0'), QByteArray(16, '\1'), 3, QStringLiteral("Fremd")));
+            QVERIFY(atem->uploadProgress().has_value());
+        }
+        QSignalSpy started(atem, &ATEMConnection::uploadProgressChanged);
+        QTest::keyClick(shell.window, Qt::Key_Return);
+        QTRY_VERIFY(!confirm->property("visible").toBool());
+        if (line.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(atem->uploadMessage().has_value() && !atem->uploadProgress(), 20000);
+            QVERIFY(atem->uploadMessage()->contains(QStringLiteral("„Blau“")));
+            return;
+        }
+        QTRY_COMPARE(text(shell.find(QStringLiteral("uploadStatus"))), line);
+        QTest::qWait(300);
+        if (change != u"upload")
+            QCOMPARE(started.count(), 0);
+        QVERIFY(!atem->uploadMessage() || !atem->uploadMessage()->contains(QStringLiteral("Blau")));
+    }
+
     // The cue palette against the simulator's cue server: the address typed and taken,
     // the playlist with its block indented, a cue set through the slot's menu (id and
     // title), the warning once the playlist no longer has it, and clearing.

@@ -66,7 +66,8 @@ void triggerPractice(Shell &shell)
     QVERIFY(QMetaObject::invokeMethod(action, "trigger"));
 }
 
-// Waits for a dialog of the window to open, checks its text and presses one button.
+// Waits for a dialog of the window to open, checks its text and presses one button;
+// "Return" presses that key instead, which answers with the default button.
 void answer(Shell &shell, const QString &dialog, const QString &text, const QString &button)
 {
     auto *d = shell.find<QObject>(dialog);
@@ -74,7 +75,10 @@ void answer(Shell &shell, const QString &dialog, const QString &text, const QStr
     QTRY_VERIFY(d->property("opened").toBool());
     QVERIFY(shell.settle());
     QCOMPARE(::text(shell.find(dialog + QStringLiteral("Text"))), text);
-    shell.click(shell.find(button));
+    if (button == u"Return")
+        QTest::keyClick(shell.window, Qt::Key_Return);
+    else
+        shell.click(shell.find(button));
     QTRY_VERIFY(!d->property("visible").toBool());
 }
 
@@ -102,13 +106,14 @@ private slots:
         QTest::newRow("connecting") << "connecting";
         QTest::newRow("connected") << "connected";
         QTest::newRow("failed") << "failed";
+        QTest::newRow("lost, trying again") << "lost";
     }
     void statusRows()
     {
         QFETCH(QString, state);
         SilentPeer silent;
         std::unique_ptr<Sim> sim;
-        if (state == u"connected")
+        if (state == u"connected" || state == u"lost")
             sim = std::make_unique<Sim>();
         if (state == u"failed")
             sim = std::make_unique<Sim>(QStringList{QStringLiteral("--refuse-all")});
@@ -120,8 +125,12 @@ private slots:
         const QString host = sim ? sim->address() : silent.address();
         if (state != u"idle")
             atem->connectTo(host);
+        if (state == u"lost") {
+            QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connected), 10000);
+            sim->stop();
+        }
         const auto want = state == u"idle" ? ATEMConnection::Idle
-                        : state == u"connecting" ? ATEMConnection::Connecting
+                        : state == u"connecting" || state == u"lost" ? ATEMConnection::Connecting
                         : state == u"connected" ? ATEMConnection::Connected : ATEMConnection::Failed;
         QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(want), 10000);
 
@@ -132,6 +141,10 @@ private slots:
             dot = QColor(0x8e, 0x8e, 0x93);
         } else if (state == u"connecting") {
             title = QStringLiteral("Verbinde mit ") + host + QStringLiteral(" …");
+            dot = QColor(0xff, 0x9f, 0x0a);
+        } else if (state == u"lost") {
+            QVERIFY(!atem->productName().isEmpty());
+            title = QStringLiteral("Verbindung zu „%1“ unterbrochen – verbinde neu …").arg(atem->productName());
             dot = QColor(0xff, 0x9f, 0x0a);
         } else if (state == u"connected") {
             QVERIFY(!atem->productName().isEmpty());
@@ -618,18 +631,24 @@ private slots:
     void switchQuestion_data()
     {
         QTest::addColumn<bool>("fromSim");   // else from the silent host (still trying)
+        QTest::addColumn<bool>("lost");      // the simulator vanished: the link is reconnecting
         QTest::addColumn<bool>("byEntry");   // else typed by hand
-        QTest::addColumn<bool>("confirm");
-        QTest::newRow("connected, typed, cancel") << true << false << false;
-        QTest::newRow("connected, typed, confirm") << true << false << true;
-        QTest::newRow("connected, entry, cancel") << true << true << false;
-        QTest::newRow("trying, entry, confirm") << false << true << true;
+        QTest::addColumn<QString>("answer"); // the button pressed, or "Return"
+        QTest::newRow("connected, typed, cancel") << true << false << false << "switchCancel";
+        QTest::newRow("connected, typed, confirm") << true << false << false << "switchConfirm";
+        QTest::newRow("connected, entry, cancel") << true << false << true << "switchCancel";
+        QTest::newRow("trying, entry, confirm") << false << false << true << "switchConfirm";
+        QTest::newRow("connected, typed, Return confirms") << true << false << false << "Return";
+        QTest::newRow("reconnecting, entry, Return confirms") << true << true << true << "Return";
+        QTest::newRow("reconnecting, typed, cancel") << true << true << false << "switchCancel";
     }
     void switchQuestion()
     {
         QFETCH(bool, fromSim);
+        QFETCH(bool, lost);
         QFETCH(bool, byEntry);
-        QFETCH(bool, confirm);
+        QFETCH(QString, answer);
+        const bool confirm = answer != u"switchCancel";
         Sim sim;
         if (!sim.ok())
             QSKIP("orvella-sim did not start");
@@ -644,6 +663,10 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connected), 10000);
         const QString fromName = fromSim ? atem->productName() : from;
         QVERIFY(!fromName.isEmpty());
+        if (lost) {
+            sim.stop();
+            QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connecting), 10000);
+        }
         shell.scan->hosts = {to};
         shell.model->discovery()->scanSubnet();
         QTRY_COMPARE(shell.model->discovery()->mixers().size(), 1);
@@ -658,9 +681,8 @@ private slots:
         QVERIFY(shell.popoverOpen());
         QCOMPARE(atem->host(), from);
         const QString toName = byEntry ? QStringLiteral("ATEM ") + to : to;
-        answer(shell, QStringLiteral("switchQuestion"),
-               QStringLiteral("Verbindung zu „%1“ trennen und mit „%2“ verbinden?").arg(fromName, toName),
-               confirm ? QStringLiteral("switchConfirm") : QStringLiteral("switchCancel"));
+        ::answer(shell, QStringLiteral("switchQuestion"),
+                 QStringLiteral("Verbindung zu „%1“ trennen und mit „%2“ verbinden?").arg(fromName, toName), answer);
         if (confirm) {
             QTRY_VERIFY(!shell.popoverOpen());
             QCOMPARE(atem->host(), to);
@@ -668,7 +690,7 @@ private slots:
         } else {
             QVERIFY(shell.popoverOpen());
             QCOMPARE(atem->host(), from);
-            QCOMPARE(atem->statusKind(), int(fromSim ? ATEMConnection::Connected : ATEMConnection::Connecting));
+            QCOMPARE(atem->statusKind(), int(fromSim && !lost ? ATEMConnection::Connected : ATEMConnection::Connecting));
             QCOMPARE(shell.model->show()->lastHost(), std::optional<QString>(from));
             QCOMPARE(shell.popover()->property("picker").value<QObject *>()->property("question").toString(), QString());
         }
@@ -752,7 +774,8 @@ private slots:
     }
 
     // "Übungsmischer starten" while on another switcher asks first; "Abbrechen" keeps
-    // the link and starts nothing. Accepted, the button names the practice switcher.
+    // the link and starts nothing. Accepted (Return answers it), the button names the
+    // practice switcher.
     void practiceQuestion()
     {
         Sim sim;
@@ -775,7 +798,7 @@ private slots:
         QCOMPARE(atem->statusKind(), int(ATEMConnection::Connected));
 
         triggerPractice(shell);
-        answer(shell, QStringLiteral("practiceQuestion"), question, QStringLiteral("practiceQuestionStart"));
+        answer(shell, QStringLiteral("practiceQuestion"), question, QStringLiteral("Return"));
         QTRY_VERIFY2_WITH_TIMEOUT(practice->active(), qPrintable(practice->error()), 10000);
         QCOMPARE(atem->host(), practice->switcherHost());
         QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connected), 10000);

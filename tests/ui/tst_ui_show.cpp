@@ -3,6 +3,7 @@
 // a huge grid row, and an accessibility walk.
 
 #include "UiFixture.h"
+#include "ShowStatus.h"
 
 #include <QAccessible>
 #include <QJsonArray>
@@ -374,6 +375,14 @@ private slots:
         QCOMPARE(entries(menu), (QStringList{"choice_1", "choice_2", "choice_3", "choice_4", "choice_5", "choice_6",
                                              "choice_7", "choice_8", "choice_3010", "choice_3020", "choiceNone"}));
         const auto entry = [](QObject *menu, const QString &name) { return menu->findChild<QQuickItem *>(name); };
+        // The list stays fixed; what the simulator (inputs 1–4) lacks is greyed and says so.
+        for (int id : {1, 4, 5, 8, 3010}) {
+            QQuickItem *e = entry(menu, QStringLiteral("choice_%1").arg(id));
+            const bool missing = id == 5 || id == 8;
+            QCOMPARE(e->property("text").toString(),
+                     page.shell.model->name(id) + (missing ? QStringLiteral(" (nicht am Mischer)") : QString()));
+            QCOMPARE(e->opacity(), missing ? 0.5 : 1.0);
+        }
         QCOMPARE(entry(menu, QStringLiteral("choice_1"))->property("symbolColor").value<QColor>().alpha(), 255);
         QCOMPARE(entry(menu, QStringLiteral("choice_2"))->property("symbolColor").value<QColor>().alpha(), 0);
         page.shell.click(entry(menu, QStringLiteral("choice_3")));
@@ -441,6 +450,106 @@ private slots:
         QCOMPARE(page.shell.find(QStringLiteral("bannerText"))->property("text").toString(),
                  QStringLiteral("Kein Mischer verbunden – oben rechts auswählen."));
         QCOMPARE(value(QStringLiteral("statusProgram")), QStringLiteral("–"));
+    }
+
+    // The switcher vanishes: the strip keeps its last values, grey and marked with when
+    // they were last current; the tiles look off; a key or click that cannot fire
+    // still says so on the page. When the switcher is back, so is the strip, and the
+    // page says it.
+    void linkLoss()
+    {
+        Page page({scene(QStringLiteral("Eins"), 1), scene(QStringLiteral("Zwei"), 2),
+                   scene(QStringLiteral("Leer"), std::nullopt)});
+        QVERIFY(page.ready);
+        AppModel *model = page.shell.model;
+        ATEMConnection *atem = model->atem();
+        const auto strip = [&](const QString &tile, const char *what) {
+            return page.in(page.shell.find(tile), QStringLiteral("statusValue"))->property(what);
+        };
+        const auto note = [&] {
+            auto *n = page.shell.find(QStringLiteral("showNote"));
+            return n && n->property("opacity").toReal() > 0 ? page.in(n, QStringLiteral("noteText"))->property("text").toString()
+                                                              : QString();
+        };
+        atem->perform(quint16(3), SceneTransition::cut, {{1, 4}});
+        QTRY_COMPARE(strip(QStringLiteral("statusProgram"), "text").toString(), model->name(3));
+        QTRY_COMPARE(strip(QStringLiteral("statusAux_1"), "text").toString(), model->name(4));
+        const QColor current = strip(QStringLiteral("statusProgram"), "color").value<QColor>();
+        QVERIFY(!visibleIn(page.shell.find(QStringLiteral("staleMark"))));
+        QVERIFY(!visibleIn(page.in(page.tile(0), QStringLiteral("offWash"))));
+
+        page.sim.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(visibleIn(page.shell.find(QStringLiteral("staleMark"))), 10000);
+        QVERIFY(page.shell.settle());
+        QVERIFY(page.shell.find(QStringLiteral("staleText"))->property("text").toString().startsWith(u"zuletzt gesehen "));
+        QCOMPARE(strip(QStringLiteral("statusProgram"), "text").toString(), model->name(3));
+        QCOMPARE(strip(QStringLiteral("statusAux_1"), "text").toString(), model->name(4));
+        QVERIFY(strip(QStringLiteral("statusProgram"), "color").value<QColor>() != current);
+        QVERIFY(page.shell.find(QStringLiteral("statusProgram"))->property("stale").toBool());
+        QCOMPARE(page.shell.find(QStringLiteral("bannerText"))->property("text").toString(),
+                 QStringLiteral("Verbindung zum Mischer unterbrochen – verbinde neu …"));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(visibleIn(page.in(page.tile(i), QStringLiteral("offWash"))));
+
+        // A key, then a click: each says which scene did not go out; a scene with
+        // nothing to do takes no press at all.
+        QSignalSpy refused(model, &AppModel::fireRefused);
+        QTest::keyClick(page.shell.window, '2');
+        QTRY_COMPARE(note(), QStringLiteral("Nicht verbunden – Szene 2 nicht geschaltet"));
+        page.shell.click(page.tile(0));
+        QTRY_COMPARE(note(), QStringLiteral("Nicht verbunden – Szene 1 nicht geschaltet"));
+        QCOMPARE(refused.count(), 2);
+        page.shell.click(page.tile(2));
+        QTest::keyClick(page.shell.window, '3');
+        QCOMPARE(refused.count(), 2);
+        // The note goes by itself.
+        QTRY_COMPARE_WITH_TIMEOUT(note(), QString(), 6000);
+
+        QVERIFY(page.sim.restart());
+        QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connected), 15000);
+        QTRY_COMPARE(note(), ShowStatus::linkBackText());
+        QVERIFY(page.shell.settle());
+        QVERIFY(!visibleIn(page.shell.find(QStringLiteral("staleMark"))));
+        QVERIFY(!page.shell.find(QStringLiteral("statusProgram"))->property("stale").toBool());
+        QVERIFY(!visibleIn(page.shell.find(QStringLiteral("connectionBanner"))));
+        // A fresh switcher: its own program, current again.
+        QTRY_COMPARE(strip(QStringLiteral("statusProgram"), "text").toString(), model->name(atem->program().value_or(0)));
+        QCOMPARE(strip(QStringLiteral("statusProgram"), "color").value<QColor>(), current);
+        QVERIFY(!visibleIn(page.in(page.tile(0), QStringLiteral("offWash"))));
+        QTest::keyClick(page.shell.window, '2');
+        QTRY_COMPARE(atem->program().value_or(0), quint16(2));
+    }
+
+    // Why a fire did not take shows across the tile's foot, on both faces, until the
+    // next fire; the tile fires through it.
+    void warningBand()
+    {
+        Page page({scene(QStringLiteral("Eins"), 1), scene(QStringLiteral("Stream"), 7)});
+        QVERIFY(page.ready);
+        ATEMConnection *atem = page.shell.model->atem();
+        QQuickItem *tile = page.tile(1);
+        const auto band = [&] { return visibleIn(page.in(tile, QStringLiteral("warningBand"))); };
+        QVERIFY(!band());
+        // The simulator has inputs 1–4: input 7 is ignored, and the tile says so.
+        QTest::keyClick(page.shell.window, '2');
+        QTRY_VERIFY_WITH_TIMEOUT(band(), 5000);
+        const QString why = page.in(tile, QStringLiteral("warningText"))->property("text").toString();
+        QVERIFY2(why.startsWith(QStringLiteral("Nicht übernommen: Stream – ")), qPrintable(why));
+        QCOMPARE(tile->property("warning").toString(), why);
+        page.shell.view->setShowButtonsOnly(true);
+        QVERIFY(page.shell.settle());
+        QVERIFY(band());
+        page.shell.view->setShowButtonsOnly(false);
+        QVERIFY(page.shell.settle());
+
+        // A click on the band fires the scene under it.
+        QSignalSpy settled(page.shell.model, &AppModel::fireSettled);
+        page.shell.click(page.in(tile, QStringLiteral("warningBand")));
+        QTRY_VERIFY(!settled.isEmpty());
+        // The next fire of another scene ends the warning.
+        QTest::keyClick(page.shell.window, '1');
+        QTRY_COMPARE(atem->program().value_or(0), quint16(1));
+        QTRY_VERIFY_WITH_TIMEOUT(!band(), 5000);
     }
 
     // No scenes: the hint instead of the grid; toolbar and strip stay.

@@ -38,7 +38,7 @@ void SceneListModel::setModel(AppModel *model)
     if (model) {
         m_model.connect(model->show(), &Show::scenesChanged, this, &SceneListModel::syncScenes);
         // Whatever the derived roles read: the link's state, the cue client, names.
-        for (auto signal : {&AppModel::firingChanged, &AppModel::namesChanged})
+        for (auto signal : {&AppModel::firingChanged, &AppModel::namesChanged, &AppModel::fireOutcomeChanged})
             m_model.connect(model, signal, this, &SceneListModel::refreshDerived);
         for (auto signal : {&Show::auxCountChanged, &Show::auxNamesChanged})
             m_model.connect(model->show(), signal, this, &SceneListModel::refreshDerived);
@@ -65,7 +65,8 @@ QHash<int, QByteArray> SceneListModel::roleNames() const
             {CueLabelRole, "cueLabel"},     {HasCueRole, "hasCue"},
             {CanFireRole, "canFire"},       {LiveRole, "live"},
             {NumberRole, "number"},         {TitleRole, "title"},
-            {KeyLabelRole, "keyLabel"},     {RoutesRole, "routes"}};
+            {KeyLabelRole, "keyLabel"},     {RoutesRole, "routes"},
+            {WarningRole, "warning"},       {HasActionRole, "hasAction"}};
 }
 
 QVariant SceneListModel::data(const QModelIndex &index, int role) const
@@ -82,6 +83,7 @@ QVariant SceneListModel::data(const QModelIndex &index, int role) const
     case KeyLabelRole: return keyLabelFor(d.number);
     case CueLabelRole: return d.cueLabel;
     case RoutesRole: return d.routes;
+    case WarningRole: return d.warning;
     default: return sceneRole(s, role);
     }
 }
@@ -107,6 +109,7 @@ QVariant SceneListModel::sceneRole(const ShowScene &s, int role) const
     case CueRole: return variant(s.rolavoCue);
     case CueTitleRole: return variant(s.rolavoTitle);
     case HasCueRole: return s.hasCue();
+    case HasActionRole: return s.switches() || s.hasCue();
     default: return {};
     }
 }
@@ -132,6 +135,8 @@ QList<int> SceneListModel::changedRoles(const ShowScene &a, const ShowScene &b) 
         roles << RowRole;
     if (a.rolavoCue != b.rolavoCue)
         roles << CueRole << HasCueRole;
+    if ((a.switches() || a.hasCue()) != (b.switches() || b.hasCue()))
+        roles << HasActionRole;
     if (a.rolavoTitle != b.rolavoTitle)
         roles << CueTitleRole;
     return roles;
@@ -247,6 +252,7 @@ SceneListModel::Derived SceneListModel::derive(const ShowScene &s, int number) c
     d.live = m_model->isLive(s);
     d.number = number;
     d.cueLabel = s.hasCue() ? m_model->rolavoTitle(s) : QString();
+    d.warning = m_model->fireWarning(s.id);
 
     auto route = [](const QString &id, const std::optional<quint16> &source, const QString &sourceName,
                     const QString &target, bool isRolavo) {
@@ -307,6 +313,8 @@ void SceneListModel::refreshDerived()
             roles << CueLabelRole;
         if (d.routes != old.routes)
             roles << RoutesRole;
+        if (d.warning != old.warning)
+            roles << WarningRole;
         emit dataChanged(index(i), index(i), roles);
     }
 

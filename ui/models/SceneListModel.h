@@ -56,6 +56,8 @@ public:
         TitleRole,       // "title": the name, or "Szene N" when it is only blanks
         KeyLabelRole,    // "keyLabel": "1" … "9", else "·"
         RoutesRole,      // "routes": list of {routeId, source, target, isRolavo, sourceID}
+        WarningRole,     // "warning": why the scene's last fire did not take (German), else empty
+        HasActionRole,   // "hasAction": it switches something or starts a cue
     };
     Q_ENUM(Role)
 
@@ -119,6 +121,7 @@ private:
         int number = 0;
         QString cueLabel;
         QVariantList routes;
+        QString warning;
         friend bool operator==(const Derived &, const Derived &) = default;
     };
 

@@ -61,7 +61,9 @@ Rectangle {
         onEntered: drag => { drag.accepted = drag.hasUrls }
         onDropped: drop => {
             const file = drop.hasUrls ? drop.urls[0] : undefined
-            if (!file || !EditorRules.isImageFile(file) || !root.upload.canUpload) { drop.accepted = false; return }
+            if (!file || !EditorRules.isImageFile(file)) { drop.accepted = false; return }
+            // Refused, but never silently: the status line says why.
+            if (!root.upload.canUpload) { drop.accepted = false; root.upload.explainRefusal(); return }
             drop.accept(Qt.CopyAction)
             root.fileDropped(file)
         }

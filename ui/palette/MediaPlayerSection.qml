@@ -19,6 +19,7 @@ ColumnLayout {
     UploadStatus {
         id: uploadStatus
         uploader: OrvellaApp.stills
+        link: OrvellaApp.atem
     }
 
     // The player the dialogs are about.
@@ -94,8 +95,17 @@ ColumnLayout {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        // Return and Enter answer with the default button; a key held since the question
+        // came up does not. (Shortcuts outside an open modal dialog are blocked.)
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            autoRepeat: false
+            enabled: confirmDialog.opened
+            onActivated: confirmDialog.accept()
+        }
         width: 420
         title: EditorRules.confirmTitle(root.pendingFile, root.pendingName)
+        onAboutToShow: uploadStatus.confirmOpened()
         Text {
             width: 420 - confirmDialog.leftPadding - confirmDialog.rightPadding
             text: EditorRules.confirmText(uploadStatus.slotFor(root.pendingMp), root.pendingName, uploadStatus.videoSize)
@@ -117,5 +127,6 @@ ColumnLayout {
             }
         }
         onAccepted: uploadStatus.upload(root.pendingFile, root.pendingMp)
+        onRejected: uploadStatus.confirmCancelled()
     }
 }

@@ -279,6 +279,14 @@ Popup {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        // Return and Enter answer with the default button; a key held since the question
+        // came up does not. (Shortcuts outside an open modal dialog are blocked.)
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            autoRepeat: false
+            enabled: switchQuestion.opened
+            onActivated: switchQuestion.accept()
+        }
         width: 440
         title: "Mischer wechseln"
         Text {

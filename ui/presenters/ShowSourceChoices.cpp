@@ -1,6 +1,10 @@
 #include "ShowSourceChoices.h"
 
+#include "ATEMConnection.h"
 #include "AppModel.h"
+#include "Show.h"
+
+#include <QSet>
 
 ShowSourceChoices::ShowSourceChoices(QObject *parent)
     : QObject(parent)
@@ -21,8 +25,21 @@ void ShowSourceChoices::update()
 {
     QVariantList program, aux;
     if (m_model) {
+        // The switcher's inputs as the link last had them, else as the show remembers
+        // them from the last switcher; neither: nothing is marked.
+        QSet<quint16> has;
+        for (const ATEMSource &s : m_model->atem()->sources())
+            has.insert(s.id);
+        if (has.isEmpty())
+            for (const ATEMSource &s : m_model->show()->knownSources())
+                has.insert(s.id);
         for (quint16 id : AppModel::showChoices()) {
-            const QVariantMap entry{{QStringLiteral("id"), int(id)}, {QStringLiteral("name"), m_model->name(id)}};
+            const QString name = m_model->name(id);
+            const bool missing = !has.isEmpty() && !has.contains(id);
+            const QVariantMap entry{{QStringLiteral("id"), int(id)},
+                                    {QStringLiteral("name"), name},
+                                    {QStringLiteral("missing"), missing},
+                                    {QStringLiteral("label"), missing ? name + missingSuffix() : name}};
             aux.append(entry);
             if (id < programBelow)
                 program.append(entry);

@@ -1,8 +1,10 @@
 #pragma once
 
 // The sources a show tile's row chooser offers, with their display names: for the
-// program row only the switcher inputs below 7000, for an aux row every choice. One
-// object serves every tile of the page and follows the names as they change.
+// program row only the switcher inputs below 7000, for an aux row every choice. The
+// list is fixed, but an entry the connected (or last connected) switcher does not have
+// is marked: firing it would be ignored by the switcher. One object serves every tile
+// of the page and follows the names as they change.
 
 #include "AppModel.h"
 #include "Binding.h"
@@ -18,7 +20,8 @@ class ShowSourceChoices : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(AppModel *model READ model WRITE setModel NOTIFY modelChanged)
-    // Lists of {id, name}, in the order of the model's choices.
+    // Lists of {id, name, missing, label}, in the order of the model's choices: `missing`
+    // when the switcher does not have the source, `label` the entry's text.
     Q_PROPERTY(QVariantList program READ program NOTIFY choicesChanged)
     Q_PROPERTY(QVariantList aux READ aux NOTIFY choicesChanged)
 
@@ -28,6 +31,7 @@ public:
     // Program takes only ids below this (no aux-only sources such as 10010 or 9001).
     static constexpr int programBelow = 7000;
     AppModel *model() const { return m_model; }
+    static QString missingSuffix() { return QStringLiteral(" (nicht am Mischer)"); }
     void setModel(AppModel *model);
 
     QVariantList program() const { return m_program; }

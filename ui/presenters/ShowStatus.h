@@ -1,17 +1,26 @@
 #pragma once
 
 // What the show page says about the switcher and the cue application: the connection
-// banner and the status strip's tiles (program, preview, one per aux output, and
-// whether the cue tile is there). Follows the model, the switcher link and the cue
-// client as they publish.
+// banner, the status strip's tiles (program, preview, one per aux output, and whether
+// the cue tile is there) and the page's brief notes. Follows the model, the switcher
+// link and the cue client as they publish.
+//
+// When the link to a switcher drops, the strip keeps what that switcher last showed,
+// marked stale: an operator must never read an old program as the current one, and
+// must not lose it either. The values turn current again when the link is back.
 
 #include "AppModel.h"
 #include "Binding.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <optional>
 
 
 class ShowStatus : public QObject
@@ -29,6 +38,14 @@ class ShowStatus : public QObject
     Q_PROPERTY(QVariantList auxTiles READ auxTiles NOTIFY statusChanged)
     // The cue tile shows while the cue application answers or any scene has a cue.
     Q_PROPERTY(bool cueTileVisible READ cueTileVisible NOTIFY statusChanged)
+    // The values above are what the switcher showed before its link dropped.
+    Q_PROPERTY(bool stale READ stale NOTIFY statusChanged)
+    // "zuletzt gesehen 21:58:03" while stale, else empty.
+    Q_PROPERTY(QString staleText READ staleText NOTIFY statusChanged)
+    // A brief note for the page (a refused fire, the link back); empty when none.
+    // `noteTone`: "error" or "ok".
+    Q_PROPERTY(QString note READ note NOTIFY noteChanged)
+    Q_PROPERTY(QString noteTone READ noteTone NOTIFY noteChanged)
 
 public:
     explicit ShowStatus(QObject *parent = nullptr);
@@ -41,13 +58,33 @@ public:
     QString previewName() const { return m_previewName; }
     QVariantList auxTiles() const { return m_auxTiles; }
     bool cueTileVisible() const { return m_cueTileVisible; }
+    bool stale() const { return m_stale; }
+    QString staleText() const { return m_staleText; }
+    QString note() const { return m_note; }
+    QString noteTone() const { return m_noteTone; }
+
+    // How long a note stays.
+    static constexpr std::chrono::milliseconds noteDuration{3000};
+    static QString linkBackText() { return QStringLiteral("Verbindung wieder da"); }
 
 signals:
     void modelChanged();
     void statusChanged();
+    void noteChanged();
 
 private:
+    // What a switcher showed while its link was up.
+    struct Seen
+    {
+        QString host;
+        std::optional<quint16> program;
+        std::optional<quint16> preview;
+        QMap<int, quint16> aux;
+        QDateTime until; // the last moment it was current
+    };
+
     void update();
+    void showNote(const QString &text, const QString &tone);
 
     Binding<AppModel> m_model;
     bool m_bannerVisible = false;
@@ -56,4 +93,11 @@ private:
     QString m_previewName;
     QVariantList m_auxTiles;
     bool m_cueTileVisible = false;
+    bool m_stale = false;
+    QString m_staleText;
+    std::optional<Seen> m_seen; // kept from the last time the link was up
+    bool m_lost = false;        // the link to m_seen's switcher dropped
+    QString m_note;
+    QString m_noteTone;
+    QTimer m_noteTimer;
 };

@@ -1,14 +1,56 @@
 #include "UploadStatus.h"
 
+#include "HostText.h"
+
 #include <QUrl>
 
 void UploadStatus::setUploader(StillUploader *uploader)
 {
     if (!m_uploader.reset(uploader))
         return;
-    if (uploader)
+    if (uploader) {
+        m_uploader.connect(uploader, &StillUploader::changed, this, &UploadStatus::followUploader);
         m_uploader.connect(uploader, &StillUploader::changed, this, &UploadStatus::changed);
+    }
+    m_wasUploading = uploading();
     emit uploaderChanged();
+    emit changed();
+}
+
+void UploadStatus::setLink(ATEMConnection *link)
+{
+    if (!m_link.reset(link))
+        return;
+    if (link)
+        m_link.connect(link, &ATEMConnection::statusChanged, this, &UploadStatus::followLink);
+    m_wasConnected = link && link->statusKind() == ATEMConnection::Connected;
+    emit linkChanged();
+}
+
+void UploadStatus::followLink()
+{
+    const bool connected = m_link && m_link->statusKind() == ATEMConnection::Connected;
+    if (connected && !m_wasConnected)
+        ++m_session;
+    m_wasConnected = connected;
+}
+
+void UploadStatus::followUploader()
+{
+    const bool now = uploading();
+    // A new upload, or the end of one, has its own words.
+    if (now && !m_wasUploading)
+        ++m_uploads;
+    if (now != m_wasUploading)
+        setRefused({});
+    m_wasUploading = now;
+}
+
+void UploadStatus::setRefused(const QString &text)
+{
+    if (m_refused == text)
+        return;
+    m_refused = text;
     emit changed();
 }
 
@@ -22,6 +64,8 @@ QString UploadStatus::line() const
 {
     if (!m_uploader)
         return hint();
+    if (!m_refused.isEmpty())
+        return m_refused;
     if (uploading())
         return m_uploader->message();
     const QString message = m_uploader->message();
@@ -32,6 +76,8 @@ QString UploadStatus::tone() const
 {
     if (!m_uploader)
         return QStringLiteral("hint");
+    if (!m_refused.isEmpty())
+        return QStringLiteral("error");
     if (uploading())
         return QStringLiteral("progress");
     if (m_uploader->message().isEmpty())
@@ -43,8 +89,45 @@ QSize UploadStatus::videoSize() const { return m_uploader ? m_uploader->videoSiz
 
 int UploadStatus::slotFor(int mp) const { return m_uploader ? m_uploader->slotFor(mp) : mp; }
 
-void UploadStatus::upload(const QUrl &file, int mp)
+void UploadStatus::confirmOpened()
 {
-    if (m_uploader)
-        m_uploader->uploadImage(file.isLocalFile() ? file.toLocalFile() : file.toString(), mp);
+    m_asked = Asked{m_link ? m_link->host() : QString(), m_session, m_uploads};
+    setRefused({});
+}
+
+QString UploadStatus::refusal() const
+{
+    const std::optional<Asked> asked = m_asked;
+    const bool connected = m_link ? m_link->statusKind() == ATEMConnection::Connected
+                                  : m_uploader && (m_uploader->canUpload() || m_uploader->uploading());
+    if (!connected)
+        return QStringLiteral("Nicht geladen: Kein Mischer verbunden.");
+    if (asked && m_link && !sameHostText(asked->host, m_link->host()))
+        return QStringLiteral("Nicht geladen: Inzwischen ist ein anderer Mischer verbunden. "
+                              "Bitte das Bild noch einmal auf den Media Player ziehen.");
+    if (asked && asked->session != m_session)
+        return QStringLiteral("Nicht geladen: Die Verbindung zum Mischer war unterbrochen. "
+                              "Bitte das Bild noch einmal auf den Media Player ziehen.");
+    if (uploading())
+        return QStringLiteral("Nicht geladen: Gerade läuft ein anderer Upload. "
+                              "Danach das Bild noch einmal auf den Media Player ziehen.");
+    if (asked && asked->uploads != m_uploads)
+        return QStringLiteral("Nicht geladen: Inzwischen wurde ein anderes Bild geladen. "
+                              "Bitte das Bild noch einmal auf den Media Player ziehen.");
+    return {};
+}
+
+bool UploadStatus::upload(const QUrl &file, int mp)
+{
+    if (!m_uploader)
+        return false;
+    const QString why = refusal();
+    m_asked.reset();
+    if (!why.isEmpty()) {
+        setRefused(why);
+        return false;
+    }
+    setRefused({});
+    m_uploader->uploadImage(file.isLocalFile() ? file.toLocalFile() : file.toString(), mp);
+    return true;
 }

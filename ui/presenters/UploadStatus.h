@@ -2,6 +2,10 @@
 
 // The media players' status line for the views: the still uploader's state in the words
 // and tones the palette shows, with the hint when there is nothing else to say.
+//
+// An upload asked for in a confirmation that was open while the link dropped, another
+// switcher took its place or another upload began is not sent: what the question named
+// (slot, video size, switcher) may no longer hold. The status line says why.
 
 #include <QObject>
 #include <QPointer>
@@ -9,8 +13,11 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include "ATEMConnection.h"
 #include "Binding.h"
 #include "StillUploader.h"
+
+#include <optional>
 
 
 class UploadStatus : public QObject
@@ -18,6 +25,8 @@ class UploadStatus : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(StillUploader *uploader READ uploader WRITE setUploader NOTIFY uploaderChanged)
+    // The link the uploads go over: what the confirmation's answer is checked against.
+    Q_PROPERTY(ATEMConnection *link READ link WRITE setLink NOTIFY linkChanged)
     Q_PROPERTY(bool canUpload READ canUpload NOTIFY changed)
     Q_PROPERTY(bool uploading READ uploading NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
@@ -31,6 +40,8 @@ public:
 
     StillUploader *uploader() const { return m_uploader; }
     void setUploader(StillUploader *uploader);
+    ATEMConnection *link() const { return m_link; }
+    void setLink(ATEMConnection *link);
 
     bool canUpload() const;
     bool uploading() const;
@@ -41,15 +52,48 @@ public:
 
     // The still that media player `mp` shows now, or `mp` when the switcher says none.
     Q_INVOKABLE int slotFor(int mp) const;
-    // Clears the last error and converts and uploads the file into player `mp`'s still.
-    Q_INVOKABLE void upload(const QUrl &file, int mp);
+    // The confirmation opens: remembers the switcher, its link and the uploads so far.
+    Q_INVOKABLE void confirmOpened();
+    // Clears the last error and converts and uploads the file into player `mp`'s still;
+    // false when it cannot (not connected, an upload running, or the world changed
+    // since confirmOpened()): then the status line says why.
+    Q_INVOKABLE bool upload(const QUrl &file, int mp);
+    // An upload cannot start now: the status line says why.
+    Q_INVOKABLE void explainRefusal()
+    {
+        m_asked.reset();
+        setRefused(refusal());
+    }
+    // The confirmation closed without an upload.
+    Q_INVOKABLE void confirmCancelled() { m_asked.reset(); }
 
     static QString hint() { return QStringLiteral("Bild aus dem Dateimanager auf einen Media Player ziehen"); }
 
 signals:
     void uploaderChanged();
+    void linkChanged();
     void changed();
 
 private:
+    // What a confirmation was asked under.
+    struct Asked
+    {
+        QString host;
+        int session = 0;
+        int uploads = 0;
+    };
+
+    QString refusal() const;
+    void followLink();
+    void followUploader();
+    void setRefused(const QString &text);
+
     Binding<StillUploader> m_uploader;
+    Binding<ATEMConnection> m_link;
+    std::optional<Asked> m_asked;
+    int m_session = 0;       // counts the link's turns to connected
+    int m_uploads = 0;       // counts uploads begun
+    bool m_wasConnected = false;
+    bool m_wasUploading = false;
+    QString m_refused;       // why the last asked-for upload was not sent
 };

@@ -219,6 +219,14 @@ ApplicationWindow {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        // Return and Enter answer with the default button; a key held since the question
+        // came up does not. (Shortcuts outside an open modal dialog are blocked.)
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            autoRepeat: false
+            enabled: practiceQuestion.opened
+            onActivated: practiceQuestion.accept()
+        }
         width: 440
         title: "Übungsmischer"
         Text {

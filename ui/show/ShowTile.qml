@@ -5,6 +5,9 @@ import Orvella.Ui
 // One scene on the show page. A click or its digit key (1–9 for the first nine tiles
 // of the show order) fires it; a live scene is marked by the LIVE badge, a stronger
 // fill and the blinking frame. In arrange mode it does not fire and is dragged instead.
+// A tile that cannot fire now is washed grey; a press on it still goes to the desk,
+// which says on the page why nothing went out. Why the last fire did not take shows
+// in a band across the tile's foot until the next fire.
 Item {
     id: root
     // From the tile list (the scene list's roles).
@@ -14,6 +17,8 @@ Item {
     required property color tint
     required property bool live
     required property bool canFire
+    required property bool hasAction
+    required property string warning
     required property int number
     required property string title
     required property string keyLabel
@@ -31,6 +36,7 @@ Item {
     opacity: root.canFire ? 1.0 : 0.7
     Accessible.role: Accessible.Grouping
     Accessible.name: root.title
+    Accessible.description: root.warning
 
     // Under the face: an almost invisible button of the tile's full size; the face's
     // texts and shapes take no clicks, so they reach it.
@@ -39,7 +45,9 @@ Item {
         objectName: "fireButton"
         anchors.fill: parent
         visible: !root.arranging
-        enabled: root.canFire
+        // A scene with something to do takes the press even while it cannot fire: the
+        // operator must hear that nothing went out. One with nothing to do never fires.
+        enabled: root.hasAction
         focusPolicy: Qt.NoFocus
         Accessible.role: Accessible.Button
         Accessible.name: root.title
@@ -54,7 +62,7 @@ Item {
         sequence: root.number <= 8 ? root.keyLabel : ""
         // One press, one fire: a held key must not restart a clip or re-run a mix.
         autoRepeat: false
-        enabled: !root.arranging && root.canFire && root.visible
+        enabled: !root.arranging && root.hasAction && root.visible
         onActivated: root.scenes.fire(root.index)
     }
 
@@ -74,6 +82,61 @@ Item {
         id: tableFace
         ShowTableFace {
             tile: root
+        }
+    }
+
+    // Cannot fire now: a grey wash over the face keeps it readable but plainly off.
+    Rectangle {
+        objectName: "offWash"
+        anchors.fill: parent
+        visible: !root.canFire && !root.arranging
+        radius: Theme.tileRadius
+        color: Qt.rgba(0.35, 0.35, 0.37, 0.55)
+        border.color: Theme.secondary
+        border.width: 2
+    }
+
+    // Why the last fire did not take. Takes no clicks: they reach the fire button.
+    Rectangle {
+        objectName: "warningBand"
+        visible: root.warning.length > 0 && !root.arranging
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: Math.max(2, root.metrics.frameWidth)
+        height: Math.min(warningRow.implicitHeight + 8, parent.height / 2)
+        radius: Math.max(4, Theme.tileRadius - 4)
+        color: Qt.rgba(0.55, 0.22, 0.0, 0.93)
+        border.color: Theme.orange
+        border.width: 1.5
+        clip: true
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: root.warning
+        Row {
+            id: warningRow
+            x: 6
+            y: 4
+            width: parent.width - 12
+            spacing: 6
+            SymbolIcon {
+                id: warningIcon
+                symbol: "exclamationmark.triangle.fill"
+                size: warningText.font.pixelSize
+                color: Theme.orange
+            }
+            Text {
+                id: warningText
+                objectName: "warningText"
+                width: parent.width - warningIcon.width - parent.spacing
+                text: root.warning
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: Math.max(11, Math.min(15, root.height / 11))
+                font.weight: Font.DemiBold
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+            }
         }
     }
 

@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Orvella.Ui
 
 // The page the show runs from: a banner while no switcher is connected, the toolbar,
-// the grid of tiles (or a hint while the show is empty) and the status strip.
+// the grid of tiles (or a hint while the show is empty), the status strip and its
+// brief notes.
 Rectangle {
     id: root
     readonly property QtObject model: OrvellaApp.model
@@ -101,9 +102,19 @@ Rectangle {
         }
 
         StatusStrip {
+            id: strip
             objectName: "statusStrip"
             status: status
             Layout.fillWidth: true
         }
+    }
+
+    // Over the grid's foot: a refused fire, the link back.
+    ShowNote {
+        objectName: "showNote"
+        status: status
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: strip.height + 12
     }
 }

@@ -4,7 +4,8 @@ import Orvella.Ui
 
 // The chooser of one route row: shows the row's source and opens a menu of the show's
 // choices (a check at the current one) and "– nicht ändern", which leaves the output
-// alone. The menu is made when it is first opened: a page of tiles has many rows.
+// alone. A source the switcher does not have is greyed and says so, in the menu and on
+// the row. The menu is made when it is first opened: a page of tiles has many rows.
 AbstractButton {
     id: root
     required property SceneListModel scenes
@@ -15,7 +16,13 @@ AbstractButton {
     required property string currentName
     required property real fontSize
     property real maxWidth: 1e6
-    readonly property string toolTip: "Eingang für diese Zeile wählen"
+    readonly property string toolTip: root.currentMissing ? "Diesen Eingang hat der Mischer nicht – einen anderen wählen" : "Eingang für diese Zeile wählen"
+    readonly property bool currentMissing: {
+        for (const c of (root.choices ?? []))
+            if (c.id === root.current)
+                return c.missing
+        return false
+    }
 
     objectName: "sourceMenu_" + root.row
     focusPolicy: Qt.NoFocus
@@ -27,8 +34,8 @@ AbstractButton {
     implicitWidth: Math.min(content.implicitWidth + leftPadding + rightPadding, root.maxWidth)
     implicitHeight: content.implicitHeight + topPadding + bottomPadding
     Accessible.role: Accessible.ComboBox
-    Accessible.name: root.toolTip
-    Accessible.description: label.text
+    Accessible.name: "Eingang für diese Zeile wählen"
+    Accessible.description: label.text + (root.currentMissing ? " (nicht am Mischer)" : "")
     ToolTip.visible: hovered && !loader.active
     ToolTip.delay: 600
     ToolTip.text: root.toolTip
@@ -47,7 +54,7 @@ AbstractButton {
             width: Math.min(implicitWidth, root.maxWidth - root.leftPadding - root.rightPadding - chevron.width - content.spacing)
             text: root.currentName.length > 0 ? root.currentName : "–"
             textFormat: Text.PlainText
-            color: "white"
+            color: root.currentMissing ? Theme.orange : "white"
             font.pixelSize: root.fontSize
             font.weight: root.currentName.length > 0 ? Font.DemiBold : Font.Normal
             elide: Text.ElideMiddle
@@ -77,7 +84,8 @@ AbstractButton {
                 delegate: SymbolMenuItem {
                     required property var modelData
                     objectName: "choice_" + modelData.id
-                    text: modelData.name
+                    text: modelData.label
+                    opacity: modelData.missing ? 0.5 : 1
                     // Every entry keeps the check's room, so the names line up.
                     symbol: "checkmark"
                     symbolColor: modelData.id === root.current ? Theme.primary : "transparent"

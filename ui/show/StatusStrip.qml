@@ -3,36 +3,85 @@ import QtQuick.Controls
 import Orvella.Ui
 
 // Along the bottom: what the switcher has on program, preview and each aux output, the
-// cue application's tile, and the keyboard hint. Scrolls sideways when it is too long.
-Flickable {
+// cue application's tile, and the keyboard hint. Wraps onto more lines when the window
+// is too narrow, so nothing is cut off. After the link dropped the tiles turn grey and
+// say when they were last current; the moment it is back the strip flashes green.
+Item {
     id: root
     required property ShowStatus status
+    readonly property bool stale: root.status.stale
 
-    implicitHeight: row.implicitHeight + 16
-    contentWidth: row.implicitWidth + 28
-    contentHeight: height
-    flickableDirection: Flickable.HorizontalFlick
-    boundsBehavior: Flickable.StopAtBounds
-    interactive: contentWidth > width
+    implicitHeight: flow.implicitHeight + 16
     clip: true
 
-    Row {
-        id: row
+    onStaleChanged: if (!root.stale) backFlash.restart()
+
+    Rectangle {
+        id: flash
+        objectName: "backFlash"
+        anchors.fill: parent
+        color: Theme.green
+        opacity: 0
+        SequentialAnimation {
+            id: backFlash
+            NumberAnimation { target: flash; property: "opacity"; to: 0.35; duration: 120 }
+            NumberAnimation { target: flash; property: "opacity"; to: 0; duration: 1200; easing.type: Easing.InQuad }
+        }
+    }
+
+    Flow {
+        id: flow
         x: 14
-        anchors.verticalCenter: parent.verticalCenter
+        y: 8
+        width: root.width - 28
         spacing: 10
 
+        Rectangle {
+            objectName: "staleMark"
+            visible: root.stale
+            width: staleRow.implicitWidth + 20
+            height: program.height
+            radius: 8
+            color: "transparent"
+            border.color: Theme.secondary
+            border.width: 1
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "Verbindung unterbrochen, " + root.status.staleText
+            Row {
+                id: staleRow
+                anchors.centerIn: parent
+                spacing: 6
+                SymbolIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "exclamationmark.triangle.fill"
+                    size: 14
+                    color: Theme.orange
+                }
+                Text {
+                    objectName: "staleText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.status.staleText
+                    textFormat: Text.PlainText
+                    color: Theme.secondary
+                    font.pixelSize: Theme.captionSize
+                    font.weight: Font.DemiBold
+                }
+            }
+        }
         ShowStatusTile {
+            id: program
             objectName: "statusProgram"
             label: "PROGRAM"
             value: root.status.programName
             tint: Theme.red
+            stale: root.stale
         }
         ShowStatusTile {
             objectName: "statusPreview"
             label: "PREVIEW"
             value: root.status.previewName
             tint: Theme.green
+            stale: root.stale
         }
         Repeater {
             model: root.status.auxTiles
@@ -43,6 +92,7 @@ Flickable {
                 label: modelData.label
                 value: modelData.value
                 tint: Theme.accent
+                stale: root.stale
             }
         }
         RolavoStatusTile {
@@ -51,12 +101,15 @@ Flickable {
         }
         Text {
             objectName: "keysHint"
-            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, flow.width)
+            height: Math.max(program.height, implicitHeight)
+            verticalAlignment: Text.AlignVCenter
             leftPadding: 6
             text: OrvellaApp.view.arranging ? "Beim Anordnen schalten Tasten und Klicks nicht" : "Tasten 1–9 schalten die Szenen"
             textFormat: Text.PlainText
             color: Theme.secondary
             font.pixelSize: Theme.captionSize
+            wrapMode: Text.Wrap
         }
     }
 }
