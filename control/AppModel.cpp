@@ -42,6 +42,9 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
     ShowFile::removeInterruptedWrites(path);
     m_show = new Show(path, this);
     m_stills = new StillUploader(m_atem, this);
+    m_stills->setMemoryFile(dir + QStringLiteral("/stills.json"));
+    m_asRun = new AsRunLog(dir, this);
+    connect(this, &AppModel::fireSettled, m_asRun, &AsRunLog::append);
 
     // Views learn of changes the desk derives from what it owns.
     connect(m_atem, &ATEMConnection::sourcesChanged, this, &AppModel::namesChanged);

@@ -8,6 +8,7 @@
 // and the start options. Main thread only.
 
 #include "ATEMConnection.h"
+#include "AsRunLog.h"
 #include "FireRecord.h"
 #include "MixerDiscovery.h"
 #include "RolavoClient.h"
@@ -29,6 +30,7 @@ class AppModel : public QObject
     Q_PROPERTY(MixerDiscovery *discovery READ discovery CONSTANT)
     Q_PROPERTY(RolavoClient *rolavo READ rolavo CONSTANT)
     Q_PROPERTY(StillUploader *stills READ stills CONSTANT)
+    Q_PROPERTY(AsRunLog *asRun READ asRun CONSTANT)
 
 public:
     // Reads the preferences and the show file and starts everything (Bonjour browsing,
@@ -54,6 +56,8 @@ public:
     MixerDiscovery *discovery() const { return m_discovery; }
     RolavoClient *rolavo() const { return m_rolavo; }
     StillUploader *stills() const { return m_stills; }
+    // The as-run log: a line for every settled fire.
+    AsRunLog *asRun() const { return m_asRun; }
 
     // --- names and icons: the switcher's, else the show's, else the defaults ---
     QList<ATEMSource> catalog() const;
@@ -112,4 +116,5 @@ private:
     MixerDiscovery *m_discovery = nullptr;
     RolavoClient *m_rolavo = nullptr;
     StillUploader *m_stills = nullptr;
+    AsRunLog *m_asRun = nullptr;
 };

@@ -48,3 +48,25 @@ void UploadStatus::upload(const QUrl &file, int mp)
     if (m_uploader)
         m_uploader->uploadImage(file.isLocalFile() ? file.toLocalFile() : file.toString(), mp);
 }
+
+QString UploadStatus::missingNote() const
+{
+    if (!m_uploader || m_uploader->uploading() || m_uploader->reloading())
+        return {};
+    const int n = m_uploader->missingCount();
+    if (n == 0)
+        return {};
+    return n == 1 ? QStringLiteral("1 Standbild fehlt auf dem Mischer")
+                  : QStringLiteral("%1 Standbilder fehlen auf dem Mischer").arg(n);
+}
+
+QString UploadStatus::missingFiles() const
+{
+    return m_uploader ? m_uploader->missingFiles().join(u'\n') : QString();
+}
+
+void UploadStatus::reloadMissing()
+{
+    if (m_uploader)
+        m_uploader->reloadMissing();
+}

@@ -25,6 +25,10 @@ class UploadStatus : public QObject
     Q_PROPERTY(QString line READ line NOTIFY changed)
     Q_PROPERTY(QString tone READ tone NOTIFY changed)
     Q_PROPERTY(QSize videoSize READ videoSize NOTIFY changed)
+    // "2 Standbilder fehlen auf dem Mischer" while the desk's own stills are gone from the
+    // switcher and nothing is being loaded; empty otherwise. `missingFiles` for its tooltip.
+    Q_PROPERTY(QString missingNote READ missingNote NOTIFY changed)
+    Q_PROPERTY(QString missingFiles READ missingFiles NOTIFY changed)
 
 public:
     explicit UploadStatus(QObject *parent = nullptr) : QObject(parent) {}
@@ -38,11 +42,15 @@ public:
     QString line() const;
     QString tone() const;
     QSize videoSize() const;
+    QString missingNote() const;
+    QString missingFiles() const;
 
     // The still that media player `mp` shows now, or `mp` when the switcher says none.
     Q_INVOKABLE int slotFor(int mp) const;
     // Clears the last error and converts and uploads the file into player `mp`'s still.
     Q_INVOKABLE void upload(const QUrl &file, int mp);
+    // "Neu laden": the missing stills again, one after another.
+    Q_INVOKABLE void reloadMissing();
 
     static QString hint() { return QStringLiteral("Bild aus dem Finder auf einen Media Player ziehen"); }
 
