@@ -25,7 +25,7 @@ QString UploadStatus::line() const
     if (uploading())
         return m_uploader->message();
     const QString message = m_uploader->message();
-    return message.isEmpty() ? hint() : message;
+    return message.isEmpty() || staleSuccess() ? hint() : message;
 }
 
 QString UploadStatus::tone() const
@@ -34,9 +34,15 @@ QString UploadStatus::tone() const
         return QStringLiteral("hint");
     if (uploading())
         return QStringLiteral("progress");
-    if (m_uploader->message().isEmpty())
+    if (m_uploader->message().isEmpty() || staleSuccess())
         return QStringLiteral("hint");
     return m_uploader->failed() ? QStringLiteral("error") : QStringLiteral("ok");
+}
+
+// An earlier "is in the pool" reads wrong beside the note that stills are missing.
+bool UploadStatus::staleSuccess() const
+{
+    return !m_uploader->failed() && !missingNote().isEmpty();
 }
 
 QSize UploadStatus::videoSize() const { return m_uploader ? m_uploader->videoSize() : QSize(); }

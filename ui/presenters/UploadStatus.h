@@ -59,5 +59,7 @@ signals:
     void changed();
 
 private:
+    bool staleSuccess() const;
+
     Binding<StillUploader> m_uploader;
 };
