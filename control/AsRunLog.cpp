@@ -43,7 +43,8 @@ public:
 
     void add(const FireRecord &record)
     {
-        m_backlog.push_back({m_log->pathFor(record.at.date()), (AsRunLog::line(record) + QStringLiteral("\r\n")).toUtf8()});
+        const QDate day = record.at.isValid() ? record.at.date() : QDate::currentDate();
+        m_backlog.push_back({m_log->pathFor(day), (AsRunLog::line(record) + QStringLiteral("\r\n")).toUtf8()});
         if (m_backlog.size() > maxBacklog)
             m_backlog.pop_front();
         drain();

@@ -75,9 +75,6 @@ ColumnLayout {
             font.pixelSize: Theme.caption2Size
             wrapMode: Text.Wrap
             Layout.fillWidth: true
-            HoverHandler { id: missingHover }
-            ToolTip.visible: missingHover.hovered && uploadStatus.missingFiles.length > 0
-            ToolTip.text: uploadStatus.missingFiles
             Accessible.name: text
         }
         PushButton {
