@@ -49,6 +49,9 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
                             this);
     connect(m_watch, &FireWatch::settled, this, &AppModel::fireSettled);
     connect(m_watch, &FireWatch::warningChanged, this, &AppModel::fireOutcomeChanged);
+    m_stills->setMemoryFile(dir + QStringLiteral("/stills.json"));
+    m_asRun = new AsRunLog(dir, this);
+    connect(this, &AppModel::fireSettled, m_asRun, &AsRunLog::append);
 
     // Views learn of changes the desk derives from what it owns.
     connect(m_atem, &ATEMConnection::sourcesChanged, this, &AppModel::namesChanged);

@@ -8,6 +8,7 @@
 // and the start options. Main thread only.
 
 #include "ATEMConnection.h"
+#include "AsRunLog.h"
 #include "FireRecord.h"
 #include "FireWatch.h"
 #include "MixerDiscovery.h"
@@ -30,6 +31,7 @@ class AppModel : public QObject
     Q_PROPERTY(MixerDiscovery *discovery READ discovery CONSTANT)
     Q_PROPERTY(RolavoClient *rolavo READ rolavo CONSTANT)
     Q_PROPERTY(StillUploader *stills READ stills CONSTANT)
+    Q_PROPERTY(AsRunLog *asRun READ asRun CONSTANT)
 
 public:
     // Reads the preferences and the show file and starts everything (Bonjour browsing,
@@ -56,6 +58,8 @@ public:
     RolavoClient *rolavo() const { return m_rolavo; }
     StillUploader *stills() const { return m_stills; }
     FireWatch *fireWatch() const { return m_watch; }
+    // The as-run log: a line for every settled fire.
+    AsRunLog *asRun() const { return m_asRun; }
 
     // --- names and icons: the switcher's, else the show's, else the defaults ---
     QList<ATEMSource> catalog() const;
@@ -115,4 +119,5 @@ private:
     RolavoClient *m_rolavo = nullptr;
     StillUploader *m_stills = nullptr;
     FireWatch *m_watch = nullptr;
+    AsRunLog *m_asRun = nullptr;
 };

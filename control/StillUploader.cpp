@@ -8,16 +8,12 @@
 #include <QFutureWatcher>
 #include <QtConcurrent>
 
-namespace {
-
 // The conversion's outcome, handed from the worker to the main thread.
-struct Conversion
+struct StillUploader::Conversion
 {
     std::optional<StillImage::Converted> still;
     QString error;
 };
-
-} // namespace
 
 StillUploader::StillUploader(ATEMConnection *atem, QObject *parent) : QObject(parent), m_atem(atem)
 {
@@ -25,11 +21,15 @@ StillUploader::StillUploader(ATEMConnection *atem, QObject *parent) : QObject(pa
                         &ATEMConnection::uploadMessageChanged, &ATEMConnection::uploadFailedChanged,
                         &ATEMConnection::videoModeChanged, &ATEMConnection::mpStillChanged})
         connect(atem, signal, this, &StillUploader::changed);
+    connect(atem, &ATEMConnection::statusChanged, this, &StillUploader::linkStatusChanged);
+    connect(atem, &ATEMConnection::productNameChanged, this, &StillUploader::linkStatusChanged);
+    connect(atem, &ATEMConnection::uploadProgressChanged, this, &StillUploader::progressChanged);
+    m_memory = new StillMemory(QString(), this);
 }
 
 bool StillUploader::canUpload() const
 {
-    return m_atem && m_atem->status().kind == LinkStatus::connected && !uploading();
+    return m_atem && m_atem->status().kind == LinkStatus::connected && !uploading() && !reloading();
 }
 
 bool StillUploader::uploading() const { return m_atem && m_atem->uploadProgress().has_value(); }
@@ -40,10 +40,17 @@ QString StillUploader::message() const
 {
     if (!m_atem)
         return {};
-    if (uploading())
-        return m_atem->uploadMessage().value_or(QString());
+    if (uploading()) {
+        const QString link = m_atem->uploadMessage().value_or(QString());
+        if (!m_reload)
+            return link;
+        return QStringLiteral("Standbild %1 von %2 · ").arg(m_reload->done + m_reload->skipped.size() + 1).arg(m_reload->total)
+               + link;
+    }
     if (m_error)
         return *m_error;
+    if (m_summary)
+        return *m_summary;
     return m_atem->uploadMessage().value_or(QString());
 }
 
@@ -51,7 +58,11 @@ bool StillUploader::failed() const
 {
     if (!m_atem || uploading())
         return false;
-    return m_error || (m_atem->uploadMessage() && m_atem->uploadFailed());
+    if (m_error)
+        return true;
+    if (m_summary)
+        return m_summaryFailed;
+    return m_atem->uploadMessage() && m_atem->uploadFailed();
 }
 
 QSize StillUploader::videoSize() const { return m_atem ? m_atem->videoPixelSize() : QSize(); }
@@ -69,24 +80,40 @@ void StillUploader::setError(const std::optional<QString> &error)
 void StillUploader::uploadImage(const QString &path, int mp)
 {
     setError(std::nullopt);
-    if (!m_atem || m_atem->status().kind != LinkStatus::connected)
+    if (!m_atem || m_atem->status().kind != LinkStatus::connected || reloading())
         return;
-    // Size, slot and name are fixed now; a mode change during the conversion does not count.
+    m_summary.reset();
+    // Slot and name are fixed now.
+    convertAndSend(path, slotFor(mp), QFileInfo(path).completeBaseName(),
+                   [this](const QString &error) { setError(error); });
+}
+
+void StillUploader::convertAndSend(const QString &path, int slot, const QString &stillName,
+                                   std::function<void(const QString &error)> failed)
+{
+    // The size is fixed now; a mode change during the conversion does not count.
     const QSize size = m_atem->videoPixelSize();
-    const int slot = slotFor(mp);
-    const QString stillName = QFileInfo(path).completeBaseName();
 
     // The watcher lives on the main thread, so its finished signal hands the result
     // back there before the link or the error is touched.
     auto *watcher = new QFutureWatcher<Conversion>(this);
-    connect(watcher, &QFutureWatcher<Conversion>::finished, this, [this, watcher, slot, stillName] {
+    connect(watcher, &QFutureWatcher<Conversion>::finished, this, [this, watcher, path, slot, stillName, failed] {
         watcher->deleteLater();
         const Conversion c = watcher->result();
-        if (!c.still)
-            setError(c.error);
-        else if (m_atem)
-            m_atem->uploadStill(c.still->data, c.still->hash, slot, stillName,
-                                Preferences::intValue(QStringLiteral("stillUploadMode"), 0));
+        if (!c.still) {
+            failed(c.error);
+            return;
+        }
+        if (!m_atem)
+            return;
+        // Only a transfer that starts from idle is watched: the link drops a second one.
+        const bool idle = !uploading();
+        if (m_atem->uploadStill(c.still->data, c.still->hash, slot, stillName,
+                                Preferences::intValue(QStringLiteral("stillUploadMode"), 0))
+            && idle)
+            m_sent = Sent{slot, {QFileInfo(path).absoluteFilePath(), stillName, c.still->hash}};
+        else if (m_reload)
+            endReload(QStringLiteral("Nicht verbunden"));
     });
     watcher->setFuture(QtConcurrent::task([path, size]() -> Conversion {
                            try {
@@ -100,4 +127,144 @@ void StillUploader::uploadImage(const QString &path, int mp)
                        })
                            .withPriority(1)
                            .spawn());
+}
+
+// ---------------------------------------------------------------- the desk's own stills
+
+void StillUploader::setMemoryFile(const QString &path)
+{
+    delete m_memory;
+    m_memory = new StillMemory(path, this);
+    connect(m_memory, &StillMemory::saveFailedChanged, this, &StillUploader::changed);
+    emit changed();
+}
+
+void StillUploader::setPool(const std::optional<PoolReport> &pool)
+{
+    if (pool == m_pool)
+        return;
+    m_pool = pool;
+    emit changed();
+}
+
+QList<int> StillUploader::missingSlots() const
+{
+    if (m_switcher.isEmpty() || !m_pool)
+        return {};
+    return StillMemory::missing(m_memory->stills(m_switcher), *m_pool, m_atem ? m_atem->stillCount() : 0);
+}
+
+QStringList StillUploader::missingFiles() const
+{
+    const StillMemory::Slots remembered = m_memory->stills(m_switcher);
+    QStringList out;
+    for (int slot : missingSlots())
+        out.append(QStringLiteral("Platz %1: %2").arg(slot + 1).arg(QFileInfo(remembered.value(slot).path).fileName()));
+    return out;
+}
+
+void StillUploader::linkStatusChanged()
+{
+    const bool connected = m_atem && m_atem->status().kind == LinkStatus::connected;
+    const QString key = connected ? StillMemory::key(m_atem->host(), m_atem->productName()) : QString();
+    if (key == m_switcher)
+        return;
+    // Another switcher, or none: what was known of the pool was the last one's.
+    m_switcher = key;
+    m_pool.reset();
+    if (m_reload)
+        endReload(QStringLiteral("Verbindung unterbrochen"));
+    emit changed();
+}
+
+void StillUploader::progressChanged()
+{
+    if (!m_sent || !m_atem)
+        return;
+    if (m_atem->uploadProgress()) {
+        m_sent->started = true;
+        return;
+    }
+    if (!m_sent->started)
+        return;
+    const Sent sent = *m_sent;
+    m_sent.reset();
+    const bool ok = !m_atem->uploadFailed();
+    if (ok && !m_switcher.isEmpty()) {
+        // The switcher checked the bytes against the MD5 before it said done.
+        m_memory->remember(m_switcher, sent.slot, sent.still);
+        if (m_pool)
+            m_pool->insert(sent.slot, PoolStill{true, sent.still.md5});
+    }
+    if (m_reload) {
+        if (!ok) {
+            endReload(m_atem->uploadMessage().value_or(QString()));
+            return;
+        }
+        ++m_reload->done;
+        reloadNext();
+    }
+    emit changed();
+}
+
+void StillUploader::reloadMissing()
+{
+    if (!canUpload() || m_switcher.isEmpty())
+        return;
+    const QList<int> gone = missingSlots();
+    if (gone.isEmpty())
+        return;
+    setError(std::nullopt);
+    m_summary.reset();
+    m_reload = Reload{gone, int(gone.size()), 0, {}};
+    emit changed();
+    reloadNext();
+}
+
+void StillUploader::reloadNext()
+{
+    const StillMemory::Slots remembered = m_memory->stills(m_switcher);
+    while (m_reload && !m_reload->queue.isEmpty()) {
+        const int slot = m_reload->queue.takeFirst();
+        const RememberedStill still = remembered.value(slot);
+        const QFileInfo file(still.path);
+        const QString shown = QStringLiteral("„%1“").arg(file.fileName());
+        if (!file.isFile()) {
+            m_reload->skipped.append(shown + QStringLiteral(" (Datei fehlt)"));
+            continue;
+        }
+        if (!file.isReadable()) {
+            m_reload->skipped.append(shown + QStringLiteral(" (nicht lesbar)"));
+            continue;
+        }
+        emit changed();
+        convertAndSend(still.path, slot, still.name, [this, shown](const QString &) {
+            if (!m_reload)
+                return;
+            m_reload->skipped.append(shown + QStringLiteral(" (kein lesbares Bild)"));
+            reloadNext();
+        });
+        return;
+    }
+    if (m_reload)
+        endReload(std::nullopt);
+}
+
+void StillUploader::endReload(const std::optional<QString> &failure)
+{
+    if (!m_reload)
+        return;
+    const Reload run = *m_reload;
+    m_reload.reset();
+    QStringList parts;
+    if (run.done > 0)
+        parts.append(run.done == 1 ? QStringLiteral("1 Standbild neu geladen.")
+                                   : QStringLiteral("%1 Standbilder neu geladen.").arg(run.done));
+    if (failure)
+        parts.append(*failure + QStringLiteral(" – Neu laden abgebrochen."));
+    if (!run.skipped.isEmpty())
+        parts.append(QStringLiteral("Übersprungen: ") + run.skipped.join(QStringLiteral(", ")) + u'.');
+    m_summary = parts.isEmpty() ? QStringLiteral("Keine Standbilder neu geladen.") : parts.join(u' ');
+    m_summaryFailed = failure.has_value() || !run.skipped.isEmpty() || run.done == 0;
+    emit changed();
 }

@@ -4,13 +4,19 @@
 // switcher's video size, then hands the still to the link, which transfers it. Holds
 // the whole upload's state in one place for the views: running or not, progress, and
 // the last outcome (the link's message, or why the picture could not be converted).
+// Keeps what went into which slot of which switcher (StillMemory), tells which of those
+// stills the connected switcher no longer holds, and loads them again when asked.
 // Main thread only.
+
+#include "StillMemory.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class ATEMConnection;
@@ -25,6 +31,10 @@ class StillUploader : public QObject
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(QSize videoSize READ videoSize NOTIFY changed)
+    // How many of the desk's own stills the connected switcher no longer holds.
+    Q_PROPERTY(int missingCount READ missingCount NOTIFY changed)
+    Q_PROPERTY(QStringList missingFiles READ missingFiles NOTIFY changed)
+    Q_PROPERTY(bool reloading READ reloading NOTIFY changed)
 
 public:
     StillUploader(ATEMConnection *atem, QObject *parent = nullptr);
@@ -47,12 +57,64 @@ public:
     // that media player `mp` shows now. Does nothing unless connected.
     void uploadImage(const QString &path, int mp);
 
+    // --- the desk's own stills ---
+    // The file that keeps what went into each switcher's slots (read now); without one
+    // it is kept for this run only.
+    void setMemoryFile(const QString &path);
+    StillMemory *memory() const { return m_memory; }
+    // The switcher's still pool as it reports it: every slot, a slot not listed being
+    // empty. None while not known; a new connection forgets it.
+    void setPool(const std::optional<PoolReport> &pool);
+    // The remembered stills of the connected switcher that its pool shows empty or
+    // holding other bytes, ascending by slot; empty while the pool is not known.
+    QList<int> missingSlots() const;
+    int missingCount() const { return int(missingSlots().size()); }
+    // "Platz N: file name" for each missing still.
+    QStringList missingFiles() const;
+    bool reloading() const { return m_reload.has_value(); }
+    // Loads the missing stills again from their files, one after another, each into its
+    // old slot under its old name. A file that is gone or unreadable is named and
+    // skipped; a failed transfer ends the run. Only on the operator's word: it replaces
+    // whatever the switcher holds in those slots now.
+    Q_INVOKABLE void reloadMissing();
+
 signals:
     void changed();
 
 private:
+    struct Conversion;
+    // A transfer this uploader started and watches to its end.
+    struct Sent
+    {
+        int slot = 0;
+        RememberedStill still;
+        bool started = false; // the link has published it running
+    };
+    // A run of "Neu laden".
+    struct Reload
+    {
+        QList<int> queue;
+        int total = 0;
+        int done = 0;      // loaded
+        QStringList skipped;
+    };
+
     void setError(const std::optional<QString> &error);
+    // Converts on a worker, then (if still connected) hands the still to the link.
+    void convertAndSend(const QString &path, int slot, const QString &name,
+                        std::function<void(const QString &error)> failed);
+    void linkStatusChanged();
+    void progressChanged();
+    void reloadNext();
+    void endReload(const std::optional<QString> &failure);
 
     QPointer<ATEMConnection> m_atem;
     std::optional<QString> m_error;
+    StillMemory *m_memory = nullptr;
+    QString m_switcher; // key of the connected switcher; empty while not connected
+    std::optional<PoolReport> m_pool;
+    std::optional<Sent> m_sent;
+    std::optional<Reload> m_reload;
+    std::optional<QString> m_summary; // the last reload's outcome
+    bool m_summaryFailed = false;
 };

@@ -6,6 +6,7 @@
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
+#include "AsRunLog.h"
 #include "MixerDiscovery.h"
 #include "RolavoClient.h"
 #include "Show.h"
@@ -20,6 +21,14 @@ struct AppModelForeign
     Q_GADGET
     QML_FOREIGN(AppModel)
     QML_NAMED_ELEMENT(AppModel)
+    QML_UNCREATABLE("Made by the application")
+};
+
+struct AsRunLogForeign
+{
+    Q_GADGET
+    QML_FOREIGN(AsRunLog)
+    QML_NAMED_ELEMENT(AsRunLog)
     QML_UNCREATABLE("Made by the application")
 };
 

@@ -38,6 +38,7 @@ class OrvellaApp : public QObject
     Q_PROPERTY(MixerDiscovery *discovery READ discovery CONSTANT)
     Q_PROPERTY(RolavoClient *rolavo READ rolavo CONSTANT)
     Q_PROPERTY(StillUploader *stills READ stills CONSTANT)
+    Q_PROPERTY(AsRunLog *asRun READ asRun CONSTANT)
     Q_PROPERTY(QObject *practice READ practiceObject CONSTANT)
     // The configured web address, else the installed handbook (empty when neither).
     Q_PROPERTY(QUrl websiteUrl READ websiteUrl CONSTANT)
@@ -62,6 +63,7 @@ public:
     MixerDiscovery *discovery() { return model()->discovery(); }
     RolavoClient *rolavo() { return model()->rolavo(); }
     StillUploader *stills() { return model()->stills(); }
+    AsRunLog *asRun() { return model()->asRun(); }
     PracticeSwitcher *practice();
     QObject *practiceObject();
     static QUrl websiteUrl();

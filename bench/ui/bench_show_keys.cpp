@@ -1,7 +1,7 @@
 // The show page at work, in one window built as the program builds it (run it under
 // Xvfb with QT_QUICK_BACKEND=software, or offscreen):
 //
-//   bench_show_keys [presses] [idle seconds]     (defaults 200 and 60)
+//   bench_show_keys [presses] [idle seconds] [nolog]    (defaults 200, 60, log on)
 //
 // 1. Key press to datagram: 20 tiles; the keys 1–9 are pressed in turn, each one going
 //    through the window's own key handling (shortcut → fire → switcher link). The link
@@ -37,6 +37,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -161,6 +162,8 @@ int main(int argc, char **argv)
 {
     const int presses = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
+    // "nolog": the as-run log hears no fires, for a run to compare against.
+    const bool asRun = !(argc > 3 && std::strcmp(argv[3], "nolog") == 0);
 
     QTemporaryDir home;
     for (const auto &[name, sub] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"},
@@ -190,6 +193,8 @@ int main(int argc, char **argv)
     });
     OrvellaApp::setShared(&orvella);
     AppModel *model = orvella.model();
+    if (!asRun)
+        QObject::disconnect(model, &AppModel::fireSettled, model->asRun(), nullptr);
     model->show()->setAuxCount(4);
     model->show()->setScenes(scenes());
     model->show()->setShowColumns(5);
@@ -233,6 +238,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no command reached the wire\n");
         return 1;
     }
+    std::printf("as-run log %s\n", asRun ? "on" : "off");
     std::printf("key press to datagram (%lld presses, 20 tiles): p50 %.3f ms, p99 %.3f ms, max %.3f ms%s\n",
                 qlonglong(ms.size()), percentile(ms, 0.5), percentile(ms, 0.99), percentile(ms, 1.0),
                 lost ? qPrintable(QStringLiteral(", %1 without a datagram").arg(lost)) : "");

@@ -432,6 +432,52 @@ private slots:
         QCOMPARE(settled.count(), 1);
     }
 
+    // Every fire leaves a line in today's as-run log, whatever became of it.
+    void asRunLogHasALinePerFire()
+    {
+        ShowSim sim({"--cues", "--cue-port", "0"});
+        QVERIFY2(sim.ok() && !sim.cues().isEmpty(), qPrintable(sim.errors()));
+        reset(R"({"name":"Eröffnung; \u0022Teil 1\u0022","program":2,"aux":{"0":3},"transition":"mix","col":0,"row":0},)"
+              R"({"name":"=Pause","program":1,"col":1,"row":0},{"name":"Nur Cue","rolavoCue":"welcome","col":2,"row":0})",
+              sim.cues());
+        auto m = makeModel();
+        m->atem()->connectTo(sim.switcher());
+        QVERIFY(waitConnected(*m));
+        QVERIFY(QTest::qWaitFor([&] { return m->rolavo()->online(); }, 5000));
+        const QString log = m->asRun()->pathFor(QDate::currentDate());
+        QVERIFY(log.startsWith(showFolder() + u'/'));
+
+        QVERIFY(m->fire(byName(*m, "Eröffnung; \"Teil 1\"")));
+        QVERIFY(m->fire(byName(*m, "=Pause")));
+        QVERIFY(m->fire(byName(*m, "Nur Cue")));
+        m->atem()->disconnect();
+        m->fire(byName(*m, "=Pause"));
+
+        // Some outcomes settle only after the switcher answered (or did not).
+        QStringList lines;
+        QVERIFY(QTest::qWaitFor([&] {
+            m->asRun()->flush();
+            QFile f(log);
+            const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            lines = bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"))
+                                                      : QStringList();
+            return lines.size() >= 6;
+        }, 15000));
+        QCOMPARE(lines.size(), 6); // header, four fires, the empty rest after the last line end
+        QCOMPARE(lines[0], AsRunLog::header());
+        const QRegularExpression time(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3};)");
+        for (int i = 1; i <= 4; ++i)
+            QVERIFY2(time.match(lines[i]).hasMatch(), qPrintable(lines[i]));
+        auto rest = [&](int i) { return lines[i].section(u';', 1); };
+        QVERIFY2(rest(1).startsWith(QStringLiteral("1;\"Eröffnung; \"\"Teil 1\"\"\";2;")), qPrintable(lines[1]));
+        QVERIFY2(rest(1).contains(u";Blende;Aux 1: 3;;;"), qPrintable(lines[1]));
+        QVERIFY2(rest(2).startsWith(u"2;'=Pause;1;"), qPrintable(lines[2]));
+        QVERIFY2(rest(3).startsWith(u"3;Nur Cue;;;;;welcome;"), qPrintable(lines[3]));
+        QVERIFY2(rest(3).contains(u";nur Cue;"), qPrintable(lines[3]));
+        QVERIFY2(rest(4).startsWith(u"2;'=Pause;1;") && rest(4).contains(u";nicht verbunden;"), qPrintable(lines[4]));
+        QVERIFY(lines[5].isEmpty());
+    }
+
     void startOptionsOfAChildProcess()
     {
         ShowSim sim;

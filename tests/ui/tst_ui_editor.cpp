@@ -583,6 +583,51 @@ private slots:
         QVERIFY(!atem->uploadMessage() || !atem->uploadMessage()->contains(QStringLiteral("Blau")));
     }
 
+    // Stills the switcher lost: the media players' note counts them, and its button
+    // loads them again; nothing goes out before the click.
+    void lostStillsNoteAndReload()
+    {
+        Sim sim;
+        if (!sim.ok())
+            QSKIP("orvella-sim did not start");
+        QTemporaryDir dir;
+        QStringList files;
+        for (const QString &name : {QStringLiteral("Logo.png"), QStringLiteral("Pause.png")}) {
+            QImage image(64, 36, QImage::Format_RGB32);
+            image.fill(name == u"Logo.png" ? QColor(20, 90, 160) : QColor(160, 40, 40));
+            files << dir.filePath(name);
+            QVERIFY(image.save(files.last()));
+        }
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(connectTo(shell, sim.address()));
+        StillUploader *stills = shell.model->stills();
+        stills->setPool(PoolReport{});
+        for (int mp = 0; mp < 2; ++mp) {
+            stills->uploadImage(files[mp], mp);
+            QTRY_VERIFY_WITH_TIMEOUT(stills->uploading(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!stills->uploading(), 20000);
+        }
+        QQuickItem *note = shell.find(QStringLiteral("missingStills"));
+        QVERIFY(note && !note->isVisible());
+
+        // The pool comes back empty, as after a power cut.
+        stills->setPool(PoolReport{});
+        QTRY_VERIFY(note->isVisible());
+        QCOMPARE(text(shell.find(QStringLiteral("missingStillsNote"))), QStringLiteral("2 Standbilder fehlen auf dem Mischer"));
+        if (!qEnvironmentVariableIsEmpty("ORVELLA_SHOT"))
+            shell.window->grabWindow().save(qEnvironmentVariable("ORVELLA_SHOT"));
+        stills->setPool(PoolReport{{stills->slotFor(0), {true, stills->memory()->stills(
+                                        StillMemory::key(sim.address(), shell.model->atem()->productName())).value(stills->slotFor(0)).md5}}});
+        QTRY_COMPARE(text(shell.find(QStringLiteral("missingStillsNote"))), QStringLiteral("1 Standbild fehlt auf dem Mischer"));
+
+        shell.click(shell.find(QStringLiteral("reloadStills")));
+        QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!stills->reloading(), 20000);
+        QCOMPARE(text(shell.find(QStringLiteral("uploadStatus"))), QStringLiteral("1 Standbild neu geladen."));
+        QVERIFY(!note->isVisible());
+    }
+
     // The cue palette against the simulator's cue server: the address typed and taken,
     // the playlist with its block indented, a cue set through the slot's menu (id and
     // title), the warning once the playlist no longer has it, and clearing.

@@ -6,7 +6,18 @@
 #include "UiFixture.h"
 #include "ViewHelpers.h"
 
+#include <QDesktopServices>
 #include <QQuickItem>
+
+// Takes the URLs the window hands to the desktop.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
 
 class TestUiShell : public QObject
 {
@@ -112,7 +123,23 @@ private slots:
                  QStringList({QStringLiteral("Szenen bauen Ctrl+E"), QStringLiteral("Show Ctrl+R"),
                               QStringLiteral("Show: Tabelle / Buttons Ctrl+T"), QStringLiteral("—"),
                               QStringLiteral("Größer Ctrl++"), QStringLiteral("Kleiner Ctrl+-"),
-                              QStringLiteral("Originalgröße Ctrl+0")}));
+                              QStringLiteral("Originalgröße Ctrl+0"), QStringLiteral("—"),
+                              QStringLiteral("Sendeprotokoll öffnen")}));
+        // The as-run log opens with the desktop's handler: the folder before the day's
+        // first fire, then the day's file.
+        UrlCatcher opened;
+        QFile::remove(shell.model->asRun()->pathFor(QDate::currentDate()));
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        auto *asRunAction = shell.find<QObject>(QStringLiteral("actionAsRunLog"));
+        QVERIFY(asRunAction);
+        QMetaObject::invokeMethod(asRunAction, "trigger");
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(shell.model->asRun()->folder())});
+        shell.model->fire(shell.model->show()->scenes().at(0)); // logged even when nothing went out
+        shell.model->asRun()->flush();
+        QMetaObject::invokeMethod(asRunAction, "trigger");
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(opened.urls.size(), 2);
+        QCOMPARE(opened.urls.at(1), QUrl::fromLocalFile(shell.model->asRun()->pathFor(QDate::currentDate())));
         QCOMPARE(menus.at(2)->property("title").toString(), QStringLiteral("Hilfe"));
         // The donation item only when the build names an address for it.
         QStringList help{QStringLiteral("Orvella-Website"), QStringLiteral("Übungsmischer starten")};

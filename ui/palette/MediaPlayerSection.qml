@@ -61,6 +61,31 @@ ColumnLayout {
         }
     }
 
+    // The desk's own stills the switcher lost (a power cut): said, and loaded again only
+    // on the operator's word, since it replaces what the slots hold now.
+    RowLayout {
+        objectName: "missingStills"
+        visible: uploadStatus.missingNote.length > 0
+        spacing: 6
+        Layout.fillWidth: true
+        Text {
+            objectName: "missingStillsNote"
+            text: uploadStatus.missingNote
+            textFormat: Text.PlainText
+            color: Theme.orange
+            font.pixelSize: Theme.caption2Size
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+            Accessible.name: text
+        }
+        PushButton {
+            objectName: "reloadStills"
+            text: "Neu laden"
+            toolTip: uploadStatus.missingFiles
+            Accessible.name: "Neu laden"
+            onClicked: uploadStatus.reloadMissing()
+        }
+    }
     ProgressBar {
         objectName: "uploadProgress"
         visible: uploadStatus.uploading

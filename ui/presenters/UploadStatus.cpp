@@ -69,7 +69,7 @@ QString UploadStatus::line() const
     if (uploading())
         return m_uploader->message();
     const QString message = m_uploader->message();
-    return message.isEmpty() ? hint() : message;
+    return message.isEmpty() || staleSuccess() ? hint() : message;
 }
 
 QString UploadStatus::tone() const
@@ -80,9 +80,15 @@ QString UploadStatus::tone() const
         return QStringLiteral("error");
     if (uploading())
         return QStringLiteral("progress");
-    if (m_uploader->message().isEmpty())
+    if (m_uploader->message().isEmpty() || staleSuccess())
         return QStringLiteral("hint");
     return m_uploader->failed() ? QStringLiteral("error") : QStringLiteral("ok");
+}
+
+// An earlier "is in the pool" reads wrong beside the note that stills are missing.
+bool UploadStatus::staleSuccess() const
+{
+    return !m_uploader->failed() && !missingNote().isEmpty();
 }
 
 QSize UploadStatus::videoSize() const { return m_uploader ? m_uploader->videoSize() : QSize(); }
@@ -130,4 +136,26 @@ bool UploadStatus::upload(const QUrl &file, int mp)
     setRefused({});
     m_uploader->uploadImage(file.isLocalFile() ? file.toLocalFile() : file.toString(), mp);
     return true;
+}
+
+QString UploadStatus::missingNote() const
+{
+    if (!m_uploader || m_uploader->uploading() || m_uploader->reloading())
+        return {};
+    const int n = m_uploader->missingCount();
+    if (n == 0)
+        return {};
+    return n == 1 ? QStringLiteral("1 Standbild fehlt auf dem Mischer")
+                  : QStringLiteral("%1 Standbilder fehlen auf dem Mischer").arg(n);
+}
+
+QString UploadStatus::missingFiles() const
+{
+    return m_uploader ? m_uploader->missingFiles().join(u'\n') : QString();
+}
+
+void UploadStatus::reloadMissing()
+{
+    if (m_uploader)
+        m_uploader->reloadMissing();
 }

@@ -34,6 +34,10 @@ class UploadStatus : public QObject
     Q_PROPERTY(QString line READ line NOTIFY changed)
     Q_PROPERTY(QString tone READ tone NOTIFY changed)
     Q_PROPERTY(QSize videoSize READ videoSize NOTIFY changed)
+    // "2 Standbilder fehlen auf dem Mischer" while the desk's own stills are gone from the
+    // switcher and nothing is being loaded; empty otherwise. `missingFiles` for its tooltip.
+    Q_PROPERTY(QString missingNote READ missingNote NOTIFY changed)
+    Q_PROPERTY(QString missingFiles READ missingFiles NOTIFY changed)
 
 public:
     explicit UploadStatus(QObject *parent = nullptr) : QObject(parent) {}
@@ -49,6 +53,8 @@ public:
     QString line() const;
     QString tone() const;
     QSize videoSize() const;
+    QString missingNote() const;
+    QString missingFiles() const;
 
     // The still that media player `mp` shows now, or `mp` when the switcher says none.
     Q_INVOKABLE int slotFor(int mp) const;
@@ -66,6 +72,8 @@ public:
     }
     // The confirmation closed without an upload.
     Q_INVOKABLE void confirmCancelled() { m_asked.reset(); }
+    // "Neu laden": the missing stills again, one after another.
+    Q_INVOKABLE void reloadMissing();
 
     static QString hint() { return QStringLiteral("Bild aus dem Dateimanager auf einen Media Player ziehen"); }
 
@@ -87,6 +95,7 @@ private:
     void followLink();
     void followUploader();
     void setRefused(const QString &text);
+    bool staleSuccess() const;
 
     Binding<StillUploader> m_uploader;
     Binding<ATEMConnection> m_link;

@@ -116,6 +116,18 @@ ApplicationWindow {
                 shortcut: "Ctrl+0"
                 onTriggered: root.view.resetZoom()
             }
+            MenuSeparator {
+                contentItem: Rectangle {
+                    implicitHeight: 1
+                    color: Theme.separator
+                }
+            }
+            // Today's file, or the folder before the first fire of the day.
+            Action {
+                objectName: "actionAsRunLog"
+                text: "Sendeprotokoll öffnen"
+                onTriggered: Qt.openUrlExternally(OrvellaApp.asRun.openUrl())
+            }
         }
         ShellMenu {
             id: helpMenu

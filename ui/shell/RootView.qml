@@ -8,6 +8,7 @@ Rectangle {
     readonly property QtObject model: OrvellaApp.model
     readonly property ViewSettings view: OrvellaApp.view
     readonly property Show show: OrvellaApp.show
+    readonly property AsRunLog asRun: OrvellaApp.asRun
     readonly property bool compact: width < 860
 
     color: Theme.window
@@ -52,6 +53,41 @@ Rectangle {
                     textFormat: Text.PlainText
                     color: Theme.primary
                     font.pixelSize: Theme.fontSize
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+        }
+        // While the as-run log cannot be written: said once, in the same style; the show goes on.
+        Rectangle {
+            objectName: "asRunBanner"
+            visible: root.asRun !== null && root.asRun.error.length > 0
+            color: Theme.alpha(Theme.orange, 0.25)
+            implicitHeight: asRunRow.implicitHeight + 16
+            Layout.fillWidth: true
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: asRunText.text
+            Row {
+                id: asRunRow
+                x: 8
+                y: 8
+                width: parent.width - 16
+                spacing: 8
+                SymbolIcon {
+                    id: asRunIcon
+                    symbol: "exclamationmark.triangle.fill"
+                    size: 15
+                    color: Theme.orange
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    id: asRunText
+                    objectName: "asRunBannerText"
+                    text: root.asRun ? root.asRun.error : ""
+                    textFormat: Text.PlainText
+                    color: Theme.primary
+                    font.pixelSize: Theme.fontSize
+                    width: asRunRow.width - asRunIcon.width - asRunRow.spacing
+                    wrapMode: Text.Wrap
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }
