@@ -69,9 +69,10 @@ void FireWatch::fireCueOnly(FireRecord record)
 
 void FireWatch::begin(FireRecord record, bool switching, bool cue)
 {
-    // A newer fire ends the watch of the one before: what it showed no longer counts.
+    // A newer fire ends the watch of the one before: what it showed no longer counts,
+    // but what is already known does.
     if (m_watch)
-        settle(FireRecord::Outcome::sent);
+        settle(outcomeOf(*m_watch));
     setWarning({}, {});
     Watch w;
     w.record = std::move(record);
@@ -91,16 +92,21 @@ void FireWatch::check()
         checkSwitching();
     if (m_watch && m_watch->cuePending && m_watch->cueSince.hasExpired(cueBoundMs))
         m_watch->cuePending = false; // no word from the cue client: nothing to report
-    if (m_watch && m_watch->switchDone && !m_watch->cuePending) {
-        const bool failed = !m_watch->switchFailure.isEmpty() || !m_watch->cueFailure.isEmpty();
-        FireRecord::Outcome outcome = m_watch->record.outcome;
-        if (failed && outcome != FireRecord::Outcome::tooLarge)
-            outcome = FireRecord::Outcome::notTaken;
-        else if (m_watch->switching)
-            outcome = FireRecord::Outcome::confirmed;
-        settle(outcome);
-    }
+    if (m_watch && m_watch->switchDone && !m_watch->cuePending)
+        settle(outcomeOf(*m_watch));
     updateTimer();
+}
+
+FireRecord::Outcome FireWatch::outcomeOf(const Watch &w)
+{
+    // What is known so far: a failure of either part, else the switching seen, else
+    // how the fire went out.
+    if (!w.switchFailure.isEmpty() || !w.cueFailure.isEmpty())
+        return w.record.outcome == FireRecord::Outcome::tooLarge ? FireRecord::Outcome::tooLarge
+                                                                 : FireRecord::Outcome::notTaken;
+    if (w.switching && w.switchDone)
+        return FireRecord::Outcome::confirmed;
+    return w.record.outcome;
 }
 
 void FireWatch::checkMix()

@@ -107,6 +107,7 @@ private:
     void checkSwitching();
     void cueFinished(const QString &id, const QString &failure);
     void settle(FireRecord::Outcome outcome);
+    static FireRecord::Outcome outcomeOf(const Watch &w);
     bool shows(const Watch &w) const;
     QString notTakenReason(const Watch &w) const;
     void setWarning(const QUuid &scene, const QString &text);

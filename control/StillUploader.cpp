@@ -24,6 +24,7 @@ StillUploader::StillUploader(ATEMConnection *atem, QObject *parent) : QObject(pa
     connect(atem, &ATEMConnection::statusChanged, this, &StillUploader::linkStatusChanged);
     connect(atem, &ATEMConnection::productNameChanged, this, &StillUploader::linkStatusChanged);
     connect(atem, &ATEMConnection::uploadProgressChanged, this, &StillUploader::progressChanged);
+    connect(atem, &ATEMConnection::stillPoolChanged, this, &StillUploader::followPool);
     m_memory = new StillMemory(QString(), this);
 }
 
@@ -174,7 +175,23 @@ void StillUploader::linkStatusChanged()
     m_pool.reset();
     if (m_reload)
         endReload(QStringLiteral("Verbindung unterbrochen"));
+    followPool();
     emit changed();
+}
+
+void StillUploader::followPool()
+{
+    // Known once connected: the state dump describes every still the pool holds.
+    if (!m_atem || m_atem->status().kind != LinkStatus::connected) {
+        setPool(std::nullopt);
+        return;
+    }
+    PoolReport pool;
+    const StillPool &described = m_atem->stillPool();
+    for (auto it = described.cbegin(); it != described.cend(); ++it)
+        if (it->used)
+            pool.insert(it.key(), PoolStill{true, it->md5});
+    setPool(pool);
 }
 
 void StillUploader::progressChanged()

@@ -105,6 +105,7 @@ private:
                         std::function<void(const QString &error)> failed);
     void linkStatusChanged();
     void progressChanged();
+    void followPool();
     void reloadNext();
     void endReload(const std::optional<QString> &failure);
 

@@ -319,6 +319,7 @@ void ATEMConnection::publish(const SwitcherState &s)
     assignIfChanged(this, m_aux, s.aux, &ATEMConnection::auxChanged);
     assignIfChanged(this, m_mpStill, s.mpStill, &ATEMConnection::mpStillChanged);
     assignIfChanged(this, m_stillCount, s.stillCount, &ATEMConnection::stillCountChanged);
+    assignIfChanged(this, m_stillPool, s.stillPool, &ATEMConnection::stillPoolChanged);
     assignIfChanged(this, m_videoMode, s.videoMode, &ATEMConnection::videoModeChanged);
 
     if (s.initDone && m_wanted && m_status.kind != Status::connected) {

@@ -61,6 +61,9 @@ public:
     const AuxMap &aux() const { return m_aux; }
     const StillMap &mpStill() const { return m_mpStill; }
     int stillCount() const { return m_stillCount; }
+    // The still slots the switcher has described (in its state dump and after each
+    // change); a slot not described holds nothing.
+    const StillPool &stillPool() const { return m_stillPool; }
     std::optional<int> videoMode() const { return m_videoMode; }
     std::optional<double> uploadProgress() const { return m_uploadProgress; }
     std::optional<QString> uploadMessage() const { return m_uploadMessage; }
@@ -119,6 +122,7 @@ signals:
     void auxChanged();
     void mpStillChanged();
     void stillCountChanged();
+    void stillPoolChanged();
     void videoModeChanged();
     void uploadProgressChanged();
     void uploadMessageChanged();
@@ -150,6 +154,7 @@ private:
     AuxMap m_aux;
     StillMap m_mpStill;
     int m_stillCount = 0;
+    StillPool m_stillPool;
     std::optional<int> m_videoMode;
     std::optional<double> m_uploadProgress;
     std::optional<QString> m_uploadMessage;

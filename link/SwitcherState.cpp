@@ -86,6 +86,19 @@ bool apply(SwitcherState &s, const QByteArray &code, const QByteArray &body)
         s.mpStill.insert(quint8(body[0]), quint8(body[2]));
         return true;
     }
+    if (code == "MPfe") {
+        // Media pool entry: pool type (0: stills), slot, in use, MD5, name length and
+        // name. Only still entries are kept.
+        if (n < 24 || body[0] != '\0')
+            return false;
+        const int slot = wire::u16(body, 2);
+        PoolEntry e;
+        e.used = body[4] != '\0';
+        e.md5 = body.mid(5, 16);
+        e.name = str(body, 24, quint8(body[23]));
+        s.stillPool.insert(slot, e);
+        return true;
+    }
     if (code == "_mpl") {
         if (n < 1)
             return false;

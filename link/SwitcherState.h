@@ -15,6 +15,16 @@
 using SourceMap = QMap<quint16, ATEMSource>;
 using StillMap = QMap<int, int>;        // media player index -> still index
 
+// One slot of the still pool as the switcher describes it.
+struct PoolEntry
+{
+    bool used = false;
+    QByteArray md5;  // 16 bytes
+    QString name;
+    friend bool operator==(const PoolEntry &, const PoolEntry &) = default;
+};
+using StillPool = QMap<int, PoolEntry>; // still slot -> its description; unlisted: not described
+
 // The shadow state (the "s…" fields) plus initDone; also the snapshot handed to the
 // main thread for publication.
 struct SwitcherState
@@ -27,6 +37,7 @@ struct SwitcherState
     AuxMap aux;                       // sAux
     StillMap mpStill;                 // sMPStill
     int stillCount = 0;               // sStillCount
+    StillPool stillPool;              // the still slots the switcher has described
     std::optional<int> videoMode;     // sVideoMode
     bool initDone = false;            // "InCm" seen: the initial dump is complete
 

@@ -78,6 +78,12 @@ private slots:
         QCOMPARE(s.mpStill.value(1), 7);
         QVERIFY(switcher::apply(s, "_mpl", bytes({20, 0})));
         QCOMPARE(s.stillCount, 20);
+        // A still slot's description: type 0, slot 2, in use, MD5, two spare bytes, name.
+        const QByteArray md5 = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+        QVERIFY(switcher::apply(s, "MPfe", bytes({0, 0, 0, 2, 1}) + md5 + bytes({0, 0, 4}) + "Logo"));
+        QCOMPARE(s.stillPool.value(2), (PoolEntry{true, md5, QStringLiteral("Logo")}));
+        QVERIFY(switcher::apply(s, "MPfe", bytes({0, 0, 0, 2, 0}) + QByteArray(16, '\0') + bytes({0, 0, 0})));
+        QVERIFY(!s.stillPool.value(2).used);
         QVERIFY(switcher::apply(s, "VidM", bytes({14})));
         QCOMPARE(s.videoMode, std::optional<int>(14));
         QVERIFY(!s.initDone);
@@ -95,6 +101,8 @@ private slots:
         QTest::newRow("PrgI short") << QByteArray("PrgI") << bytes({0, 0, 5}) << false;
         QTest::newRow("_ver short") << QByteArray("_ver") << bytes({0, 2, 0}) << false;
         QTest::newRow("MPCE short") << QByteArray("MPCE") << bytes({0, 1}) << false;
+        QTest::newRow("MPfe short") << QByteArray("MPfe") << bytes({0, 0, 0, 2, 1}) << false;
+        QTest::newRow("MPfe of a clip") << QByteArray("MPfe") << (bytes({1, 0, 0, 2, 1}) + QByteArray(19, '\0')) << false;
         QTest::newRow("VidM empty") << QByteArray("VidM") << QByteArray() << false;
         QTest::newRow("unknown") << QByteArray("TrPs") << bytes({0, 0, 0, 0}) << false;
         QTest::newRow("transfer code") << QByteArray("LKOB") << QByteArray() << false;

@@ -123,8 +123,7 @@ private slots:
         m->atem()->connectTo(address);
         QVERIFY(QTest::qWaitFor([&] { return m->atem()->status().kind == LinkStatus::connected; }, 10000));
 
-        // What the pool shows is known: with all three there, nothing is missing.
-        stills->setPool(emptyPool);
+        // The pool as the switcher describes it: with all three there, nothing is missing.
         const QList<std::tuple<QString, int, int>> uploads{{logo, 0, 2}, {pause, 1, 5}, {gone, 0, 2}};
         for (const auto &[file, mp, slot] : uploads) {
             stills->uploadImage(file, mp);
@@ -160,9 +159,8 @@ private slots:
         QVERIFY2(sim->ok() && sim->switcher() == address, qPrintable(sim->errors()));
         m->atem()->connectTo(address);
         QVERIFY(QTest::qWaitFor([&] { return m->atem()->status().kind == LinkStatus::connected; }, 10000));
-        QCOMPARE(stills->missingCount(), 0); // nothing known of the new pool yet
-        stills->setPool(emptyPool);
-        QCOMPARE(stills->missingSlots(), (QList<int>{2, 5}));
+        // The restarted switcher describes an empty pool: both are missing.
+        QVERIFY(QTest::qWaitFor([&] { return stills->missingSlots() == QList<int>{2, 5}; }, 5000));
         QCOMPARE(stills->missingFiles(), (QStringList{"Platz 3: Logo.png", "Platz 6: Pause.png"}));
         QTest::qWait(300);
         QVERIFY(!sim->lines().join(u'\n').contains(u"still: slot")); // nothing goes out unasked
@@ -175,12 +173,15 @@ private slots:
         QVERIFY(sim->waitForLine(QRegularExpression(R"(^still: slot 2 "Logo" \d+ bytes md5 ok$)")));
         QVERIFY(sim->waitForLine(QRegularExpression(R"(^still: slot 5 "Pause" \d+ bytes md5 ok$)")));
         QCOMPARE(stills->memory()->stills(key), remembered);
-        QCOMPARE(stills->missingCount(), 0);
+        QVERIFY(QTest::qWaitFor([&] { return stills->missingCount() == 0; }, 5000));
 
         // Another restart, and the file of one remembered still is gone: named, skipped.
         QVERIFY(QFile::rename(logo, logo + QStringLiteral(".alt")));
-        stills->setPool(emptyPool);
-        QCOMPARE(stills->missingCount(), 2);
+        sim.reset();
+        sim = std::make_unique<ShowSim>(QStringList{"--config", config, "--port", address.section(u':', -1)});
+        QVERIFY2(sim->ok() && sim->switcher() == address, qPrintable(sim->errors()));
+        m->atem()->connectTo(address);
+        QVERIFY(QTest::qWaitFor([&] { return stills->missingCount() == 2; }, 10000));
         stills->reloadMissing();
         QVERIFY(QTest::qWaitFor([&] { return !stills->reloading(); }, 60000));
         QVERIFY(stills->failed());
@@ -192,7 +193,7 @@ private slots:
         QVERIFY(other.ok());
         m->atem()->connectTo(other.switcher());
         QVERIFY(QTest::qWaitFor([&] { return m->atem()->status().kind == LinkStatus::connected; }, 10000));
-        stills->setPool(emptyPool);
+        QTest::qWait(200);
         QCOMPARE(stills->missingCount(), 0);
     }
 };

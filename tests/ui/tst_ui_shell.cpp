@@ -7,6 +7,7 @@
 #include "ViewHelpers.h"
 
 #include <QDesktopServices>
+#include <QSignalSpy>
 #include <QQuickItem>
 
 // Takes the URLs the window hands to the desktop.
@@ -134,7 +135,10 @@ private slots:
         QVERIFY(asRunAction);
         QMetaObject::invokeMethod(asRunAction, "trigger");
         QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(shell.model->asRun()->folder())});
-        shell.model->fire(shell.model->show()->scenes().at(0)); // logged even when nothing went out
+        // Logged even when nothing went out, once the fire has ended (its cue answered).
+        QSignalSpy settled(shell.model, &AppModel::fireSettled);
+        shell.model->fire(shell.model->show()->scenes().at(0));
+        QTRY_COMPARE(settled.count(), 1);
         shell.model->asRun()->flush();
         QMetaObject::invokeMethod(asRunAction, "trigger");
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
