@@ -88,6 +88,9 @@ public:
                      const QString &name, quint16 mode, Time now);
 
     std::vector<Event> takeEvents();
+    // The same into `into` (emptied first), whose storage the core fills next: a caller
+    // that drains after every call allocates nothing for the list once it is warm.
+    void takeEvents(std::vector<Event> &into);
 
     // Read-only views for the shell and for tests.
     bool wanted() const { return m_wantHost.has_value(); }
