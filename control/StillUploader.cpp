@@ -1,6 +1,7 @@
 #include "StillUploader.h"
 
 #include "ATEMConnection.h"
+#include "LinkMessages.h"
 #include "Preferences.h"
 #include "StillImage.h"
 
@@ -84,9 +85,11 @@ void StillUploader::uploadImage(const QString &path, int mp)
         const Conversion c = watcher->result();
         if (!c.still)
             setError(c.error);
-        else if (m_atem)
-            m_atem->uploadStill(c.still->data, c.still->hash, slot, stillName,
-                                Preferences::intValue(QStringLiteral("stillUploadMode"), 0));
+        else if (m_atem && !m_atem->uploadStill(c.still->data, c.still->hash, slot, stillName,
+                                                Preferences::intValue(QStringLiteral("stillUploadMode"), 0)))
+            // The link went away during the conversion: say so rather than drop the
+            // picture without a word.
+            setError(uploadMessageText(UploadMessage{UploadMessage::interrupted}));
     });
     watcher->setFuture(QtConcurrent::task([path, size]() -> Conversion {
                            try {
