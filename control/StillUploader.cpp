@@ -1,6 +1,7 @@
 #include "StillUploader.h"
 
 #include "ATEMConnection.h"
+#include "LinkMessages.h"
 #include "Preferences.h"
 #include "StillImage.h"
 
@@ -110,11 +111,16 @@ void StillUploader::convertAndSend(const QString &path, int slot, const QString 
         // Only a transfer that starts from idle is watched: the link drops a second one.
         const bool idle = !uploading();
         if (m_atem->uploadStill(c.still->data, c.still->hash, slot, stillName,
-                                Preferences::intValue(QStringLiteral("stillUploadMode"), 0))
-            && idle)
-            m_sent = Sent{slot, {QFileInfo(path).absoluteFilePath(), stillName, c.still->hash}};
-        else if (m_reload)
+                                Preferences::intValue(QStringLiteral("stillUploadMode"), 0))) {
+            if (idle)
+                m_sent = Sent{slot, {QFileInfo(path).absoluteFilePath(), stillName, c.still->hash}};
+        } else if (m_reload) {
             endReload(QStringLiteral("Nicht verbunden"));
+        } else {
+            // The link went away during the conversion: say so rather than drop the
+            // picture without a word.
+            failed(uploadMessageText(UploadMessage{UploadMessage::interrupted}));
+        }
     });
     watcher->setFuture(QtConcurrent::task([path, size]() -> Conversion {
                            try {

@@ -108,6 +108,12 @@ std::vector<LinkCore::Event> LinkCore::takeEvents()
     return out;
 }
 
+void LinkCore::takeEvents(std::vector<Event> &into)
+{
+    into.clear();
+    into.swap(m_events);
+}
+
 QList<quint16> LinkCore::inFlightIds() const
 {
     QList<quint16> ids;

@@ -94,6 +94,9 @@ public:
                      const QString &name, quint16 mode, Time now);
 
     std::vector<Event> takeEvents();
+    // The same into `into` (emptied first), whose storage the core fills next: a caller
+    // that drains after every call allocates nothing for the list once it is warm.
+    void takeEvents(std::vector<Event> &into);
 
     // Datagrams sent in this core's life, resends among them (by the timer, a repeated
     // acknowledgement or a probe) and probes alone; for benchmarks.

@@ -290,6 +290,15 @@ private slots:
                                   20000);
         QTest::qWait(200);
         QCOMPARE(progress.count(), 0);
+
+        // The link gone while the picture is converted: nothing can go out, and the
+        // uploader says so instead of dropping the picture without a word.
+        m->stills()->uploadImage(image, 0);
+        m->atem()->disconnect();
+        QTRY_COMPARE_WITH_TIMEOUT(m->stills()->error(),
+                                  std::optional<QString>("Verbindung unterbrochen – Bild nicht übertragen"), 20000);
+        QVERIFY(m->stills()->failed());
+        QCOMPARE(progress.count(), 0);
     }
 
     // A burst of fires, cuts and mixes mixed, at any spacing and while a mix of this
