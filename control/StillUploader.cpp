@@ -110,17 +110,16 @@ void StillUploader::convertAndSend(const QString &path, int slot, const QString 
             return;
         // Only a transfer that starts from idle is watched: the link drops a second one.
         const bool idle = !uploading();
-        if (m_atem->uploadStill(c.still->data, c.still->hash, slot, stillName,
-                                Preferences::intValue(QStringLiteral("stillUploadMode"), 0))) {
-            if (idle)
-                m_sent = Sent{slot, {QFileInfo(path).absoluteFilePath(), stillName, c.still->hash}};
-        } else if (m_reload) {
+        const bool sent = m_atem->uploadStill(c.still->data, c.still->hash, slot, stillName,
+                                              Preferences::intValue(QStringLiteral("stillUploadMode"), 0));
+        if (sent && idle)
+            m_sent = Sent{slot, {QFileInfo(path).absoluteFilePath(), stillName, c.still->hash}};
+        else if (m_reload)
             endReload(QStringLiteral("Nicht verbunden"));
-        } else {
+        else if (!sent)
             // The link went away during the conversion: say so rather than drop the
             // picture without a word.
             failed(uploadMessageText(UploadMessage{UploadMessage::interrupted}));
-        }
     });
     watcher->setFuture(QtConcurrent::task([path, size]() -> Conversion {
                            try {
