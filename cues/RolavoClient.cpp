@@ -301,17 +301,22 @@ void RolavoClient::play(const QString &id)
 
 void RolavoClient::sendPlay(const QString &id)
 {
+    m_playing = true;
+    // Even a request that cannot go out ends after play() has returned, like any other:
+    // the caller may only start listening once it has asked.
+    auto refuse = [this, id](const QString &why) {
+        QMetaObject::invokeMethod(this, [this, id, why] { playDone(id, why); }, Qt::QueuedConnection);
+    };
     const auto path = playPath(id);
     if (!path) {
-        playDone(id, QStringLiteral("ungültige Cue-ID"));
+        refuse(QStringLiteral("ungültige Cue-ID"));
         return;
     }
     const auto address = url(*path);
     if (!address) {
-        playDone(id, QStringLiteral("keine gültige Rolavo-Adresse"));
+        refuse(QStringLiteral("keine gültige Rolavo-Adresse"));
         return;
     }
-    m_playing = true;
     get(*address, [this, id](const Answer &answer) {
         // A failed start request does not decide reachability; the polls do.
         if (answer.failed) {

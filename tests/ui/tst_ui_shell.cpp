@@ -137,7 +137,9 @@ private slots:
         QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(shell.model->asRun()->folder())});
         // Logged even when nothing went out, once the fire has ended (its cue answered).
         QSignalSpy settled(shell.model, &AppModel::fireSettled);
-        shell.model->fire(shell.model->show()->scenes().at(0));
+        ShowScene scene = shell.model->show()->scenes().at(0);
+        scene.program = 2; // a scene that does something; an empty one is no fire
+        shell.model->fire(scene);
         QTRY_COMPARE(settled.count(), 1);
         shell.model->asRun()->flush();
         QMetaObject::invokeMethod(asRunAction, "trigger");
