@@ -95,12 +95,12 @@ if command -v ffmpeg > /dev/null; then
 else
   row "stills against ffmpeg" "— (no ffmpeg)" "≤ 0.25× / ≤ 0.30×" "not measured"
 fi
-run encoder "$b/stills/bench_stills" --benchmark_filter='encoder' --benchmark_min_time=0.5
+run encoder "$b/stills/bench_stills" --benchmark_filter='encoder|digestAlone' --benchmark_min_time=0.5
 with=$(grep -P '^encoder/1920/1080' "$log/encoder" | awk '{ print $2 }' | head -1)
-without=$(grep -P '^encoderWithoutDigest/1920/1080' "$log/encoder" | awk '{ print $2 }' | head -1)
-if [ -n "$with" ] && [ -n "$without" ]; then
-  ratio=$(awk -v a="$with" -v b="$without" 'BEGIN { printf "%.2f", a / b }')
-  row "FHD encoder with MD5 / without (wall)" "${ratio}×" "see issue" "see figure"
+alone=$(grep -P '^digestAlone/1920/1080' "$log/encoder" | awk '{ print $2 }' | head -1)
+if [ -n "$with" ] && [ -n "$alone" ]; then
+  ratio=$(awk -v a="$with" -v b="$alone" 'BEGIN { printf "%.2f", a / b }')
+  row "FHD encoder with MD5 / MD5 alone (wall)" "${ratio}×" "≤ 1.2×" "$(verdict "$ratio" le 1.2)"
 fi
 
 # --- subnet scan, cue stall, kill stress

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -641,6 +642,43 @@ void encodeRange(const uchar *in, uchar *out, qsizetype pairs)
     splitRange(pairs, 16384, [&](qsizetype b, qsizetype e) { encodePairs(in + b * 8, out + b * 8, e - b); });
 }
 
+// Encodes `bytes` in place and returns its MD5. The digest is sequential and costs about
+// as much as the encoding, so the two overlap: a helper encodes band after band while
+// this thread hashes each band as soon as it is done.
+QByteArray encodeAndHash(uchar *bytes, qsizetype size)
+{
+    const qsizetype pairs = size / 8;
+    if (size % 8) // a last unpaired pixel is left zero
+        std::memset(bytes + pairs * 8, 0, size_t(size - pairs * 8));
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    constexpr qsizetype kBandPairs = 16384; // 128 KiB
+    const qsizetype bands = (pairs + kBandPairs - 1) / kBandPairs;
+    if (bands <= 1 || QThread::idealThreadCount() < 2) {
+        encodePairs(bytes, bytes, pairs);
+        md5.addData(QByteArrayView(bytes, size));
+        return md5.result();
+    }
+    std::atomic<qsizetype> done{0};
+    QFuture<void> encoding = QtConcurrent::run(helpers(), [&] {
+        for (qsizetype band = 0; band < bands; ++band) {
+            const qsizetype b = band * kBandPairs, e = std::min(pairs, b + kBandPairs);
+            encodePairs(bytes + b * 8, bytes + b * 8, e - b);
+            done.store(band + 1, std::memory_order_release);
+            done.notify_one();
+        }
+    });
+    for (qsizetype band = 0; band < bands; ++band) {
+        for (qsizetype seen = done.load(std::memory_order_acquire); seen <= band;
+             seen = done.load(std::memory_order_acquire))
+            done.wait(seen, std::memory_order_acquire);
+        const qsizetype b = band * kBandPairs, e = std::min(pairs, b + kBandPairs);
+        md5.addData(QByteArrayView(bytes + b * 8, (e - b) * 8));
+    }
+    encoding.waitForFinished();
+    md5.addData(QByteArrayView(bytes + pairs * 8, size - pairs * 8));
+    return md5.result();
+}
+
 } // namespace
 
 bool readsFormat(const QByteArray &format)
@@ -657,11 +695,21 @@ Converted convert(const QString &path, int width, int height)
     // The canvas is encoded in place: the still has the same size and each pixel pair
     // becomes the two words at the same offset.
     result.data = renderImage(decoded.image, decoded.stored, width, height);
-    auto *bytes = reinterpret_cast<uchar *>(result.data.data());
-    encodeRange(bytes, bytes, result.data.size() / 8);
-    if (result.data.size() % 8) // a last unpaired pixel is left zero
-        std::memset(bytes + result.data.size() - 4, 0, 4);
-    result.hash = QCryptographicHash::hash(result.data, QCryptographicHash::Md5);
+    result.hash = encodeAndHash(reinterpret_cast<uchar *>(result.data.data()), result.data.size());
+    return result;
+}
+
+Converted encode(QByteArray rgba, int width, int height)
+{
+    Converted result;
+    if (width <= 0 || height <= 0)
+        return result;
+    const qsizetype given = rgba.size(), size = qsizetype(width) * height * 4;
+    result.data = std::move(rgba);
+    result.data.resize(size);
+    if (given < size) // a short canvas is padded with transparent pixels
+        std::memset(result.data.data() + given, 0, size_t(size - given));
+    result.hash = encodeAndHash(reinterpret_cast<uchar *>(result.data.data()), result.data.size());
     return result;
 }
 

@@ -40,4 +40,9 @@ QByteArray render(const QImage &image, int width, int height);
 // Encodes an RGBA8888 canvas (R, G, B, A bytes per pixel) into the still format.
 QByteArray yuv(const QByteArray &rgba, int width, int height);
 
+// The same with the MD5 of the result (what convert() does after drawing); encodes in
+// place when `rgba` is not shared. A canvas shorter than the still is padded with
+// transparent pixels.
+Converted encode(QByteArray rgba, int width, int height);
+
 } // namespace StillImage

@@ -37,13 +37,30 @@ void encoder(benchmark::State &state)
     const int w = int(state.range(0)), h = int(state.range(1));
     const QByteArray rgba = canvas(w, h);
     for (auto _ : state) {
-        const QByteArray still = StillImage::yuv(rgba, w, h);
-        const QByteArray md5 = QCryptographicHash::hash(still, QCryptographicHash::Md5);
-        benchmark::DoNotOptimize(md5.constData());
+        state.PauseTiming(); // the canvas is encoded in place, as the conversion does
+        QByteArray work = rgba;
+        work.detach();
+        state.ResumeTiming();
+        const StillImage::Converted still = StillImage::encode(std::move(work), w, h);
+        benchmark::DoNotOptimize(still.hash.constData());
     }
     state.SetBytesProcessed(state.iterations() * rgba.size());
 }
 BENCHMARK(encoder)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The digest alone over a still of the same size: what the encoder with its digest is
+// measured against.
+void digestAlone(benchmark::State &state)
+{
+    const int w = int(state.range(0)), h = int(state.range(1));
+    const QByteArray still = StillImage::yuv(canvas(w, h), w, h);
+    for (auto _ : state) {
+        const QByteArray md5 = QCryptographicHash::hash(still, QCryptographicHash::Md5);
+        benchmark::DoNotOptimize(md5.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * still.size());
+}
+BENCHMARK(digestAlone)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void encoderWithoutDigest(benchmark::State &state)
 {

@@ -208,6 +208,37 @@ private slots:
         QVERIFY(got == referenceYuv(rgba, w, h));
     }
 
+    // Encoding with the digest (bands hashed while later ones are still being encoded)
+    // gives the same bytes and the MD5 of exactly those bytes, for sizes that end in the
+    // middle of a band and with an unpaired last pixel.
+    void encodeWithDigestMatches_data()
+    {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::newRow("one band") << 2 << 1;
+        QTest::newRow("odd pixel count") << 3 << 1;
+        QTest::newRow("band boundary") << 16384 << 2;
+        QTest::newRow("uneven bands, odd") << 1921 << 1079;
+        QTest::newRow("HD") << 1920 << 1080;
+    }
+    void encodeWithDigestMatches()
+    {
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QByteArray rgba(qsizetype(w) * h * 4, '\0');
+        QRandomGenerator rng(quint32(w * 31 + h));
+        rng.fillRange(reinterpret_cast<quint32 *>(rgba.data()), rgba.size() / 4);
+        const StillImage::Converted c = StillImage::encode(rgba, w, h);
+        const QByteArray plain = StillImage::yuv(rgba, w, h);
+        QVERIFY(c.data == plain);
+        QCOMPARE(c.hash.toHex(), QCryptographicHash::hash(plain, QCryptographicHash::Md5).toHex());
+        // A short canvas is padded with transparent pixels.
+        const QByteArray part = rgba.left(rgba.size() / 2 + 4);
+        QByteArray padded = part;
+        padded.append(rgba.size() - part.size(), '\0');
+        QVERIFY(StillImage::encode(part, w, h).data == StillImage::yuv(padded, w, h));
+    }
+
     void encoderEdgeSizes()
     {
         // An odd pixel count leaves the last pixel zero.
