@@ -10,6 +10,7 @@
 // 2. Idle: with 3 of the 20 tiles live and blinking, the process's CPU time over the
 //    idle span in percent of one core, the frames drawn, and the time one blink frame
 //    takes to draw.
+// 3. The same idle figures on the editor page.
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
@@ -19,6 +20,8 @@
 #include "QuietBonjour.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -150,6 +153,15 @@ QList<ShowScene> scenes()
     return list;
 }
 
+// Waits in the application's own event loop: QTest::qWait wakes every 10 ms, which would
+// be counted as the program's idle cost.
+void idleFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 double percentile(QList<double> v, double p)
 {
     std::sort(v.begin(), v.end());
@@ -254,16 +266,26 @@ int main(int argc, char **argv)
         renderNs += nowNs() - renderStart;
         ++frames;
     }, Qt::DirectConnection);
-    const double cpu0 = cpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    QTest::qWait(idleSeconds * 1000);
-    const double cpu = cpuSeconds() - cpu0;
-    const double seconds = double(wall.elapsed()) / 1000.0;
-    std::printf("idle %.0f s with %d live tiles of 20: CPU %.2f %% of one core, %d frames (%.1f per second), "
-                "%.3f ms to render a blink frame\n",
-                seconds, live, 100.0 * cpu / seconds, frames, double(frames) / seconds,
-                frames ? double(renderNs) / frames / 1e6 : 0.0);
+    const auto measureIdle = [&](const char *what) {
+        frames = 0;
+        renderNs = 0;
+        const double cpu0 = cpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        idleFor(idleSeconds * 1000);
+        const double cpu = cpuSeconds() - cpu0;
+        const double seconds = double(wall.elapsed()) / 1000.0;
+        std::printf("idle %.0f s %s: CPU %.2f %% of one core, %d frames (%.1f per second), "
+                    "%.3f ms to render a frame\n",
+                    seconds, what, 100.0 * cpu / seconds, frames, double(frames) / seconds,
+                    frames ? double(renderNs) / frames / 1e6 : 0.0);
+    };
+    measureIdle(qPrintable(QStringLiteral("with %1 live tiles of 20").arg(live)));
+
+    // --- 3. the editor page idle (the same show, connected)
+    orvella.view()->setPage(Page::editor);
+    idleFor(2000);
+    measureIdle("on the editor page");
     sim.kill();
     sim.waitForFinished(3000);
     return 0;

@@ -301,12 +301,14 @@ private slots:
             auto a = std::make_unique<BlinkClock>();
             QVERIFY(BlinkClock::tickerRunning());
             QVERIFY(a->bright());
+            QCOMPARE(BlinkClock::nextTickInForTesting(), 251); // just after the change at 500
             now = 600;
             BlinkClock b;
             QVERIFY(!b.bright());
             QSignalSpy flips(a.get(), &BlinkClock::brightChanged);
             BlinkClock::tickForTesting();
             QVERIFY(!a->bright());
+            QCOMPARE(BlinkClock::nextTickInForTesting(), 401);
             now = 850;
             BlinkClock::tickForTesting();
             QCOMPARE(flips.count(), 1);
@@ -319,7 +321,7 @@ private slots:
         }
         QVERIFY(!BlinkClock::tickerRunning());
         BlinkClock::setClockForTesting({});
-        // The real timer looks at the clock every 0.25 s.
+        // The real timer wakes once per change of phase.
         BlinkClock c;
         QSignalSpy flips(&c, &BlinkClock::brightChanged);
         QTRY_VERIFY_WITH_TIMEOUT(flips.count() >= 2, 3000);

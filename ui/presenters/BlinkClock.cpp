@@ -12,11 +12,12 @@ class BlinkTicker
 public:
     BlinkTicker()
     {
-        // Not earlier than the period: coarse timers may fire up to 5 % early.
+        // One wake-up per phase change, just after it: a precise timer, because coarse
+        // ones may fire up to 5 % early, before the phase has turned.
         timer.setTimerType(Qt::PreciseTimer);
-        timer.setInterval(BlinkClock::periodMs);
+        timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
-        timer.start();
+        scheduleNext();
     }
 
     void tick()
@@ -24,6 +25,13 @@ public:
         const bool bright = BlinkClock::brightAt(now());
         for (BlinkClock *c : clocks)
             c->setBright(bright);
+        scheduleNext();
+    }
+
+    void scheduleNext()
+    {
+        const qint64 into = ((now() % 500) + 500) % 500; // floor modulo, also before the epoch
+        timer.start(int(500 - into) + 1);
     }
 
     qint64 now() const { return clock ? clock() : QDateTime::currentMSecsSinceEpoch(); }
@@ -77,6 +85,8 @@ void BlinkClock::setBright(bool on)
 void BlinkClock::setClockForTesting(std::function<qint64()> clock) { BlinkTicker::clock = std::move(clock); }
 
 bool BlinkClock::tickerRunning() { return ticker() && ticker()->timer.isActive(); }
+
+int BlinkClock::nextTickInForTesting() { return ticker() ? ticker()->timer.interval() : -1; }
 
 void BlinkClock::tickForTesting()
 {
