@@ -46,8 +46,8 @@ if command -v Xvfb > /dev/null; then
   Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
   xvfb=$!
   sleep 1
+  xvfb_display=":$n" # kept for the show page's idle under the GL path below
   run startup_x env DISPLAY=":$n" QT_QPA_PLATFORM=xcb "$b/ui/bench_ui_startup" 5
-  kill "$xvfb" 2> /dev/null
   v=$(num "$log/startup_x" 'first frame \([0-9]+ runs\): median ')
   row "start to first frame, Xvfb default GL (median)" "${v:-—} ms" "≤ 400 ms" "$(verdict "$v" le 400)"
 else
@@ -58,8 +58,16 @@ fi
 run showkeys env QT_QUICK_BACKEND=software "$b/ui/bench_show_keys" 200 30
 v=$(num "$log/showkeys" 'key press to datagram .*?p99 ')
 row "key press to datagram (p99)" "${v:-—} ms" "no slower than before" "see figure"
-v=$(num "$log/showkeys" 'CPU ')
+v=$(num "$log/showkeys" 'live tiles of 20: CPU ')
 row "idle show page, 3 blinking tiles, software (CPU)" "${v:-—} %" "≤ 0.8 %" "$(verdict "$v" le 0.8)"
+v=$(num "$log/showkeys" 'on the editor page: CPU ')
+row "idle editor page, software (CPU)" "${v:-—} %" "≤ 0.2 %" "$(verdict "$v" le 0.2)"
+if [ -n "${xvfb_display:-}" ]; then
+  run showkeys_gl env DISPLAY="$xvfb_display" QT_QPA_PLATFORM=xcb "$b/ui/bench_show_keys" 20 30
+  v=$(num "$log/showkeys_gl" 'live tiles of 20: CPU ')
+  row "idle show page, 3 blinking tiles, Xvfb default GL (CPU)" "${v:-—} %" "≤ 0.8 %" "$(verdict "$v" le 0.8)"
+  kill "$xvfb" 2> /dev/null
+fi
 
 # --- editor keystroke cost
 run typing "$b/ui/bench_editor_typing" 100

@@ -8,6 +8,7 @@
 #include "PracticeSwitcher.h"
 #include "QuietBonjour.h"
 #include "Preferences.h"
+#include "RenderChoice.h"
 #include "RolavoClient.h"
 #include "SubnetScanner.h"
 #include "Symbols.h"
@@ -178,6 +179,7 @@ QUrl OrvellaApp::mainUrl()
 
 void OrvellaApp::prepareLook()
 {
+    RenderChoice::chooseBackend();
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QGuiApplication::setPalette(darkPalette());
     Symbols::fontFamily();

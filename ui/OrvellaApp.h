@@ -71,7 +71,8 @@ public:
     static QUrl handbookUrl();
     static QUrl donationUrl();
 
-    // Dark look, the fonts and the controls' style; call before any window exists.
+    // Dark look, the fonts, the controls' style and the scene graph backend; call before
+    // any window exists.
     static void prepareLook();
     // The windowed application: prepares the look, makes the model's factory from the
     // preferences, opens the window and runs the event loop until it ends. False when

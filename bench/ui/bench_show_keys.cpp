@@ -7,8 +7,8 @@
 //    through the window's own key handling (shortcut → fire → switcher link). The link
 //    talks to orvella-sim through a relay on loopback whose own thread stamps the
 //    first command datagram after each press. Prints p50, p99 and the worst.
-// 2. Idle: with 3 of the 20 tiles live and blinking, the process's CPU time over the
-//    idle span in percent of one core, the frames drawn, and the time one blink frame
+// 2. Idle: with 3 of the 20 tiles live and blinking, the process's CPU time (without the
+//    relay's thread) over the idle span in percent of one core, the frames drawn, and the time one blink frame
 //    takes to draw.
 // 3. The same idle figures on the editor page.
 
@@ -32,6 +32,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <time.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -76,6 +78,15 @@ public:
         ::close(m_fd);
     }
     quint16 port() const { return m_port; }
+    // CPU seconds this relay's own thread used: the bench's, not the program's.
+    double cpuSeconds()
+    {
+        clockid_t id;
+        timespec t{};
+        if (::pthread_getcpuclockid(m_thread.native_handle(), &id) != 0 || ::clock_gettime(id, &t) != 0)
+            return 0;
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
     int commands() const { return m_commands.load(); }
     qint64 lastCommandNs() const { return m_lastNs.load(); }
 
@@ -119,9 +130,9 @@ private:
 
 double cpuSeconds()
 {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 // 20 scenes. The first nine each put a different input on program and aux 0. Scenes
@@ -269,11 +280,11 @@ int main(int argc, char **argv)
     const auto measureIdle = [&](const char *what) {
         frames = 0;
         renderNs = 0;
-        const double cpu0 = cpuSeconds();
+        const double cpu0 = cpuSeconds() - relay.cpuSeconds();
         QElapsedTimer wall;
         wall.start();
         idleFor(idleSeconds * 1000);
-        const double cpu = cpuSeconds() - cpu0;
+        const double cpu = cpuSeconds() - relay.cpuSeconds() - cpu0;
         const double seconds = double(wall.elapsed()) / 1000.0;
         std::printf("idle %.0f s %s: CPU %.2f %% of one core, %d frames (%.1f per second), "
                     "%.3f ms to render a frame\n",

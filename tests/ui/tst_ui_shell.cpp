@@ -3,6 +3,7 @@
 // "winSize", and plain-text rendering of every text in the window.
 
 #include "KeyRepeatGuard.h"
+#include "RenderChoice.h"
 #include "UiFixture.h"
 #include "ViewHelpers.h"
 
@@ -25,6 +26,35 @@ class TestUiShell : public QObject
     Q_OBJECT
 
 private slots:
+    // The software backend where OpenGL can only rasterize on the CPU; an explicit
+    // choice and other window systems are left alone.
+    void renderChoice_data()
+    {
+        QTest::addColumn<bool>("explicitChoice");
+        QTest::addColumn<bool>("x11");
+        QTest::addColumn<bool>("directRendering");
+        QTest::addColumn<bool>("forcedSoftware");
+        QTest::addColumn<bool>("software");
+        QTest::newRow("X server with direct rendering") << false << true << true << false << false;
+        QTest::newRow("X server without (Xvfb, VNC)") << false << true << false << false << true;
+        QTest::newRow("software OpenGL asked for") << false << true << true << true << true;
+        QTest::newRow("backend named in the environment") << true << true << false << false << false;
+        QTest::newRow("not X11") << false << false << false << false << false;
+    }
+    void renderChoice()
+    {
+        RenderChoice::Facts facts;
+        QFETCH(bool, explicitChoice);
+        QFETCH(bool, x11);
+        QFETCH(bool, directRendering);
+        QFETCH(bool, forcedSoftware);
+        facts.explicitChoice = explicitChoice;
+        facts.x11 = x11;
+        facts.directRendering = directRendering;
+        facts.forcedSoftware = forcedSoftware;
+        QTEST(RenderChoice::softwareFor(facts), "software");
+    }
+
     // A held key reaches no shortcut after its first press: neither when Qt flags the
     // repeat nor when X11 sends it as a release and a press of the same millisecond.
     void heldKeyReachesNoShortcut_data()
