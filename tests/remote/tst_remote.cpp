@@ -32,6 +32,18 @@ void writeShow(const QByteArray &scenes)
     f.write(R"({"scenes":[)" + scenes + R"(],"auxNames":{},"knownSources":[],"auxCount":2})");
 }
 
+// A desk over a show of these scenes, connected to the simulator; none when it does
+// not connect.
+std::unique_ptr<AppModel> connectedModel(ShowSim &sim, const QByteArray &scenes)
+{
+    writeShow(scenes);
+    Preferences::setCommandLine({"orvella", "-connect", sim.switcher()});
+    auto m = makeModel();
+    if (!QTest::qWaitFor([&] { return m->atem()->status().kind == LinkStatus::connected; }, 10000))
+        return nullptr;
+    return m;
+}
+
 quint16 freePort()
 {
     QTcpServer probe;
@@ -227,13 +239,11 @@ private slots:
     {
         ShowSim sim;
         QVERIFY2(sim.ok(), qPrintable(sim.errors()));
-        writeShow(R"({"name":"Eins","program":2},)"
-                  R"({"name":"Zwei","program":3,"aux":{"0":4},"transition":"mix"},)"
-                  R"({"name":"","program":1},)"
-                  R"({"name":"Leer"})");
-        Preferences::setCommandLine({"orvella", "-connect", sim.switcher()});
-        auto m = makeModel();
-        QVERIFY(QTest::qWaitFor([&] { return m->atem()->status().kind == LinkStatus::connected; }, 10000));
+        auto m = connectedModel(sim, R"({"name":"Eins","program":2},)"
+                                     R"({"name":"Zwei","program":3,"aux":{"0":4},"transition":"mix"},)"
+                                     R"({"name":"","program":1},)"
+                                     R"({"name":"Leer"})");
+        QVERIFY(m);
         RemoteServer server(m.get());
         const quint16 port = freePort();
         QVERIFY(server.start(on(port)));
@@ -341,10 +351,8 @@ private slots:
     {
         ShowSim sim;
         QVERIFY2(sim.ok(), qPrintable(sim.errors()));
-        writeShow(R"({"name":"Eins","program":2})");
-        Preferences::setCommandLine({"orvella", "-connect", sim.switcher()});
-        auto m = makeModel();
-        QVERIFY(QTest::qWaitFor([&] { return m->atem()->status().kind == LinkStatus::connected; }, 10000));
+        auto m = connectedModel(sim, R"({"name":"Eins","program":2})");
+        QVERIFY(m);
         RemoteServer server(m.get());
         const quint16 port = freePort();
         QVERIFY(server.start(on(port, "Pult-7f3a")));
