@@ -30,6 +30,8 @@ const char *const kUsage =
     "                           \"127.0.0.1:9910\"); er wird als letzter Mischer gemerkt\n"
     "  -fireScene N             nach 4 s die N-te Szene der Show schalten\n"
     "  -winSize BREITExHÖHE     Größe des Fensterinhalts, z. B. 1280x800\n"
+    "  -controlPort PORT        Fernsteuerung für Tastenpulte und Skripte auf\n"
+    "                           127.0.0.1:PORT (HTTP; siehe Handbuch)\n"
     "Ebenso lässt sich jede Einstellung für einen Start vorgeben, z. B. -editorZoom 1.2,\n"
     "-showButtonsOnly true oder -rolavoHost 127.0.0.1:8090.\n"
     "\n"

@@ -291,6 +291,16 @@ QString AppModel::rolavoTitle(const ShowScene &scene) const
     return scene.rolavoTitle.value_or(QStringLiteral("Cue"));
 }
 
+QString AppModel::cueTitle(const ShowScene &scene) const
+{
+    if (!scene.rolavoCue)
+        return {};
+    for (const RolavoCue &cue : m_rolavo->cues())
+        if (cue.id == *scene.rolavoCue)
+            return cue.title;
+    return scene.rolavoTitle.value_or(*scene.rolavoCue);
+}
+
 // ---------------------------------------------------------------- firing
 
 int AppModel::showNumber(const QUuid &scene) const
@@ -317,11 +327,7 @@ bool AppModel::fire(const ShowScene &scene)
     record.transition = scene.transition;
     if (scene.rolavoCue) {
         record.cueId = *scene.rolavoCue;
-        // The cue's own title, without the list's numbering.
-        record.cueTitle = scene.rolavoTitle.value_or(*scene.rolavoCue);
-        for (const RolavoCue &cue : m_rolavo->cues())
-            if (cue.id == *scene.rolavoCue)
-                record.cueTitle = cue.title;
+        record.cueTitle = cueTitle(scene);
     }
 
     if (!scene.switches() && !scene.hasCue())

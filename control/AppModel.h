@@ -73,6 +73,9 @@ public:
     static QString sceneTitle(const QString &name, int number);
     // The cue's label from the cue list, else the title stored with the scene.
     QString rolavoTitle(const ShowScene &scene) const;
+    // The cue's own title, without the list's numbering: the list's, else the one stored
+    // with the scene, else its id; empty for a scene without a cue.
+    QString cueTitle(const ShowScene &scene) const;
 
     // --- firing ---
     // Starts the scene's cue, then sends its switching; false when nothing went out

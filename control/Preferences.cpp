@@ -154,6 +154,12 @@ int Preferences::stillUploadMode()
 
 bool Preferences::testNoDialogs() { return boolValue(QStringLiteral("testNoDialogs")); }
 
+QString Preferences::controlPort() { return stringValue(QStringLiteral("controlPort")).trimmed(); }
+
+QString Preferences::controlAddress() { return stringValue(QStringLiteral("controlAddress")).trimmed(); }
+
+QByteArray Preferences::controlToken() { return stringValue(QStringLiteral("controlToken")).toUtf8(); }
+
 void Preferences::adoptTestBuildSettings()
 {
     QSettings test(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("KALOMIR"),

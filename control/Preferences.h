@@ -54,6 +54,12 @@ public:
     // Still transfer mode: absent, 0 or out of 1...65535 gives 1.
     static int stillUploadMode();
     static bool testNoDialogs();
+    // The control interface, read once at start and never written: the port as typed
+    // (blank or "0" is off), the address to listen on (blank is 127.0.0.1) and the token,
+    // a secret the program never logs or shows.
+    static QString controlPort();
+    static QString controlAddress();
+    static QByteArray controlToken();
 
     // The test build's own preference domain (same organisation, this application name).
     static QString testBuildApplication() { return QStringLiteral("Orvella-RolavoTest"); }

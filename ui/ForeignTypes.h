@@ -8,6 +8,7 @@
 #include "AppModel.h"
 #include "AsRunLog.h"
 #include "MixerDiscovery.h"
+#include "RemoteServer.h"
 #include "RolavoClient.h"
 #include "Show.h"
 #include "StillUploader.h"
@@ -61,6 +62,14 @@ struct RolavoClientForeign
     Q_GADGET
     QML_FOREIGN(RolavoClient)
     QML_NAMED_ELEMENT(RolavoClient)
+    QML_UNCREATABLE("Made by the application")
+};
+
+struct RemoteServerForeign
+{
+    Q_GADGET
+    QML_FOREIGN(RemoteServer)
+    QML_NAMED_ELEMENT(RemoteServer)
     QML_UNCREATABLE("Made by the application")
 };
 

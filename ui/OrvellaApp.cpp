@@ -98,6 +98,8 @@ OrvellaApp::OrvellaApp(ModelFactory factory, QObject *parent)
 
 OrvellaApp::~OrvellaApp()
 {
+    // Nothing fires into a desk that is going away.
+    delete m_remote;
     // The simulator ends and the cue address is restored while the model still exists.
     delete m_practice;
 }
@@ -122,9 +124,19 @@ OrvellaApp *OrvellaApp::create(QQmlEngine *engine, QJSEngine *)
 
 AppModel *OrvellaApp::model()
 {
-    if (!m_model)
+    if (!m_model) {
         m_model = m_factory ? m_factory(this) : new AppModel(this);
+        // Button panels can fire from the start, whichever page shows.
+        m_remote = new RemoteServer(m_model, this);
+        m_remote->start(RemoteServer::Settings::fromPreferences());
+    }
     return m_model;
+}
+
+RemoteServer *OrvellaApp::remote()
+{
+    model();
+    return m_remote;
 }
 
 ViewSettings *OrvellaApp::view()

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
@@ -168,6 +169,39 @@ private slots:
                                                  + atem->version()
                                            : QString());
         }
+    }
+
+    // The control interface's line at the panel's foot: absent while off, where it
+    // listens while on, the reason in red when it could not listen.
+    void remoteStatusLine_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("off") << "off";
+        QTest::newRow("on") << "on";
+        QTest::newRow("port in use") << "in use";
+    }
+    void remoteStatusLine()
+    {
+        QFETCH(QString, mode);
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = holder.serverPort();
+        if (mode == u"on")
+            holder.close();
+        if (mode != u"off")
+            Preferences::setCommandLine({"orvella", "-controlPort", QString::number(port)});
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(openPanel(shell));
+        auto *line = shell.popoverItem(QStringLiteral("remoteStatus"));
+        QVERIFY(line);
+        QCOMPARE(line->isVisible(), mode != u"off");
+        if (mode == u"off")
+            return;
+        const bool on = mode == u"on";
+        QCOMPARE(text(line), on ? QStringLiteral("Fernsteuerung: 127.0.0.1:%1").arg(port)
+                                : QStringLiteral("Fernsteuerung aus: Port %1 ist schon belegt.").arg(port));
+        QCOMPARE(line->property("color").value<QColor>(), on ? QColor(0x98, 0x98, 0x9f) : QColor(0xff, 0x45, 0x3a));
     }
 
     // The searching row shows whenever the list is empty, scan or no scan; found

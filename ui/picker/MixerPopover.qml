@@ -4,8 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // The mixer panel: found switchers, scan and Bonjour restart, an address typed by
-// hand, and the connection's bottom row. Opens below `anchor` with its arrow on the
-// anchor's bottom edge.
+// hand, the connection's bottom row and the control interface's status line. Opens below
+// `anchor` with its arrow on the anchor's bottom edge.
 Popup {
     id: root
     required property Item anchor
@@ -266,6 +266,19 @@ Popup {
             text: picker.noAnswer
             textFormat: Text.PlainText
             color: Theme.orange
+            font.pixelSize: Theme.captionSize
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+
+        // Whether button panels and scripts can reach this program, and where.
+        Text {
+            objectName: "remoteStatus"
+            readonly property QtObject remote: OrvellaApp.remote
+            visible: remote.statusText !== ""
+            text: remote.statusText
+            textFormat: Text.PlainText
+            color: remote.failed ? Theme.red : Theme.secondary
             font.pixelSize: Theme.captionSize
             wrapMode: Text.Wrap
             Layout.fillWidth: true

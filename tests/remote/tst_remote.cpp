@@ -1,0 +1,426 @@
+// The control interface: its request rules on their own, and the server over a desk
+// connected to orvella-sim (list, fire by number and by id, refusals, the token, the
+// event stream, the limits), everything on loopback.
+#include "ATEMConnection.h"
+#include "ModelSupport.h"
+#include "Preferences.h"
+#include "RemoteRoutes.h"
+#include "RemoteServer.h"
+#include "TestHome.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebSocket>
+
+namespace {
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+void writeShow(const QByteArray &scenes)
+{
+    const QString dir = showFolder();
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    QFile f(dir + QStringLiteral("/show.json"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"scenes":[)" + scenes + R"(],"auxNames":{},"knownSources":[],"auxCount":2})");
+}
+
+// A desk over a show of these scenes, connected to the simulator; none when it does
+// not connect.
+std::unique_ptr<AppModel> connectedModel(ShowSim &sim, const QByteArray &scenes)
+{
+    writeShow(scenes);
+    Preferences::setCommandLine({"orvella", "-connect", sim.switcher()});
+    auto m = makeModel();
+    if (!QTest::qWaitFor([&] { return m->atem()->status().kind == LinkStatus::connected; }, 10000))
+        return nullptr;
+    return m;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+struct Answer
+{
+    int status = 0;
+    QByteArray body;
+    QJsonDocument json;
+    QNetworkReply *reply = nullptr; // for its headers; deleted with the manager
+};
+
+class Client
+{
+public:
+    explicit Client(quint16 port) : m_base(QStringLiteral("http://127.0.0.1:%1").arg(port)) {}
+
+    Answer ask(const QByteArray &verb, const QString &path, const Headers &headers = {},
+               const QByteArray &body = {})
+    {
+        QNetworkRequest request(QUrl(m_base + path));
+        for (const auto &[k, v] : headers)
+            request.setRawHeader(k, v);
+        QNetworkReply *reply = m_nam.sendCustomRequest(request, verb, body);
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        if (!reply->isFinished())
+            done.wait(5000);
+        Answer a;
+        a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        a.body = reply->readAll();
+        a.json = QJsonDocument::fromJson(a.body);
+        a.reply = reply;
+        return a;
+    }
+    QString error(const Answer &a) { return a.json.object().value(QStringLiteral("error")).toString(); }
+
+private:
+    QString m_base;
+    QNetworkAccessManager m_nam;
+};
+
+// Raw bytes to the port and whatever comes back until the server closes.
+QByteArray raw(quint16 port, const QByteArray &bytes)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(3000))
+        return {};
+    socket.write(bytes);
+    QByteArray answer;
+    QDeadlineTimer deadline(5000);
+    while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+        QTest::qWait(10);
+        answer += socket.readAll();
+    }
+    return answer + socket.readAll();
+}
+
+RemoteServer::Settings on(quint16 port, const QByteArray &token = {}, const QString &address = {})
+{
+    return {QString::number(port), address, token};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(RemoteServer::Settings)
+
+class RemoteTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Preferences::clearOverrides(); }
+
+    // Admission and routing, without a server.
+    void rules_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<Headers>("headers");
+        QTest::addColumn<qint64>("body");
+        QTest::addColumn<bool>("token");
+        QTest::addColumn<int>("kind");   // remote::Route::Kind
+        QTest::addColumn<int>("status"); // for answers
+        using K = remote::Route::Kind;
+        const Headers none;
+        const Headers host{{"Host", "127.0.0.1:8765"}};
+        const QByteArray id = "6f9619ff-8b86-d011-b42d-00c04fc964ff";
+        QTest::newRow("list") << QByteArray("GET") << QByteArray("/api/scenes") << host << 0ll << false << int(K::scenes) << 0;
+        QTest::newRow("state") << QByteArray("GET") << QByteArray("/api/state") << none << 0ll << false << int(K::state) << 0;
+        QTest::newRow("events") << QByteArray("GET") << QByteArray("/api/events") << none << 0ll << false << int(K::events) << 0;
+        QTest::newRow("fire number") << QByteArray("POST") << QByteArray("/api/scenes/12/fire") << none << 0ll << false << int(K::fireNumber) << 0;
+        QTest::newRow("fire id") << QByteArray("POST") << QByteArray("/api/scenes/id/" + id + "/fire") << none << 0ll << false << int(K::fireId) << 0;
+        QTest::newRow("get on fire") << QByteArray("GET") << QByteArray("/api/scenes/1/fire") << none << 0ll << false << int(K::answer) << 405;
+        QTest::newRow("post on list") << QByteArray("POST") << QByteArray("/api/scenes") << none << 0ll << false << int(K::answer) << 405;
+        QTest::newRow("unknown") << QByteArray("GET") << QByteArray("/api/scenes/1") << none << 0ll << false << int(K::answer) << 404;
+        QTest::newRow("outside api") << QByteArray("GET") << QByteArray("/") << none << 0ll << false << int(K::answer) << 404;
+        QTest::newRow("encoded slash") << QByteArray("POST") << QByteArray("/api/scenes%2F1/fire") << none << 0ll << false << int(K::answer) << 404;
+        QTest::newRow("number text") << QByteArray("POST") << QByteArray("/api/scenes/-1/fire") << none << 0ll << false << int(K::answer) << 400;
+        QTest::newRow("braced id") << QByteArray("POST") << QByteArray("/api/scenes/id/{" + id + "}/fire") << none << 0ll << false << int(K::answer) << 400;
+        QTest::newRow("body too large") << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << none << 2000ll << false << int(K::answer) << 413;
+        QTest::newRow("web page") << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << Headers{{"Origin", "http://example.org"}} << 0ll << false << int(K::answer) << 403;
+        QTest::newRow("rebound name") << QByteArray("GET") << QByteArray("/api/scenes") << Headers{{"Host", "evil.example:8765"}} << 0ll << false << int(K::answer) << 403;
+        QTest::newRow("localhost") << QByteArray("GET") << QByteArray("/api/scenes") << Headers{{"host", "LocalHost:8765"}} << 0ll << false << int(K::scenes) << 0;
+        QTest::newRow("ipv6 host") << QByteArray("GET") << QByteArray("/api/scenes") << Headers{{"Host", "[::1]:8765"}} << 0ll << false << int(K::scenes) << 0;
+        QTest::newRow("token missing") << QByteArray("GET") << QByteArray("/api/scenes") << host << 0ll << true << int(K::answer) << 401;
+        QTest::newRow("token wrong") << QByteArray("GET") << QByteArray("/api/scenes?token=nope") << host << 0ll << true << int(K::answer) << 401;
+        QTest::newRow("token prefix") << QByteArray("GET") << QByteArray("/api/scenes") << Headers{{"Authorization", "Bearer geheim-"}} << 0ll << true << int(K::answer) << 401;
+        QTest::newRow("token in query") << QByteArray("POST") << QByteArray("/api/scenes/1/fire?token=geheim-123") << none << 0ll << true << int(K::fireNumber) << 0;
+        QTest::newRow("bearer") << QByteArray("GET") << QByteArray("/api/events") << Headers{{"authorization", "bearer  geheim-123 "}} << 0ll << true << int(K::events) << 0;
+        QTest::newRow("other scheme") << QByteArray("GET") << QByteArray("/api/scenes?token=geheim-123") << Headers{{"Authorization", "Basic Zm9v"}} << 0ll << true << int(K::answer) << 401;
+        QTest::newRow("token, any host") << QByteArray("GET") << QByteArray("/api/state?token=geheim-123") << Headers{{"Host", "studio-pc:8765"}} << 0ll << true << int(K::state) << 0;
+        QTest::newRow("token before path") << QByteArray("GET") << QByteArray("/nothing") << none << 0ll << true << int(K::answer) << 401;
+    }
+    void rules()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, target);
+        QFETCH(Headers, headers);
+        QFETCH(qint64, body);
+        QFETCH(bool, token);
+        QFETCH(int, kind);
+        QFETCH(int, status);
+        remote::Request request;
+        request.method = method == "GET" ? remote::Method::get : remote::Method::post;
+        request.url = QUrl::fromEncoded(target);
+        request.headers = headers;
+        request.bodySize = body;
+        const remote::Route r =
+            remote::route(request, token ? remote::Access("geheim-123") : remote::Access());
+        QCOMPARE(int(r.kind), kind);
+        QCOMPARE(r.status, status);
+        if (r.kind == remote::Route::Kind::answer)
+            QVERIFY(!r.error.isEmpty());
+        if (status == 401)
+            QVERIFY(r.challenge);
+        if (status == 405)
+            QCOMPARE(r.allow, method == "GET" ? QByteArray("POST") : QByteArray("GET"));
+    }
+
+    // What must not listen, and what it says.
+    void startRefusals_data()
+    {
+        QTest::addColumn<RemoteServer::Settings>("settings");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("off") << RemoteServer::Settings{} << QString();
+        QTest::newRow("zero") << RemoteServer::Settings{"0", {}, {}} << QString();
+        QTest::newRow("port text") << RemoteServer::Settings{"achtzig", {}, {}}
+                                   << "Fernsteuerung aus: controlPort „achtzig“ ist kein Port (1–65535).";
+        QTest::newRow("port range") << RemoteServer::Settings{"70000", {}, {}}
+                                    << "Fernsteuerung aus: controlPort „70000“ ist kein Port (1–65535).";
+        QTest::newRow("address text") << RemoteServer::Settings{"8765", "studio", {}}
+                                      << "Fernsteuerung aus: controlAddress „studio“ ist keine IP-Adresse.";
+        QTest::newRow("beyond loopback without token")
+            << RemoteServer::Settings{"8765", "0.0.0.0", {}}
+            << "Fernsteuerung aus: Für 0.0.0.0 fehlt controlToken – ohne Token nur auf 127.0.0.1.";
+        // Documentation range: on no interface of this machine; nothing is sent.
+        QTest::newRow("not this machine") << RemoteServer::Settings{"8765", "192.0.2.1", "geheim"}
+                                          << "Fernsteuerung aus: 192.0.2.1 ist keine Adresse dieses Rechners.";
+    }
+    void startRefusals()
+    {
+        QFETCH(RemoteServer::Settings, settings);
+        QFETCH(QString, status);
+        writeShow({});
+        auto m = makeModel();
+        RemoteServer server(m.get());
+        QVERIFY(!server.start(settings));
+        QCOMPARE(server.statusText(), status);
+        QCOMPARE(server.failed(), !status.isEmpty());
+        QCOMPARE(server.port(), quint16(0));
+    }
+
+    void portInUse()
+    {
+        writeShow({});
+        auto m = makeModel();
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+        RemoteServer server(m.get());
+        QVERIFY(!server.start(on(holder.serverPort())));
+        QCOMPARE(server.statusText(),
+                 QStringLiteral("Fernsteuerung aus: Port %1 ist schon belegt.").arg(holder.serverPort()));
+        QVERIFY(server.failed());
+    }
+
+    // The main path against the simulator: list, fire by number and by id, what may
+    // not fire, the state, and the event stream following it all.
+    void againstSimulator()
+    {
+        ShowSim sim;
+        QVERIFY2(sim.ok(), qPrintable(sim.errors()));
+        auto m = connectedModel(sim, R"({"name":"Eins","program":2},)"
+                                     R"({"name":"Zwei","program":3,"aux":{"0":4},"transition":"mix"},)"
+                                     R"({"name":"","program":1},)"
+                                     R"({"name":"Leer"})");
+        QVERIFY(m);
+        RemoteServer server(m.get());
+        const quint16 port = freePort();
+        QVERIFY(server.start(on(port)));
+        QCOMPARE(server.statusText(), QStringLiteral("Fernsteuerung: 127.0.0.1:%1").arg(port));
+        QCOMPARE(server.port(), port);
+        Client client(port);
+
+        // Events: the whole tally at once, then one message per change.
+        QWebSocket events;
+        QStringList messages;
+        connect(&events, &QWebSocket::textMessageReceived, this, [&](const QString &t) { messages.append(t); });
+        events.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/events").arg(port)));
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 5000);
+        const QJsonObject first = QJsonDocument::fromJson(messages.first().toUtf8()).object();
+        QCOMPARE(first.value("status").toString(), QStringLiteral("connected"));
+        QCOMPARE(first.value("scenes").toArray().size(), 4);
+
+        const Answer list = client.ask("GET", "/api/scenes");
+        QCOMPARE(list.status, 200);
+        const QJsonArray scenes = list.json.array();
+        QCOMPARE(scenes.size(), 4);
+        const QJsonObject two = scenes.at(1).toObject();
+        QCOMPARE(two.value("number").toInt(), 2);
+        QCOMPARE(two.value("name").toString(), QStringLiteral("Zwei"));
+        QCOMPARE(two.value("transition").toString(), QStringLiteral("mix"));
+        QCOMPARE(two.value("program").toObject().value("id").toInt(), 3);
+        QVERIFY(two.value("cue").isNull());
+        QVERIFY(two.value("canFire").toBool());
+        QCOMPARE(scenes.at(2).toObject().value("name").toString(), QStringLiteral("Szene 3"));
+        QVERIFY(!scenes.at(3).toObject().value("canFire").toBool());
+        const QString idOne = scenes.at(0).toObject().value("id").toString();
+        QCOMPARE(idOne, uuidText(m->show()->showOrder().at(0).id));
+        QCOMPARE(list.reply->rawHeader("Connection"), QByteArray("close"));
+
+        // Fire by number: as a key press, through the desk (the as-run record follows).
+        QSignalSpy settled(m.get(), &AppModel::fireSettled);
+        Answer a = client.ask("POST", "/api/scenes/2/fire");
+        QCOMPARE(a.status, 200);
+        QCOMPARE(a.json.object(), QJsonObject({{"fired", true}}));
+        QTRY_COMPARE_WITH_TIMEOUT(m->atem()->program(), std::optional<quint16>(3), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(settled.size() == 1, 15000);
+        QCOMPARE(settled.first().at(0).value<FireRecord>().number, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(messages.cbegin(), messages.cend(), [](const QString &t) {
+                return QJsonDocument::fromJson(t.toUtf8()).object().value("live").toArray() == QJsonArray{2};
+            }),
+            5000);
+
+        // A link preview must not fire: GET answers 405 and nothing goes out.
+        a = client.ask("GET", "/api/scenes/1/fire");
+        QCOMPARE(a.status, 405);
+        QCOMPARE(a.reply->rawHeader("Allow"), QByteArray("POST"));
+        QTest::qWait(300);
+        QCOMPARE(m->atem()->program(), std::optional<quint16>(3));
+
+        // Fire by id (either case of the UUID).
+        a = client.ask("POST", "/api/scenes/id/" + idOne.toLower() + "/fire");
+        QCOMPARE(a.status, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(m->atem()->program(), std::optional<quint16>(2), 5000);
+
+        const Answer state = client.ask("GET", "/api/state");
+        QCOMPARE(state.status, 200);
+        const QJsonObject s = state.json.object();
+        QCOMPARE(s.value("switcher").toObject().value("status").toString(), QStringLiteral("connected"));
+        QCOMPARE(s.value("switcher").toObject().value("address").toString(), sim.switcher());
+        QCOMPARE(s.value("program").toObject().value("id").toInt(), 2);
+        QCOMPARE(s.value("live").toArray(), QJsonArray{1});
+        QCOMPARE(s.value("aux").toArray().at(0).toObject().value("output").toInt(), 1);
+        QVERIFY(s.value("cue").toObject().contains("online"));
+
+        // Unknown scenes, a scene that does nothing, a number that is none.
+        QCOMPARE(client.ask("POST", "/api/scenes/5/fire").status, 404);
+        QCOMPARE(client.ask("POST", "/api/scenes/0/fire").status, 404);
+        QCOMPARE(client.ask("POST", "/api/scenes/id/" + uuidText(QUuid::createUuid()) + "/fire").status, 404);
+        a = client.ask("POST", "/api/scenes/4/fire");
+        QCOMPARE(a.status, 409);
+        QCOMPARE(client.error(a), QStringLiteral("Szene 4 schaltet nichts"));
+        a = client.ask("POST", "/api/scenes/x/fire");
+        QCOMPARE(a.status, 400);
+        QVERIFY(!client.error(a).isEmpty());
+        QCOMPARE(client.ask("GET", "/api/events").status, 426);
+
+        // Without the switcher: refused with the window's words, and the stream says so.
+        messages.clear();
+        m->atem()->disconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(messages.cbegin(), messages.cend(), [](const QString &t) {
+                const QJsonObject o = QJsonDocument::fromJson(t.toUtf8()).object();
+                return o.value("status").toString() == u"idle" && o.value("live").toArray().isEmpty()
+                       && !o.value("scenes").toArray().at(0).toObject().value("canFire").toBool();
+            }),
+            5000);
+        QSignalSpy refused(m.get(), &AppModel::fireRefused);
+        a = client.ask("POST", "/api/scenes/1/fire");
+        QCOMPARE(a.status, 409);
+        QCOMPARE(client.error(a), QStringLiteral("Nicht verbunden – Szene 1 nicht geschaltet"));
+        QCOMPARE(refused.size(), 1); // the window shows the same note
+        QTRY_VERIFY_WITH_TIMEOUT(settled.last().at(0).value<FireRecord>().outcome
+                                     == FireRecord::Outcome::notConnected, 5000);
+        events.close();
+    }
+
+    // A token on loopback takes the same path as a token beyond it.
+    void tokenRequired()
+    {
+        ShowSim sim;
+        QVERIFY2(sim.ok(), qPrintable(sim.errors()));
+        auto m = connectedModel(sim, R"({"name":"Eins","program":2})");
+        QVERIFY(m);
+        RemoteServer server(m.get());
+        const quint16 port = freePort();
+        QVERIFY(server.start(on(port, "Pult-7f3a")));
+        QCOMPARE(server.statusText(), QStringLiteral("Fernsteuerung: 127.0.0.1:%1 · mit Token").arg(port));
+        QVERIFY(!server.statusText().contains("Pult-7f3a"));
+        Client client(port);
+
+        Answer a = client.ask("POST", "/api/scenes/1/fire");
+        QCOMPARE(a.status, 401);
+        QCOMPARE(a.reply->rawHeader("WWW-Authenticate"), QByteArray("Bearer"));
+        QCOMPARE(client.ask("GET", "/api/scenes", {{"Authorization", "Bearer Pult-7f3b"}}).status, 401);
+        QTest::qWait(200);
+        QVERIFY(m->atem()->program() != std::optional<quint16>(2));
+        QCOMPARE(client.ask("GET", "/api/scenes", {{"Authorization", "Bearer Pult-7f3a"}}).status, 200);
+        QCOMPARE(client.ask("POST", "/api/scenes/1/fire?token=Pult-7f3a").status, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(m->atem()->program(), std::optional<quint16>(2), 5000);
+
+        // The event stream too: refused without the token, open with it.
+        QWebSocket bare;
+        QSignalSpy bareClosed(&bare, &QWebSocket::disconnected);
+        QSignalSpy bareMessage(&bare, &QWebSocket::textMessageReceived);
+        bare.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/events").arg(port)));
+        QVERIFY(bareClosed.wait(5000));
+        QCOMPARE(bareMessage.size(), 0);
+        QCOMPARE(server.eventClients(), 0);
+        QWebSocket withToken;
+        QSignalSpy message(&withToken, &QWebSocket::textMessageReceived);
+        withToken.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/events?token=Pult-7f3a").arg(port)));
+        QVERIFY(message.wait(5000));
+        QCOMPARE(server.eventClients(), 1);
+    }
+
+    // A handful of connections, small requests, nothing from web pages.
+    void limits()
+    {
+        writeShow(R"({"name":"Eins","program":2})");
+        auto m = makeModel();
+        RemoteServer server(m.get());
+        const quint16 port = freePort();
+        QVERIFY(server.start(on(port)));
+
+        const QByteArray big = "POST /api/scenes/1/fire HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 40000\r\n\r\n"
+                               + QByteArray(40000, 'x');
+        QVERIFY(raw(port, big).startsWith("HTTP/1.1 413"));
+        QVERIFY(raw(port, "POST /api/scenes/1/fire HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://example.org\r\n"
+                          "Content-Length: 0\r\n\r\n")
+                    .startsWith("HTTP/1.1 403"));
+
+        // Connections that send nothing hold their place until the deadline; beyond
+        // the limit a connection is answered 503; once they close, requests go through.
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < RemoteServer::maxConnections; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(QHostAddress::LocalHost, port);
+            QVERIFY(idle.back()->waitForConnected(3000));
+        }
+        QTest::qWait(100);
+        const QByteArray get = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        QVERIFY(raw(port, get).startsWith("HTTP/1.1 503"));
+        idle.clear();
+        QTest::qWait(200);
+        QVERIFY(raw(port, get).startsWith("HTTP/1.1 200"));
+
+        server.stop();
+        QCOMPARE(server.statusText(), QString());
+        QCOMPARE(server.port(), quint16(0));
+    }
+};
+
+ORVELLA_SHOW_TEST_MAIN(RemoteTest)
+#include "tst_remote.moc"
