@@ -2,9 +2,8 @@
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
-#include "RolavoClient.h"
-
 #include "Platform.h"
+#include "RolavoClient.h"
 
 #include <QCoreApplication>
 #include <QDir>
