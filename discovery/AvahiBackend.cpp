@@ -7,7 +7,6 @@
 #include <avahi-common/error.h>
 #include <avahi-common/strlst.h>
 
-
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -320,4 +319,9 @@ std::unique_ptr<BonjourResolver> AvahiBackend::resolve(const BonjourService &ser
 void AvahiBackend::detach(AvahiBrowser *browser)
 {
     m_browsers.removeAll(browser);
+}
+
+std::unique_ptr<BonjourBackend> systemBonjour()
+{
+    return std::make_unique<AvahiBackend>();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The small DNS-SD surface discovery needs: browse one service type, resolve one found
-// service. The real backend talks to avahi-daemon; tests drive a fake one.
+// service. The build has one real backend (avahi-daemon's client library or the dns_sd.h
+// interface, see systemBonjour()); tests drive a fake one.
 
 #include <QByteArray>
 #include <QList>
@@ -57,3 +58,6 @@ public:
     virtual std::unique_ptr<BonjourResolver> resolve(const BonjourService &service,
                                                      int timeoutMs) = 0;
 };
+
+// The real backend this build was made with (ORVELLA_BONJOUR).
+std::unique_ptr<BonjourBackend> systemBonjour();

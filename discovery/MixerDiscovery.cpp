@@ -1,6 +1,5 @@
 #include "MixerDiscovery.h"
 
-#include "AvahiBackend.h"
 #include "SubnetScanner.h"
 
 #include <QCollator>
@@ -22,7 +21,7 @@ const QStringList MixerDiscovery::types = {QStringLiteral("_blackmagic._tcp."),
 const QString MixerDiscovery::domain = QStringLiteral("local.");
 
 MixerDiscovery::MixerDiscovery(QObject *parent)
-    : MixerDiscovery(std::make_unique<AvahiBackend>(), {}, parent)
+    : MixerDiscovery(systemBonjour(), {}, parent)
 {
 }
 

@@ -36,7 +36,8 @@ public:
     static constexpr int ResolveTimeoutMs = 5000;
     static constexpr double ScanTimeout = 1.5;
 
-    // With no backend, avahi-daemon is used; with no scan function, SubnetScanner::scan.
+    // With no backend, the build's own (systemBonjour()); with no scan function,
+    // SubnetScanner::scan.
     explicit MixerDiscovery(QObject *parent = nullptr);
     MixerDiscovery(std::unique_ptr<BonjourBackend> backend, ScanFunction scan,
                    QObject *parent = nullptr);

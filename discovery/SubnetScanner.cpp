@@ -1,5 +1,6 @@
 #include "SubnetScanner.h"
 
+#include "Platform.h"
 #include "Wire.h"
 
 #include <QElapsedTimer>
@@ -38,7 +39,7 @@ InterfaceSource &interfaceSource()
 class Socket
 {
 public:
-    Socket() : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
+    Socket() : m_fd(platform::datagramSocket()) {}
     ~Socket()
     {
         if (m_fd >= 0)

@@ -9,7 +9,8 @@ PKGS=(
   qml6-module-qtquick-dialogs qml6-module-qtquick-templates qml6-module-qtquick-window
   qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-shapes
   qml6-module-qt-labs-folderlistmodel
-  nlohmann-json3-dev libavahi-client-dev avahi-daemon avahi-utils dbus iproute2
+  nlohmann-json3-dev libavahi-client-dev libavahi-compat-libdnssd-dev avahi-daemon avahi-utils
+  dbus iproute2
   fonts-material-design-icons-iconfont libbenchmark-dev xvfb xauth ffmpeg libgl-dev libxcb1-dev xdotool
   librsvg2-bin desktop-file-utils appstream dpkg-dev
 )

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Everything CI does: packages, build, all test suites, the link core once more under
-# AddressSanitizer + UBSan, and a short fuzzing run of every parser.
+# Everything CI does: packages, build, all test suites, the discovery once more with the
+# other Bonjour backend, the link core once more under AddressSanitizer + UBSan, and a
+# short fuzzing run of every parser.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
 (cd build && ctest --output-on-failure -j2)
+
+# The dns_sd.h Bonjour backend (here on Avahi's compatibility library; the native one on
+# macOS and Windows): only the discovery and its suites, in a folder of their own.
+cmake -S . -B build-dnssd -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DORVELLA_DISCOVERY_ONLY=ON -DORVELLA_BONJOUR=dnssd -DORVELLA_BENCH=OFF >/dev/null
+cmake --build build-dnssd -j2
+(cd build-dnssd && ctest --output-on-failure -j2)
+
 # Two minutes of the endurance run: the window against the simulator under every fault
 # at once (restarts, loss, a faulty cue server), every fire and upload checked.
 build/bench/soak/bench_soak --minutes 2

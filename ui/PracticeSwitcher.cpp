@@ -2,15 +2,12 @@
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
+#include "Platform.h"
 #include "RolavoClient.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-
-#include <signal.h>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 #ifndef ORVELLA_INSTALL_BINDIR
 #define ORVELLA_INSTALL_BINDIR ""
@@ -147,12 +144,7 @@ void PracticeSwitcher::start()
                              QStringLiteral("--cue-address"), QStringLiteral("127.0.0.1"),
                              QStringLiteral("--cue-port"), QStringLiteral("0")});
     // The simulator must not outlive the program, not even a crash or a kill of it.
-    const pid_t parent = ::getpid();
-    m_process->setChildProcessModifier([parent] {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)
-            ::_exit(0);
-    });
+    platform::endWithThisProcess(*m_process);
     connect(m_process, &QProcess::readyReadStandardOutput, this, &PracticeSwitcher::readOutput);
     connect(m_process, &QProcess::finished, this, &PracticeSwitcher::processFinished);
     connect(m_process, &QProcess::errorOccurred, this, &PracticeSwitcher::processFailed);

@@ -1,7 +1,11 @@
-// Watches the discovery against the avahi-daemon it finds on the system bus, for the
-// namespace suites: prints "watching" once browsing, then "list A@host|B@host" each time
-// the list changes and "services N" each time the number of announcements held changes.
-// Runs until it is ended.
+// Watches the discovery against the Bonjour daemon it finds (through the backend this
+// build has), for the namespace suites: prints "watching" once browsing, then
+// "list A@host|B@host" each time the list changes and "services N" each time the number
+// of announcements held changes. Runs until it is ended.
+//
+// With --once it does what `orvella --selftest discover` does, for builds without the
+// program: four seconds of discovery, then one "found: name · host · via" line per entry,
+// exit status 1 when there is none.
 #include "MixerDiscovery.h"
 
 #include <QCoreApplication>
@@ -15,6 +19,20 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     // Only Bonjour: the subnet scan is never started here.
     MixerDiscovery discovery;
+    if (app.arguments().contains(QStringLiteral("--once"))) {
+        discovery.start();
+        QTimer::singleShot(4000, &app, [&] {
+            const QList<DiscoveredMixer> mixers = discovery.mixers();
+            for (const DiscoveredMixer &m : mixers) {
+                const QString line = QStringLiteral("found: ") + m.name + QStringLiteral(" · ") + m.host
+                                     + QStringLiteral(" · ") + m.via;
+                std::printf("%s\n", line.toUtf8().constData());
+            }
+            std::fflush(stdout);
+            app.exit(mixers.isEmpty() ? 1 : 0);
+        });
+        return app.exec();
+    }
     QObject::connect(&discovery, &MixerDiscovery::mixersChanged, [&] {
         QStringList entries;
         for (const DiscoveredMixer &m : discovery.mixers())

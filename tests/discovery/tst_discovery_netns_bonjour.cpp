@@ -1,8 +1,11 @@
-// Discovery against a real avahi-daemon, as root: `orvella --selftest discover=1` end to
-// end, and the discovery in a watcher process that reports each change of its list. Each
-// daemon runs in a network namespace of its own and gets, with its system bus, a private
-// /run (a mount namespace kept by a holder process), so nothing on the host is touched;
-// services are announced with avahi-publish.
+// Discovery against a real avahi-daemon, as root, through the Bonjour backend this build
+// has (Avahi's client library, or dns_sd.h on Avahi's compatibility library; CI builds
+// both): `orvella --selftest discover=1` end to end (the watcher's --once where the build
+// has no program), and the discovery in a watcher process that reports each change of its
+// list. Each daemon runs in a network namespace of its own and gets, with its system bus,
+// a private /run (a mount namespace kept by a holder process), so nothing on the host is
+// touched; services are announced with avahi-publish. Both libraries find the bus at its
+// standard place, /run/dbus/system_bus_socket, in the private /run.
 #include "NetnsLab.h"
 
 #include <QFile>
@@ -122,7 +125,14 @@ public:
         return p && waitFor(p, "Established") ? p : nullptr;
     }
 
-    QProcess *startDiscovery() { return m_lab.start(inside({ORVELLA_APP_PATH, "--selftest", "discover=1"})); }
+    QProcess *startDiscovery()
+    {
+#ifdef ORVELLA_APP_PATH
+        return m_lab.start(inside({ORVELLA_APP_PATH, "--selftest", "discover=1"}));
+#else
+        return m_lab.start(inside({DISCOVERY_WATCH_PATH, "--once"}));
+#endif
+    }
 
     // Runs discovery mode to its end: its output and exit status.
     std::pair<QByteArray, int> discover()
@@ -219,6 +229,7 @@ class NetnsBonjourTest : public QObject
 private slots:
     void initTestCase()
     {
+        qInfo("Bonjour backend: %s", ORVELLA_BONJOUR);
         const QString why = NetnsLab::unavailable();
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
