@@ -494,9 +494,8 @@ QByteArray renderImage(const QImage &image, QSize stored, int width, int height)
 {
     if (width <= 0 || height <= 0)
         return {};
-    QByteArray out(qsizetype(width) * height * 4, '\0');
     if (image.isNull() || stored.isEmpty())
-        return out;
+        return QByteArray(qsizetype(width) * height * 4, '\0');
 
     QImage src = image;
     const QColorSpace from = sourceSpace(src);
@@ -506,8 +505,24 @@ QByteArray renderImage(const QImage &image, QSize stored, int width, int height)
     const double w = stored.width() * s, h = stored.height() * s;
     const QRectF rect((width - w) * 0.5, (height - h) * 0.5, w, h);
 
+    // The resampler writes every pixel the picture touches; only the bars beside it are
+    // cleared here, not the whole canvas first.
+    QByteArray out(qsizetype(width) * height * 4, Qt::Uninitialized);
     uchar *bytes = reinterpret_cast<uchar *>(out.data());
     const qsizetype bpl = qsizetype(width) * 4;
+    const QRect touched = rect.toAlignedRect().intersected(QRect(0, 0, width, height));
+    if (touched.isEmpty()) {
+        std::memset(bytes, 0, size_t(out.size()));
+        return out;
+    }
+    std::memset(bytes, 0, size_t(touched.y() * bpl));
+    std::memset(bytes + (touched.bottom() + 1) * bpl, 0, size_t((height - touched.bottom() - 1) * bpl));
+    if (touched.width() < width)
+        for (int y = touched.y(); y <= touched.bottom(); ++y) {
+            uchar *row = bytes + y * bpl;
+            std::memset(row, 0, size_t(touched.x()) * 4);
+            std::memset(row + qsizetype(touched.right() + 1) * 4, 0, size_t(width - touched.right() - 1) * 4);
+        }
     resample(src, bytes, bpl, width, height, rect);
     src = QImage();
 
@@ -516,9 +531,6 @@ QByteArray renderImage(const QImage &image, QSize stored, int width, int height)
     // pictures) needs one table lookup per 8-bit value, applied to the straight colour
     // below; any other profile is transformed by Qt, in place through a window onto the
     // premultiplied canvas.
-    const QRect touched = rect.toAlignedRect().intersected(QRect(0, 0, width, height));
-    if (touched.isEmpty())
-        return out;
     std::array<uchar, 256> curve;
     bool useCurve = false;
     if (from != bt709()) {
