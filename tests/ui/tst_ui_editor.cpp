@@ -568,7 +568,9 @@ private slots:
         } else if (change == u"other") {
             QVERIFY(connectTo(shell, other.address()));
         } else if (change == u"upload") {
-            QVERIFY(atem->uploadStill(QByteArray(64, '\0'), QByteArray(16, '\1'), 3, QStringLiteral("Fremd")));
+            // A full-size foreign still: it must still be on its way when Return is pressed
+            // (a tiny one ended before that on a loaded machine).
+            QVERIFY(atem->uploadStill(QByteArray(1920 * 1080 * 4, '\0'), QByteArray(16, '\1'), 3, QStringLiteral("Fremd")));
             QVERIFY(atem->uploadProgress().has_value());
         }
         QSignalSpy started(atem, &ATEMConnection::uploadProgressChanged);
