@@ -1,5 +1,6 @@
 #include "AvahiBackend.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <avahi-client/client.h>
@@ -13,6 +14,9 @@
 #include <cstring>
 
 namespace {
+
+// Off unless switched on (QT_LOGGING_RULES): each search's connections and reports.
+Q_LOGGING_CATEGORY(lcAvahi, "orvella.discovery.avahi", QtWarningMsg)
 
 // Avahi spells types and domains without the final dot.
 QByteArray avahiName(const QString &text)
@@ -83,6 +87,7 @@ public:
         // The new daemon reports again what still exists; the rest is withdrawn once it
         // has reported all it knows (see callback()).
         m_stale += std::exchange(m_known, {});
+        qCDebug(lcAvahi) << "browsing" << m_type << "with" << m_stale.size() << "unconfirmed";
         m_browser = avahi_service_browser_new(client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
                                               m_type.constData(), m_domain.constData(),
                                               AvahiLookupFlags(0), &AvahiBrowser::callback, this);
@@ -108,6 +113,7 @@ private:
                          const char *domain, AvahiLookupResultFlags, void *self)
     {
         auto *b = static_cast<AvahiBrowser *>(self);
+        qCDebug(lcAvahi) << "event" << event << (name ? name : "") << "interface" << interface;
         if (event == AVAHI_BROWSER_ALL_FOR_NOW) {
             const QList<BonjourService> gone = std::exchange(b->m_stale, {});
             const QPointer<AvahiBrowser> alive(b); // a receiver may stop the search

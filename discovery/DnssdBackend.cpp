@@ -1,20 +1,29 @@
 #include "DnssdBackend.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <dns_sd.h>
 
+#ifdef ORVELLA_DNSSD_ON_AVAHI
+#include <avahi-common/malloc.h>
+#endif
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <utility>
 
 namespace {
+
+// Off unless switched on (QT_LOGGING_RULES): each search's connections and reports.
+Q_LOGGING_CATEGORY(lcDnssd, "orvella.discovery.dnssd", QtWarningMsg)
 
 // Not in every dns_sd.h (Avahi's lacks it): the daemon is not running.
 constexpr DNSServiceErrorType ServiceNotRunning = -65563;
@@ -146,6 +155,7 @@ private:
             failed(error);
             return;
         }
+        qCDebug(lcDnssd) << "browsing" << m_type << "with" << m_stale.size() << "unconfirmed";
         if (!m_request.take(ref, [this](DNSServiceErrorType e) { failed(e); })) {
             failed(kDNSServiceErr_Unknown);
             return;
@@ -157,6 +167,7 @@ private:
 
     void failed(DNSServiceErrorType error)
     {
+        qCDebug(lcDnssd) << "search" << m_type << "failed:" << error;
         m_request.reset();
         m_settle.stop();
         // What this connection reported is unconfirmed now, not gone: the next one
@@ -187,6 +198,8 @@ private:
         // The interface has no protocol: one report covers IPv4 and IPv6.
         const BonjourService service{int(interfaceIndex), -1, QString::fromUtf8(name),
                                      QString::fromUtf8(type), QString::fromUtf8(domain)};
+        qCDebug(lcDnssd) << ((flags & kDNSServiceFlagsAdd) ? "add" : "remove") << service.name
+                         << "interface" << interfaceIndex;
         if (flags & kDNSServiceFlagsAdd)
             b->add(service);
         else
@@ -217,6 +230,7 @@ private:
         for (const BonjourService &service : gone) {
             if (!alive)
                 return;
+            qCDebug(lcDnssd) << "not reported again:" << service.name;
             emit removed(service);
         }
     }
@@ -316,10 +330,27 @@ private:
     QByteArray m_ipv4; // the host's last address (4 bytes, network order)
 };
 
+#ifdef ORVELLA_DNSSD_ON_AVAHI
+// Avahi's compatibility library leaves the callback fields of a new request that do not
+// belong to its kind unset. When the daemon goes away it calls the first of them that is
+// not null, which for a resolution or an address query can be garbage: the program
+// crashed at random on a daemon restart. Its memory comes through Avahi's allocator, and
+// one that hands out zeroed blocks makes those fields null.
+void *zeroedMalloc(size_t size)
+{
+    return calloc(1, size);
+}
+const AvahiAllocator zeroingAllocator{zeroedMalloc, free, realloc, calloc};
+#endif
+
 } // namespace
 
 DnssdBackend::DnssdBackend()
 {
+#ifdef ORVELLA_DNSSD_ON_AVAHI
+    // Before the library allocates anything; blocks it allocated before are freed as ever.
+    avahi_set_allocator(&zeroingAllocator);
+#endif
     // Avahi's library warns on standard error and in the system log that a program uses
     // it instead of Avahi's own; here that is deliberate, and the warning only noise.
     if (!qEnvironmentVariableIsSet("AVAHI_COMPAT_NOWARN"))

@@ -6,9 +6,13 @@
 // With --once it does what `orvella --selftest discover` does, for builds without the
 // program: four seconds of discovery, then one "found: name · host · via" line per entry,
 // exit status 1 when there is none.
+//
+// Watching, the backend's trace goes to standard error, which the suite shows when a case
+// fails.
 #include "MixerDiscovery.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QStringList>
 #include <QTimer>
 
@@ -33,6 +37,9 @@ int main(int argc, char **argv)
         });
         return app.exec();
     }
+    // The backend's own account of its searches, for the suite to show when a case fails.
+    QLoggingCategory::setFilterRules(QStringLiteral("orvella.discovery.*.debug=true"));
+    qSetMessagePattern(QStringLiteral("%{time process} %{category}: %{message}"));
     QObject::connect(&discovery, &MixerDiscovery::mixersChanged, [&] {
         QStringList entries;
         for (const DiscoveredMixer &m : discovery.mixers())

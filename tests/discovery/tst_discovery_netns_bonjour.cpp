@@ -168,6 +168,22 @@ public:
         const QStringList lists = reports(watch, QStringLiteral("list "));
         return lists.isEmpty() ? QString() : lists.last();
     }
+    // Waits until the watcher's list is `want`. When it does not get there, the watcher's
+    // whole output (its reports and the backend's trace) is shown with the failure.
+    bool awaitList(QProcess *watch, const QString &want, int timeoutMs)
+    {
+        if (QTest::qWaitFor([&] { return list(watch) == want; }, timeoutMs))
+            return true;
+        const QString ended = watch->state() == QProcess::NotRunning
+                                  ? QStringLiteral(" (it ended: %1 %2)")
+                                        .arg(watch->exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed, signal")
+                                                                                       : QStringLiteral("exit status"))
+                                        .arg(watch->exitCode())
+                                  : QString();
+        qWarning("list \"%s\", expected \"%s\"; the watcher%s wrote:\n%s", qPrintable(list(watch)),
+                 qPrintable(want), qPrintable(ended), m_lab.output(watch).constData());
+        return false;
+    }
     // The same as a set: entries of one name keep the order they were resolved in.
     QStringList entries(QProcess *watch)
     {
@@ -318,7 +334,7 @@ private slots:
         QProcess *app = lab.startDiscovery();
         QVERIFY(app);
         // Both are listed before the restart (the app's run lasts 4 s).
-        QTRY_COMPARE_WITH_TIMEOUT(lab.list(watch), QStringLiteral("Before@127.0.0.30|Kept@127.0.0.32"), 2000);
+        QVERIFY(lab.awaitList(watch, QStringLiteral("Before@127.0.0.30|Kept@127.0.0.32"), 2000));
         QTest::qWait(200); // the app, started together with the watcher, has them too
 
         // The daemon reports no removal as it ends, and its publishers end with it; the
@@ -332,7 +348,7 @@ private slots:
         QCOMPARE(app->exitStatus(), QProcess::NormalExit);
         QCOMPARE(app->exitCode(), 0);
 
-        QTRY_COMPARE_WITH_TIMEOUT(lab.list(watch), QStringLiteral("Kept@127.0.0.32"), 10000);
+        QVERIFY(lab.awaitList(watch, QStringLiteral("Kept@127.0.0.32"), 10000));
         QTRY_COMPARE(lab.services(watch), 1); // no dead record of "Before" is kept
     }
 
@@ -369,7 +385,7 @@ private slots:
 
         QVERIFY(net.ip(here.ns, {"link", "set", "a1", "down"}));
         QTRY_COMPARE_WITH_TIMEOUT(lab.services(watch), 0, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(lab.list(watch), QString(), 2000);
+        QVERIFY(lab.awaitList(watch, QString(), 2000));
     }
 
     // The switchers are elsewhere on the network, as they are in a studio: this
@@ -397,7 +413,7 @@ private slots:
         QProcess *watch = lab.startWatch(here);
         QVERIFY(watch);
         const QString both = QStringLiteral("Gone@10.72.1.30|Kept@10.72.1.32");
-        QTRY_COMPARE_WITH_TIMEOUT(lab.list(watch), both, 15000);
+        QVERIFY(lab.awaitList(watch, both, 15000));
 
         daemon->kill();
         QVERIFY(daemon->waitForFinished(3000));
@@ -405,7 +421,7 @@ private slots:
         NetnsLab::stop(goneHost);
         QVERIFY(lab.startAvahi(here, QStringLiteral("orvella-here"), QStringLiteral("s1")));
 
-        QTRY_COMPARE_WITH_TIMEOUT(lab.list(watch), QStringLiteral("Kept@10.72.1.32"), 15000);
+        QVERIFY(lab.awaitList(watch, QStringLiteral("Kept@10.72.1.32"), 15000));
         QTRY_COMPARE(lab.services(watch), 1); // no dead record of "Gone" is kept
         const QStringList lists = lab.reports(watch, QStringLiteral("list "));
         QCOMPARE(lists.mid(lists.indexOf(both)), (QStringList{both, QStringLiteral("Kept@10.72.1.32")}));
