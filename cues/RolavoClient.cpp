@@ -246,9 +246,9 @@ void RolavoClient::applyCueList(const QByteArray &body, const CueListResult &res
     m_lastCuesReadable = result.readable;
     if (result.changed) {
         // Freeing tens of thousands of cues takes longer than a frame; the old lists
-        // are let go on a worker thread instead.
-        QtConcurrent::run([old = std::exchange(m_cues, result.cues),
-                           oldList = std::exchange(m_cueList, result.cueList)] {});
+        // are let go on a worker thread instead (nobody waits for that).
+        (void)QtConcurrent::run([old = std::exchange(m_cues, result.cues),
+                                 oldList = std::exchange(m_cueList, result.cueList)] {});
         emit cuesChanged();
     }
     finishCueList(result.readable);

@@ -1,5 +1,7 @@
 #include "RolavoCue.h"
 
+#include "JsonDepth.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,32 +26,6 @@ std::optional<qint64> optionalInteger(const QJsonValue &v)
     if (a != b)
         return std::nullopt;
     return a;
-}
-
-// Whether arrays and objects open more than limit deep, counting brackets outside
-// strings. The answers nest two deep; a body of nothing but brackets is refused in one
-// cheap pass instead of being built into a tree first.
-bool nestsDeeperThan(const QByteArray &bytes, int limit)
-{
-    int depth = 0;
-    bool inString = false;
-    for (qsizetype i = 0, n = bytes.size(); i < n; ++i) {
-        const char c = bytes[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -103,7 +79,7 @@ LenientCue LenientCue::decode(const QJsonValue &value)
 
 std::optional<QList<RolavoCue>> decodeCueList(const QByteArray &body)
 {
-    if (nestsDeeperThan(body, maxCueDepth))
+    if (json::nestsDeeperThan(body, maxCueDepth))
         return std::nullopt;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
@@ -122,7 +98,7 @@ std::optional<QList<RolavoCue>> decodeCueList(const QByteArray &body)
 RolavoStatus RolavoStatus::decode(const QByteArray &body)
 {
     RolavoStatus status;
-    if (nestsDeeperThan(body, maxCueDepth))
+    if (json::nestsDeeperThan(body, maxCueDepth))
         return status;
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (!doc.isObject())

@@ -487,12 +487,15 @@ void RemoteServer::takeEventClients()
         // Nothing is read from a client: a large message only costs memory.
         client->setMaxAllowedIncomingFrameSize(1024);
         client->setMaxAllowedIncomingMessageSize(1024);
+        // A change still waiting for its message goes to the readers there are first;
+        // else it would count as sent with the new reader's tally and they would miss it.
+        tallyMaybeChanged();
+        m_lastTally = QJsonDocument(tallyJson()).toJson(QJsonDocument::Compact);
         m_clients.append(client);
         connect(client, &QWebSocket::disconnected, this, [this, client] {
             m_clients.removeOne(client);
             client->deleteLater();
         });
-        m_lastTally = QJsonDocument(tallyJson()).toJson(QJsonDocument::Compact);
         send(client, m_lastTally);
     }
 }

@@ -1,5 +1,6 @@
 #include "ShowFile.h"
 
+#include "JsonDepth.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -170,32 +171,6 @@ const Json &required(const Json &root, const char *name)
     return *m;
 }
 
-// Whether arrays and objects open more than limit deep, counting brackets outside
-// strings. One pass without allocating: a damaged file of nothing but brackets would
-// cost the parser seconds and a deep recursion in what walks the tree afterwards.
-bool nestsDeeperThan(const QByteArray &bytes, int limit)
-{
-    int depth = 0;
-    bool inString = false;
-    for (qsizetype i = 0, n = bytes.size(); i < n; ++i) {
-        const char c = bytes[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 SavedShow decodeShow(const Json &root)
 {
     object(root);
@@ -356,7 +331,7 @@ namespace ShowFile {
 
 std::optional<SavedShow> decode(const QByteArray &bytes)
 {
-    if (nestsDeeperThan(bytes, maxDepth))
+    if (json::nestsDeeperThan(bytes, maxDepth))
         return std::nullopt;
     const Json root = Json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
     if (root.is_discarded())
