@@ -131,10 +131,12 @@ Item {
                 text: root.warning
                 textFormat: Text.PlainText
                 color: "white"
-                font.pixelSize: Math.max(11, Math.min(15, root.height / 11))
+                // Narrow tiles (a small window) get a smaller type, so the reason still fits.
+                font.pixelSize: Math.max(10, Math.min(15, root.height / 11, root.width / 16))
                 font.weight: Font.DemiBold
                 wrapMode: Text.Wrap
-                maximumLineCount: 3
+                // The reason comes last: room for it on a tile of the usual width.
+                maximumLineCount: 4
                 elide: Text.ElideRight
             }
         }
