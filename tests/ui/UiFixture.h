@@ -205,7 +205,17 @@ public:
             return false;
         window->show();
         window->requestActivate();
-        return QTest::qWaitForWindowExposed(window) && QTest::qWaitForWindowActive(window);
+        return QTest::qWaitForWindowExposed(window) && QTest::qWaitForWindowActive(window)
+               && startFocusDropped();
+    }
+
+    // The editor page drops whatever focus it starts with 0.1 s after it is made. A test
+    // that gives a field the focus before that loses it (and its keys) at a moment that
+    // depends on the machine's load: this waits for the drop.
+    bool startFocusDropped() const
+    {
+        QObject *drop = find<QObject>(QStringLiteral("startFocusDrop"));
+        return !drop || QTest::qWaitFor([drop] { return !drop->property("pending").toBool(); }, 5000);
     }
 
     // Lets the window lay out what the last change moved.

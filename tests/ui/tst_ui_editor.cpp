@@ -435,13 +435,11 @@ private slots:
         QCOMPARE(shell.model->show()->auxNames().value(0), QStringLiteral("Saal"));
         QVERIFY(shell.settle());
         QCOMPARE(in(card(shell, 0), QStringLiteral("auxSlot_0"))->property("title").toString(), QStringLiteral("Saal"));
-        // Cleared in one stroke: repeated identical key clicks of the same millisecond
-        // were seen to lose strokes on a loaded machine (see the closing note).
         QVERIFY(auxField->hasActiveFocus());
-        QTest::keyClick(shell.window, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(shell.window, Qt::Key_Backspace);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(shell.window, Qt::Key_Backspace);
         QVERIFY(shell.model->show()->auxNames().contains(0));
-        QTRY_COMPARE(shell.model->show()->auxNames().value(0), QString());
+        QCOMPARE(shell.model->show()->auxNames().value(0), QString());
         QCOMPARE(shell.model->auxName(0), QStringLiteral("HDMI Out 1"));
     }
 

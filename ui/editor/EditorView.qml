@@ -83,6 +83,7 @@ ZoomedContainer {
 
     // Once the page shows, no field keeps the keyboard focus (typically a name field).
     OneShot {
+        objectName: "startFocusDrop"
         interval: 100
         Component.onCompleted: start()
         onFired: { if (root.Window.activeFocusItem) root.Window.activeFocusItem.focus = false }

@@ -13,6 +13,8 @@ class OneShot : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int interval READ interval WRITE setInterval NOTIFY intervalChanged)
+    // Whether it has been started and not fired yet (read by tests that must wait for it).
+    Q_PROPERTY(bool pending READ pending)
 
 public:
     explicit OneShot(QObject *parent = nullptr);
@@ -21,6 +23,7 @@ public:
     void setInterval(int ms);
 
     Q_INVOKABLE void start() { m_timer.start(); }
+    bool pending() const { return m_timer.isActive(); }
 
 signals:
     void intervalChanged();
