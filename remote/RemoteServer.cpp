@@ -487,10 +487,13 @@ void RemoteServer::takeEventClients()
         // Nothing is read from a client: a large message only costs memory.
         client->setMaxAllowedIncomingFrameSize(1024);
         client->setMaxAllowedIncomingMessageSize(1024);
-        // A change still waiting for its message goes to the readers there are first;
-        // else it would count as sent with the new reader's tally and they would miss it.
-        tallyMaybeChanged();
-        m_lastTally = QJsonDocument(tallyJson()).toJson(QJsonDocument::Compact);
+        // A change still waiting for its message goes to the readers there are first
+        // (else it would count as sent with the new reader's tally and they would miss
+        // it), which brings the last tally up to date; without readers it is made anew.
+        if (m_clients.isEmpty())
+            m_lastTally = QJsonDocument(tallyJson()).toJson(QJsonDocument::Compact);
+        else
+            tallyMaybeChanged();
         m_clients.append(client);
         connect(client, &QWebSocket::disconnected, this, [this, client] {
             m_clients.removeOne(client);
