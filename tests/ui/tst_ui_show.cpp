@@ -337,6 +337,51 @@ private slots:
         QTRY_COMPARE(live(), 1);
     }
 
+    // A click that closes an open menu or the mixer panel only closes it: the tile under
+    // the pointer does not fire. The next click on it does.
+    void closingClickFiresNothing_data()
+    {
+        QTest::addColumn<QString>("popup");
+        QTest::newRow("menu bar") << "menu";
+        QTest::newRow("route chooser") << "chooser";
+        QTest::newRow("mixer panel") << "mixer";
+    }
+    void closingClickFiresNothing()
+    {
+        QFETCH(QString, popup);
+        Page page({scene(QStringLiteral("Zwei"), 2, {{0, 3}}), scene(QStringLiteral("Drei"), 3)});
+        QVERIFY(page.ready);
+        ATEMConnection *atem = page.shell.model->atem();
+        atem->perform(quint16(4), SceneTransition::cut, {});
+        QTRY_COMPARE(atem->program().value_or(0), quint16(4));
+
+        QObject *open = nullptr;
+        if (popup == u"menu") {
+            auto *bar = page.shell.find<QObject>(QStringLiteral("menuBar"));
+            QQuickItem *title = nullptr;
+            QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem *, title), Q_ARG(int, 1));
+            page.shell.click(title);
+            open = QQmlListReference(bar, "menus").at(1);
+        } else if (popup == u"chooser") {
+            page.shell.click(page.in(page.tile(0), QStringLiteral("sourceMenu_prg")));
+            open = page.shell.find<QObject>(QStringLiteral("sourceMenuPopup"));
+        } else {
+            page.shell.click(page.shell.find(QStringLiteral("mixerButton")));
+            open = page.shell.popover();
+        }
+        QVERIFY(open);
+        QTRY_VERIFY(open->property("opened").toBool());
+
+        page.shell.click(page.tile(1));
+        QTRY_VERIFY(!open->property("visible").toBool());
+        QTest::qWait(300);
+        QCOMPARE(atem->program().value_or(0), quint16(4));
+        QCOMPARE(page.shell.model->show()->undoText(), QString()); // and nothing else changed
+
+        page.shell.click(page.tile(1));
+        QTRY_COMPARE(atem->program().value_or(0), quint16(3));
+    }
+
     // The choosers: the program row offers only sources below 7000, an aux row all
     // choices; choosing sets the route and saves; "– nicht ändern" leaves the output
     // alone, and the row shows "–" dimmed.

@@ -9,6 +9,9 @@ Menu {
     contentWidth: widest
     topPadding: 5
     bottomPadding: 5
+    // Nothing is dimmed: the shield only keeps a closing press from going on.
+    dim: true
+    Overlay.modeless: PressShield { popup: root }
     background: Rectangle {
         implicitWidth: 160
         radius: 6

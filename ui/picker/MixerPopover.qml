@@ -25,6 +25,9 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
     margins: 6
+    // Nothing is dimmed: the shield only keeps a closing press from going on.
+    dim: true
+    Overlay.modeless: PressShield { popup: root }
 
     MixerPicker {
         id: picker

@@ -11,6 +11,9 @@ Menu {
     delegate: ShellMenuItem {}
     topPadding: 5
     bottomPadding: 5
+    // Nothing is dimmed: the shield only keeps a closing press from going on.
+    dim: true
+    Overlay.modeless: PressShield { popup: root }
     background: Rectangle {
         implicitWidth: 200
         radius: 6
