@@ -39,6 +39,10 @@ v=$(num "$log/startup" 'first frame \([0-9]+ runs\): median ')
 row "start to first frame, offscreen (median)" "${v:-—} ms" "≤ 150 ms" "$(verdict "$v" le 150)"
 v=$(num "$log/startup" 'idle, connected to [^:]+:[0-9]+: ')
 row "resident memory after 10 s idle, offscreen" "${v:-—} MiB" "≤ 55 MiB" "$(verdict "$v" le 55)"
+v=$(num "$log/startup" 'empty window of the toolkit: first frame \([0-9]+ runs\): median ')
+row "  floor: an empty window of the toolkit, first frame" "${v:-—} ms" "(for comparison)" "—"
+v=$(num "$log/startup" 'empty window of the toolkit: resident memory after 10 s idle: ')
+row "  floor: an empty window of the toolkit, memory" "${v:-—} MiB" "(for comparison)" "—"
 
 # --- start-up under Xvfb with the default GL path
 if command -v Xvfb > /dev/null; then

@@ -3,6 +3,10 @@
 //
 //   bench_ui_startup [runs]     (default 5 runs for the start-up time)
 //
+// The same two figures for an empty window of the same toolkit (an application window
+// in the same style with a menu bar and one label, nothing of the program) show the
+// floor this machine puts under them: what loading and starting the toolkit costs alone.
+//
 // Each measurement is a fresh child process (this program with --window) that builds
 // the window exactly as the program does, over a home of its own, with Bonjour off and
 // the scan limited to loopback. Without a DISPLAY the child draws offscreen.
@@ -13,6 +17,8 @@
 #include "Preferences.h"
 
 #include <QCoreApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -68,6 +74,44 @@ int window(int argc, char **argv, bool idle)
     return ok ? 0 : 1;
 }
 
+// The floor: an empty window of the same toolkit and style, reported as the window is.
+int emptyWindow(int argc, char **argv, bool idle)
+{
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QQmlApplicationEngine engine;
+    bool reported = false;
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [&](QObject *object, const QUrl &) {
+        auto *window = qobject_cast<QQuickWindow *>(object);
+        if (!window)
+            return;
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&, window] {
+            if (reported)
+                return;
+            reported = true;
+            std::printf("frame\n");
+            std::fflush(stdout);
+            QTimer::singleShot(idle ? 10000 : 0, window, [idle] {
+                if (idle)
+                    std::printf("rss %ld connected\n", rssKiB());
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        });
+    });
+    engine.loadData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        ApplicationWindow {
+            width: 1100; height: 720; visible: true
+            menuBar: MenuBar { Menu { title: "Ansicht"; Action { text: "Show" } } }
+            Label { anchors.centerIn: parent; text: "Orvella" }
+        })");
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    return app.exec();
+}
+
 struct Child
 {
     QProcess process;
@@ -121,6 +165,10 @@ int main(int argc, char **argv)
             return window(argc, argv, false);
         if (qstrcmp(argv[i], "--window-idle") == 0)
             return window(argc, argv, true);
+        if (qstrcmp(argv[i], "--empty") == 0)
+            return emptyWindow(argc, argv, false);
+        if (qstrcmp(argv[i], "--empty-idle") == 0)
+            return emptyWindow(argc, argv, true);
     }
 
     QCoreApplication app(argc, argv);
@@ -144,19 +192,25 @@ int main(int argc, char **argv)
 
     const QStringList common{QStringLiteral("-testLoopbackOnly"), QStringLiteral("true"),
                              QStringLiteral("-rolavoHost"), QStringLiteral("127.0.0.1:9")};
-    QList<qint64> times;
+    // Alternating runs of the window and the empty one, so both see the same machine.
+    QList<qint64> times, emptyTimes;
     for (int i = 0; i < runs; ++i) {
-        QTemporaryDir home;
-        Child c;
-        if (!runChild(c, home.path(), QStringList{QStringLiteral("--window")} + common)) {
-            out << "run " << i + 1 << ": no frame\n";
-            return 1;
+        for (const bool empty : {false, true}) {
+            QTemporaryDir home;
+            Child c;
+            if (!runChild(c, home.path(), QStringList{QString::fromLatin1(empty ? "--empty" : "--window")} + common)) {
+                out << "run " << i + 1 << (empty ? " (empty window)" : "") << ": no frame\n";
+                return 1;
+            }
+            (empty ? emptyTimes : times) << c.frameMs;
         }
-        times << c.frameMs;
     }
-    std::sort(times.begin(), times.end());
-    out << "process start to first frame (" << runs << " runs): median " << times.at(times.size() / 2)
-        << " ms, min " << times.first() << " ms, max " << times.last() << " ms\n";
+    for (QList<qint64> *list : {&times, &emptyTimes}) {
+        std::sort(list->begin(), list->end());
+        out << (list == &times ? "process start to first frame (" : "floor, an empty window of the toolkit: first frame (")
+            << runs << " runs): median " << list->at(list->size() / 2) << " ms, min " << list->first()
+            << " ms, max " << list->last() << " ms\n";
+    }
     out.flush();
 
     QTemporaryDir home;
@@ -170,6 +224,10 @@ int main(int argc, char **argv)
     }
     out << "resident memory after 10 s idle, connected to " << address << ": "
         << QString::number(idle.rss / 1024.0, 'f', 1) << " MiB\n";
+    Child empty;
+    if (runChild(empty, home.path(), QStringList{QStringLiteral("--empty-idle")}) && empty.rss >= 0)
+        out << "floor, an empty window of the toolkit: resident memory after 10 s idle: "
+            << QString::number(empty.rss / 1024.0, 'f', 1) << " MiB\n";
     sim.kill();
     sim.waitForFinished(3000);
     return 0;
