@@ -18,6 +18,9 @@ MenuItem {
     leftPadding: 12
     rightPadding: 16
     implicitHeight: heading ? 22 : 26
+    // Neither a check box nor a submenu arrow: the style would make both for every entry.
+    indicator: null
+    arrow: null
     implicitWidth: leftPadding + rightPadding + row.implicitWidth
     Accessible.role: Accessible.MenuItem
     Accessible.name: root.text

@@ -91,18 +91,21 @@ Item {
                     hoverEnabled: true
                     background: Rectangle { radius: 9; color: root.tint }
                     contentItem: SymbolIcon { symbol: root.icon; size: 20; color: "white"; font.weight: Font.DemiBold }
-                    onClicked: symbolMenu.popup(this, 0, height)
-                    PopupMenu {
+                    onClicked: symbolMenu.open(this)
+                    // Made on first use: a card is built far more often than its menus open.
+                    LazyMenu {
                         id: symbolMenu
-                        objectName: "symbolMenu"
-                        Repeater {
-                            model: EditorRules.sceneIcons
-                            delegate: SymbolMenuItem {
-                                required property string modelData
-                                objectName: "symbolItem_" + modelData
-                                symbol: modelData
-                                text: Symbols.label(modelData)
-                                onTriggered: root.scenes.setIcon(root.index, modelData)
+                        menu: PopupMenu {
+                            objectName: "symbolMenu"
+                            Repeater {
+                                model: EditorRules.sceneIcons
+                                delegate: SymbolMenuItem {
+                                    required property string modelData
+                                    objectName: "symbolItem_" + modelData
+                                    symbol: modelData
+                                    text: Symbols.label(modelData)
+                                    onTriggered: root.scenes.setIcon(root.index, modelData)
+                                }
                             }
                         }
                     }
@@ -135,44 +138,46 @@ Item {
                     Accessible.name: "Aktionen"
                     background: Rectangle { radius: 13; color: parent.hovered ? Theme.primaryAt(0.1) : "transparent" }
                     contentItem: SymbolIcon { symbol: "ellipsis.circle"; size: 17; color: Theme.primary }
-                    onClicked: actionsMenu.popup(this, 0, height)
-                    PopupMenu {
+                    onClicked: actionsMenu.open(this)
+                    LazyMenu {
                         id: actionsMenu
-                        objectName: "actionsMenu"
-                        SymbolMenuItem { text: "Farbe"; heading: true }
-                        Repeater {
-                            model: EditorRules.colors.length
-                            delegate: SymbolMenuItem {
-                                required property int index
-                                objectName: "colorItem_" + index
-                                text: EditorRules.colorName(index)
-                                symbol: root.color === index ? "checkmark.circle.fill" : "circle.fill"
-                                symbolColor: EditorRules.colors[index]
-                                onTriggered: root.scenes.setColor(root.index, index)
+                        menu: PopupMenu {
+                            objectName: "actionsMenu"
+                            SymbolMenuItem { text: "Farbe"; heading: true }
+                            Repeater {
+                                model: EditorRules.colors.length
+                                delegate: SymbolMenuItem {
+                                    required property int index
+                                    objectName: "colorItem_" + index
+                                    text: EditorRules.colorName(index)
+                                    symbol: root.color === index ? "checkmark.circle.fill" : "circle.fill"
+                                    symbolColor: EditorRules.colors[index]
+                                    onTriggered: root.scenes.setColor(root.index, index)
+                                }
                             }
-                        }
-                        MenuSeparator {}
-                        SymbolMenuItem {
-                            objectName: "duplicateItem"
-                            text: "Duplizieren"
-                            onTriggered: root.scenes.duplicate(root.index)
-                        }
-                        SymbolMenuItem {
-                            objectName: "forwardItem"
-                            text: "Nach vorne"
-                            onTriggered: root.scenes.moveBy(root.index, -1)
-                        }
-                        SymbolMenuItem {
-                            objectName: "backwardItem"
-                            text: "Nach hinten"
-                            onTriggered: root.scenes.moveBy(root.index, 1)
-                        }
-                        MenuSeparator {}
-                        SymbolMenuItem {
-                            objectName: "deleteItem"
-                            text: "Szene löschen"
-                            destructive: true
-                            onTriggered: root.scenes.remove(root.index)
+                            MenuSeparator {}
+                            SymbolMenuItem {
+                                objectName: "duplicateItem"
+                                text: "Duplizieren"
+                                onTriggered: root.scenes.duplicate(root.index)
+                            }
+                            SymbolMenuItem {
+                                objectName: "forwardItem"
+                                text: "Nach vorne"
+                                onTriggered: root.scenes.moveBy(root.index, -1)
+                            }
+                            SymbolMenuItem {
+                                objectName: "backwardItem"
+                                text: "Nach hinten"
+                                onTriggered: root.scenes.moveBy(root.index, 1)
+                            }
+                            MenuSeparator {}
+                            SymbolMenuItem {
+                                objectName: "deleteItem"
+                                text: "Szene löschen"
+                                destructive: true
+                                onTriggered: root.scenes.remove(root.index)
+                            }
                         }
                     }
                 }

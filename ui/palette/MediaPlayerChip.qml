@@ -71,16 +71,18 @@ Rectangle {
 
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: menu.popup()
+        onTapped: menu.openAtPointer(root)
     }
-    PopupMenu {
+    LazyMenu {
         id: menu
-        objectName: "playerMenu"
-        SymbolMenuItem {
-            objectName: "loadImageItem"
-            text: "Bild laden …"
-            enabled: root.upload.canUpload
-            onTriggered: root.chooseRequested()
+        menu: PopupMenu {
+            objectName: "playerMenu"
+            SymbolMenuItem {
+                objectName: "loadImageItem"
+                text: "Bild laden …"
+                enabled: root.upload.canUpload
+                onTriggered: root.chooseRequested()
+            }
         }
     }
 }

@@ -43,23 +43,25 @@ ColumnLayout {
             TextDragSource { payload: DragPayload.sourceText(chip.sourceId) }
             TapHandler {
                 acceptedButtons: Qt.RightButton
-                onTapped: chipMenu.popup()
+                onTapped: chipMenu.openAtPointer(chip)
             }
-            PopupMenu {
+            LazyMenu {
                 id: chipMenu
-                objectName: "chipMenu"
-                SymbolMenuItem {
-                    objectName: "renameItem"
-                    text: "Umbenennen …"
-                    onTriggered: root.renameRequested(chip.sourceId, chip.Accessible.name)
-                }
-                SymbolMenuItem {
-                    objectName: "switcherNameItem"
-                    text: "Name vom Mischer verwenden"
-                    visible: chip.hasOwnName
-                    enabled: chip.hasOwnName
-                    height: visible ? implicitHeight : 0
-                    onTriggered: OrvellaApp.show.renameSource(chip.sourceId, "")
+                menu: PopupMenu {
+                    objectName: "chipMenu"
+                    SymbolMenuItem {
+                        objectName: "renameItem"
+                        text: "Umbenennen …"
+                        onTriggered: root.renameRequested(chip.sourceId, chip.Accessible.name)
+                    }
+                    SymbolMenuItem {
+                        objectName: "switcherNameItem"
+                        text: "Name vom Mischer verwenden"
+                        visible: chip.hasOwnName
+                        enabled: chip.hasOwnName
+                        height: visible ? implicitHeight : 0
+                        onTriggered: OrvellaApp.show.renameSource(chip.sourceId, "")
+                    }
                 }
             }
         }

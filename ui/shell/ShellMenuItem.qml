@@ -17,6 +17,9 @@ MenuItem {
     leftPadding: 12
     rightPadding: 12
     implicitHeight: 26
+    // Neither a check box nor a submenu arrow: the style would make both for every entry.
+    indicator: null
+    arrow: null
     background: Rectangle {
         x: 5
         width: root.width - 10
