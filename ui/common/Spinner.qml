@@ -15,7 +15,8 @@ Item {
         id: wheel
         anchors.fill: parent
         Repeater {
-            model: 8
+            // The spokes exist only while the wheel shows: most spinners are hidden most of the time.
+            model: root.visible ? 8 : 0
             delegate: Rectangle {
                 required property int index
                 width: Math.max(1.5, root.width / 9)

@@ -87,6 +87,7 @@ ColumnLayout {
         }
     }
     ProgressBar {
+        id: uploadProgress
         objectName: "uploadProgress"
         visible: uploadStatus.uploading
         from: 0
@@ -94,6 +95,23 @@ ColumnLayout {
         value: uploadStatus.progress
         Layout.fillWidth: true
         Accessible.name: "Upload"
+        // Drawn here rather than by the style, whose bar loads a picture (and with it every
+        // image format) while the window is being built.
+        background: Rectangle {
+            implicitWidth: 120
+            implicitHeight: 6
+            radius: 3
+            color: Theme.primaryAt(0.12)
+        }
+        contentItem: Item {
+            implicitHeight: 6
+            Rectangle {
+                width: parent.width * uploadProgress.visualPosition
+                height: parent.height
+                radius: 3
+                color: Theme.accent
+            }
+        }
     }
     Text {
         objectName: "uploadStatus"
