@@ -66,6 +66,10 @@ v=$(num "$log/showkeys" 'live tiles of 20: CPU ')
 row "idle show page, 3 blinking tiles, software (CPU)" "${v:-—} %" "≤ 0.8 %" "$(verdict "$v" le 0.8)"
 v=$(num "$log/showkeys" 'on the editor page: CPU ')
 row "idle editor page, software (CPU)" "${v:-—} %" "≤ 0.2 %" "$(verdict "$v" le 0.2)"
+v=$(num "$log/showkeys" 'on the editor page: .*?the link.s thread ')
+row "  of which the switcher link's thread (50 ms tick)" "${v:-—} %" "(for comparison)" "—"
+v=$(num "$log/showkeys" 'floor: a thread woken every 50 ms that does nothing: CPU ')
+row "  floor: a thread woken every 50 ms, nothing else" "${v:-—} %" "(for comparison)" "—"
 if [ -n "${xvfb_display:-}" ]; then
   run showkeys_gl env DISPLAY="$xvfb_display" QT_QPA_PLATFORM=xcb "$b/ui/bench_show_keys" 20 30
   v=$(num "$log/showkeys_gl" 'live tiles of 20: CPU ')

@@ -11,6 +11,9 @@
 //    relay's thread) over the idle span in percent of one core, the frames drawn, and the time one blink frame
 //    takes to draw.
 // 3. The same idle figures on the editor page.
+// Each idle figure names the share of the switcher link's own thread, whose 50 ms tick
+// belongs to the protocol; the floor under it is a thread of the toolkit that only wakes
+// every 50 ms, measured last.
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
@@ -28,6 +31,9 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QDir>
+#include <QFile>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -133,6 +139,59 @@ double cpuSeconds()
     timespec t{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// CPU seconds of this process's thread with that name so far (Linux), or -1.
+double threadSeconds(const QByteArray &name)
+{
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &tid : tasks) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+            continue;
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        // Fields after the parenthesised name: state is the 3rd, utime the 14th, stime the 15th.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (f.size() < 13)
+            return -1;
+        return double(f.at(11).toLongLong() + f.at(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+    }
+    return -1;
+}
+
+// A thread with an event loop that a 50 ms timer wakes and nothing else: its CPU share
+// over `seconds` is what such a tick alone costs on this machine.
+double tickFloorPercent(int seconds)
+{
+    QThread thread;
+    QObject worker;
+    worker.moveToThread(&thread);
+    double percent = -1;
+    QObject::connect(&thread, &QThread::started, &worker, [&] {
+        auto cpu = [] {
+            timespec t{};
+            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+        };
+        const double start = cpu();
+        auto *timer = new QTimer(&worker);
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(50);
+        QObject::connect(timer, &QTimer::timeout, &worker, [] {});
+        timer->start();
+        QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &worker, [&, timer, start] {
+            percent = 100.0 * (cpu() - start) / seconds;
+            delete timer;
+            QThread::currentThread()->quit();
+        });
+    });
+    thread.start();
+    thread.wait();
+    worker.moveToThread(QThread::currentThread());
+    return percent;
 }
 
 // 20 scenes. The first nine each put a different input on program and aux 0. Scenes
@@ -281,15 +340,17 @@ int main(int argc, char **argv)
         frames = 0;
         renderNs = 0;
         const double cpu0 = cpuSeconds() - relay.cpuSeconds();
+        const double link0 = threadSeconds("atem-link");
         QElapsedTimer wall;
         wall.start();
         idleFor(idleSeconds * 1000);
         const double cpu = cpuSeconds() - relay.cpuSeconds() - cpu0;
+        const double link = threadSeconds("atem-link") - link0;
         const double seconds = double(wall.elapsed()) / 1000.0;
         std::printf("idle %.0f s %s: CPU %.2f %% of one core, %d frames (%.1f per second), "
-                    "%.3f ms to render a frame\n",
+                    "%.3f ms to render a frame; the link's thread %.2f %%\n",
                     seconds, what, 100.0 * cpu / seconds, frames, double(frames) / seconds,
-                    frames ? double(renderNs) / frames / 1e6 : 0.0);
+                    frames ? double(renderNs) / frames / 1e6 : 0.0, link0 < 0 ? -1.0 : 100.0 * link / seconds);
     };
     measureIdle(qPrintable(QStringLiteral("with %1 live tiles of 20").arg(live)));
 
@@ -297,6 +358,8 @@ int main(int argc, char **argv)
     orvella.view()->setPage(Page::editor);
     idleFor(2000);
     measureIdle("on the editor page");
+    std::printf("floor: a thread woken every 50 ms that does nothing: CPU %.2f %% of one core\n",
+                tickFloorPercent(std::min(idleSeconds, 20)));
     sim.kill();
     sim.waitForFinished(3000);
     return 0;
