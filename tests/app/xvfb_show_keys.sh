@@ -31,7 +31,8 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 
 mkdir -p "$home/data/KALOMIR Orvella" "$home/runtime" && chmod 700 "$home/runtime"
 cp "$show" "$home/data/KALOMIR Orvella/show.json"
-DISPLAY=":$n" QT_QUICK_BACKEND=software XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+# A real X window, whatever platform the caller's environment names.
+DISPLAY=":$n" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
   XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
   "$app" -connect "$host" -page show -testLoopbackOnly true -rolavoHost 127.0.0.1:9 -winSize 1100x700 \
   > "$home/app.log" 2>&1 &
