@@ -29,6 +29,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <cstdio>
 
 namespace {
@@ -44,31 +47,35 @@ long rssKiB()
     return -1;
 }
 
+// Says "frame" on the window's first frame and quits; with `idle`, it first waits 10 s
+// and says the resident memory, "connected" when `connected` (asked then) holds.
+void reportFirstFrame(QQuickWindow *window, bool idle, std::function<bool()> connected)
+{
+    auto reported = std::make_shared<bool>(false);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
+        if (std::exchange(*reported, true))
+            return;
+        std::printf("frame\n");
+        std::fflush(stdout);
+        QTimer::singleShot(idle ? 10000 : 0, window, [=] {
+            if (idle)
+                std::printf("rss %ld %s\n", rssKiB(), connected() ? "connected" : "not-connected");
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+    });
+}
+
 // The child: the window, a line on its first frame, and with a switcher address the
 // memory after 10 s idle.
 int window(int argc, char **argv, bool idle)
 {
     QGuiApplication app(argc, argv);
     Preferences::setCommandLine(QCoreApplication::arguments());
-    bool reported = false;
-    const bool ok = OrvellaApp::run(app, [&](QQuickWindow *window) {
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&, window] {
-            if (reported)
-                return;
-            reported = true;
-            std::printf("frame\n");
-            std::fflush(stdout);
-            if (!idle) {
-                QTimer::singleShot(0, window, [] { QCoreApplication::quit(); });
-                return;
-            }
-            QTimer::singleShot(10000, window, [window] {
-                auto *model = qobject_cast<AppModel *>(window->property("model").value<QObject *>());
-                const bool connected = model && model->atem()->statusKind() == ATEMConnection::Connected;
-                std::printf("rss %ld %s\n", rssKiB(), connected ? "connected" : "not-connected");
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
+    const bool ok = OrvellaApp::run(app, [idle](QQuickWindow *window) {
+        reportFirstFrame(window, idle, [window] {
+            auto *model = qobject_cast<AppModel *>(window->property("model").value<QObject *>());
+            return model && model->atem()->statusKind() == ATEMConnection::Connected;
         });
     });
     return ok ? 0 : 1;
@@ -80,24 +87,9 @@ int emptyWindow(int argc, char **argv, bool idle)
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QQmlApplicationEngine engine;
-    bool reported = false;
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [&](QObject *object, const QUrl &) {
-        auto *window = qobject_cast<QQuickWindow *>(object);
-        if (!window)
-            return;
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&, window] {
-            if (reported)
-                return;
-            reported = true;
-            std::printf("frame\n");
-            std::fflush(stdout);
-            QTimer::singleShot(idle ? 10000 : 0, window, [idle] {
-                if (idle)
-                    std::printf("rss %ld connected\n", rssKiB());
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
-        });
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [idle](QObject *object, const QUrl &) {
+        if (auto *window = qobject_cast<QQuickWindow *>(object))
+            reportFirstFrame(window, idle, [] { return true; }); // nothing to connect to
     });
     engine.loadData(R"(
         import QtQuick
