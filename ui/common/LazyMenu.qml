@@ -1,13 +1,12 @@
 import QtQuick
-import QtQuick.Controls
 
 // A pop-up menu that is made the first time it opens, not with the item that owns it.
 Item {
     id: root
     // The menu, as a component.
     property Component menu
-    // The menu once made, else null.
-    readonly property Menu item: loader.item
+    // Whether the menu is showing (a button's tooltip keeps out of its way).
+    readonly property bool opened: loader.item !== null && loader.item.visible
 
     // Opens the menu below `button`.
     function open(button) {

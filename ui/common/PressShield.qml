@@ -14,7 +14,7 @@ MouseArea {
 
     acceptedButtons: Qt.AllButtons
 
-    function on(item, mouse) {
+    function covers(item, mouse) {
         if (!item || !item.visible)
             return false
         const p = item.mapFromItem(root, mouse.x, mouse.y)
@@ -22,6 +22,6 @@ MouseArea {
     }
     onPressed: (mouse) => {
         const ownParent = (root.popup.closePolicy & T.Popup.CloseOnPressOutsideParent) !== 0
-        mouse.accepted = !(on(root.ApplicationWindow.menuBar, mouse) || (ownParent && on(root.popup.parent, mouse)))
+        mouse.accepted = !(covers(root.ApplicationWindow.menuBar, mouse) || (ownParent && covers(root.popup.parent, mouse)))
     }
 }

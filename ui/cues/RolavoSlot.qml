@@ -115,13 +115,12 @@ Rectangle {
 
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: { menuLoader.active = true; menuLoader.item.popup() }
+        onTapped: cueMenu.openAtPointer(root)
     }
-    Loader {
-        id: menuLoader
-        active: false
-        sourceComponent: PopupMenu {
-            id: menu
+    LazyMenu {
+        id: cueMenu
+        menu: PopupMenu {
+            id: entries
             objectName: "cueMenu"
             CueListModel {
                 id: cues
@@ -135,8 +134,8 @@ Rectangle {
                     text: label
                     onTriggered: root.cueSet(cueId)
                 }
-                onObjectAdded: (index, object) => menu.insertItem(index, object)
-                onObjectRemoved: (index, object) => menu.removeItem(object)
+                onObjectAdded: (index, object) => entries.insertItem(index, object)
+                onObjectRemoved: (index, object) => entries.removeItem(object)
             }
             MenuSeparator { visible: info.hasCue; height: visible ? implicitHeight : 0 }
             SymbolMenuItem {

@@ -119,7 +119,7 @@ Rectangle {
 
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: menuLoader.open()
+        onTapped: menuLoader.openAtPointer(root)
     }
     SourceMenuLoader {
         id: menuLoader

@@ -85,7 +85,7 @@ Item {
                     focusPolicy: Qt.NoFocus
                     Accessible.role: Accessible.ButtonMenu
                     Accessible.name: "Symbol wählen"
-                    ToolTip.visible: hovered
+                    ToolTip.visible: hovered && !symbolMenu.opened
                     ToolTip.delay: 600
                     ToolTip.text: "Symbol wählen"
                     hoverEnabled: true

@@ -36,7 +36,7 @@ AbstractButton {
     Accessible.role: Accessible.ComboBox
     Accessible.name: "Eingang für diese Zeile wählen"
     Accessible.description: label.text + (root.currentMissing ? " (nicht am Mischer)" : "")
-    ToolTip.visible: hovered && !loader.active
+    ToolTip.visible: hovered && !menu.opened
     ToolTip.delay: 600
     ToolTip.text: root.toolTip
 
@@ -70,14 +70,12 @@ AbstractButton {
         }
     }
 
-    onClicked: loader.open()
+    onClicked: menu.open(root)
 
-    Loader {
-        id: loader
-        active: false
-        function open() { active = true; item.popup(root, 0, root.height) }
-        sourceComponent: PopupMenu {
-            id: menu
+    LazyMenu {
+        id: menu
+        menu: PopupMenu {
+            id: entries
             objectName: "sourceMenuPopup"
             Instantiator {
                 model: root.choices
@@ -91,8 +89,8 @@ AbstractButton {
                     symbolColor: modelData.id === root.current ? Theme.primary : "transparent"
                     onTriggered: root.scenes.setRoute(root.sceneRow, root.row, modelData.id)
                 }
-                onObjectAdded: (index, object) => menu.insertItem(index, object)
-                onObjectRemoved: (index, object) => menu.removeItem(object)
+                onObjectAdded: (index, object) => entries.insertItem(index, object)
+                onObjectRemoved: (index, object) => entries.removeItem(object)
             }
             MenuSeparator {}
             SymbolMenuItem {
