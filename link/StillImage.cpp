@@ -16,6 +16,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <mutex>
 #include <vector>
 
@@ -649,9 +652,100 @@ void encodePairs(const uchar *in, uchar *out, qsizetype pairs)
     }
 }
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define ORVELLA_ENCODER_AVX2 1
+
+// Four pairs at a time in AVX2 registers: the same double operations in the same order as
+// encodePairs (this instruction set has no fused multiply-add), so the words come out
+// identical. Unit values and alpha words come from tables, as there. For byte inputs every
+// value that is rounded lies between 64 and 960, where truncating and adding one for a
+// fraction of at least a half is exactly to10.
+struct AlphaWords
+{
+    int v[256];
+    AlphaWords()
+    {
+        for (int i = 0; i < 256; ++i)
+            v[i] = int((quint32(i) * 876 / 255 + 64) << 20);
+    }
+};
+
+__attribute__((target("avx2"))) inline __m128i round10(__m256d v, int lo, int hi)
+{
+    const __m128i t = _mm256_cvttpd_epi32(v);
+    const __m256d half = _mm256_cmp_pd(_mm256_sub_pd(v, _mm256_cvtepi32_pd(t)), _mm256_set1_pd(0.5), _CMP_GE_OQ);
+    const __m128i up = _mm256_cvtpd_epi32(_mm256_and_pd(half, _mm256_set1_pd(1.0)));
+    return _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(t, up), _mm_set1_epi32(lo)), _mm_set1_epi32(hi));
+}
+
+__attribute__((target("avx2"))) void encodePairsAvx2(const uchar *in, uchar *out, qsizetype pairs)
+{
+    static const Unit unit;
+    static const AlphaWords alpha;
+    const double *n = unit.v;
+    const __m256i evenOdd = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m128i bigEndian = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    const __m256d kr = _mm256_set1_pd(0.2126), kg = _mm256_set1_pd(0.7152), kb = _mm256_set1_pd(0.0722);
+    const __m256d k876 = _mm256_set1_pd(876), k64 = _mm256_set1_pd(64), k896 = _mm256_set1_pd(896),
+                  k512 = _mm256_set1_pd(512), kHalf = _mm256_set1_pd(0.5);
+    qsizetype k = 0;
+    for (; k + 4 <= pairs; k += 4, in += 32, out += 32) {
+        // The first pixel of each pair in the low half, the second in the high half.
+        const __m256i px = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in)), evenOdd);
+        const __m256i ri = _mm256_and_si256(px, byteMask);
+        const __m256i gi = _mm256_and_si256(_mm256_srli_epi32(px, 8), byteMask);
+        const __m256i bi = _mm256_and_si256(_mm256_srli_epi32(px, 16), byteMask);
+        const __m256i ai = _mm256_srli_epi32(px, 24);
+        const __m256d r0 = _mm256_i32gather_pd(n, _mm256_castsi256_si128(ri), 8);
+        const __m256d r1 = _mm256_i32gather_pd(n, _mm256_extracti128_si256(ri, 1), 8);
+        const __m256d g0 = _mm256_i32gather_pd(n, _mm256_castsi256_si128(gi), 8);
+        const __m256d g1 = _mm256_i32gather_pd(n, _mm256_extracti128_si256(gi, 1), 8);
+        const __m256d b0 = _mm256_i32gather_pd(n, _mm256_castsi256_si128(bi), 8);
+        const __m256d b1 = _mm256_i32gather_pd(n, _mm256_extracti128_si256(bi, 1), 8);
+        const __m256i aw = _mm256_i32gather_epi32(alpha.v, ai, 4);
+
+        const __m256d l0 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(r0, kr), _mm256_mul_pd(g0, kg)), _mm256_mul_pd(b0, kb));
+        const __m256d l1 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(r1, kr), _mm256_mul_pd(g1, kg)), _mm256_mul_pd(b1, kb));
+        const __m128i y0 = round10(_mm256_add_pd(_mm256_mul_pd(l0, k876), k64), 64, 940);
+        const __m128i y1 = round10(_mm256_add_pd(_mm256_mul_pd(l1, k876), k64), 64, 940);
+        const __m256d rm = _mm256_mul_pd(_mm256_add_pd(r0, r1), kHalf);
+        const __m256d gm = _mm256_mul_pd(_mm256_add_pd(g0, g1), kHalf);
+        const __m256d bm = _mm256_mul_pd(_mm256_add_pd(b0, b1), kHalf);
+        const __m256d lm = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(rm, kr), _mm256_mul_pd(gm, kg)), _mm256_mul_pd(bm, kb));
+        const __m128i cb = round10(
+            _mm256_add_pd(_mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(bm, lm), _mm256_set1_pd(1.8556)), k896), k512), 64, 960);
+        const __m128i cr = round10(
+            _mm256_add_pd(_mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(rm, lm), _mm256_set1_pd(1.5748)), k896), k512), 64, 960);
+
+        const __m128i w0 = _mm_or_si128(_mm_or_si128(_mm256_castsi256_si128(aw), _mm_slli_epi32(cb, 10)), y0);
+        const __m128i w1 = _mm_or_si128(_mm_or_si128(_mm256_extracti128_si256(aw, 1), _mm_slli_epi32(cr, 10)), y1);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(_mm_unpacklo_epi32(w0, w1), bigEndian));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_shuffle_epi8(_mm_unpackhi_epi32(w0, w1), bigEndian));
+    }
+    encodePairs(in, out, pairs - k);
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// The encoder for this machine: four pairs at a time where the processor has AVX2.
+void encodeFast(const uchar *in, uchar *out, qsizetype pairs)
+{
+#ifdef ORVELLA_ENCODER_AVX2
+    if (hasAvx2())
+        return encodePairsAvx2(in, out, pairs);
+#endif
+    encodePairs(in, out, pairs);
+}
+
 void encodeRange(const uchar *in, uchar *out, qsizetype pairs)
 {
-    splitRange(pairs, 16384, [&](qsizetype b, qsizetype e) { encodePairs(in + b * 8, out + b * 8, e - b); });
+    splitRange(pairs, 16384, [&](qsizetype b, qsizetype e) { encodeFast(in + b * 8, out + b * 8, e - b); });
 }
 
 // Encodes `bytes` in place and returns its MD5. The digest is sequential and costs about
@@ -666,7 +760,7 @@ QByteArray encodeAndHash(uchar *bytes, qsizetype size)
     constexpr qsizetype kBandPairs = 16384; // 128 KiB
     const qsizetype bands = (pairs + kBandPairs - 1) / kBandPairs;
     if (bands <= 1 || QThread::idealThreadCount() < 2) {
-        encodePairs(bytes, bytes, pairs);
+        encodeFast(bytes, bytes, pairs);
         md5.addData(QByteArrayView(bytes, size));
         return md5.result();
     }
@@ -674,7 +768,7 @@ QByteArray encodeAndHash(uchar *bytes, qsizetype size)
     QFuture<void> encoding = QtConcurrent::run(helpers(), [&] {
         for (qsizetype band = 0; band < bands; ++band) {
             const qsizetype b = band * kBandPairs, e = std::min(pairs, b + kBandPairs);
-            encodePairs(bytes + b * 8, bytes + b * 8, e - b);
+            encodeFast(bytes + b * 8, bytes + b * 8, e - b);
             done.store(band + 1, std::memory_order_release);
             done.notify_one();
         }
