@@ -22,6 +22,10 @@
 #include <mutex>
 #include <vector>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 // The encoder's rounding must follow the written formulas to the bit; a fused multiply-add
 // rounds once where the formulas round twice, which moves values that sit on a half.
 #if defined(__clang__)
@@ -77,6 +81,29 @@ void splitRange(qsizetype count, qsizetype minPerPart, Fn &&fn)
     fn(qsizetype(0), count / parts);
     for (auto &f : running)
         f.waitForFinished();
+}
+
+// ---------------------------------------------------------------------------------------
+// Memory
+//
+// A camera picture and a 4K canvas are tens of megabytes that are written once. In 4 KiB
+// pages the kernel's first-touch faults cost about as much as the resampling; where the
+// system gives large pages on request, these buffers ask for them before anything is
+// written. Only the 2 MiB-aligned inside of a buffer can be backed that way.
+constexpr qint64 kLargePagePixels = 1 << 20;
+
+void adviseLargePages(void *data, size_t size)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLarge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE); // only advice
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
 }
 
 // ---------------------------------------------------------------------------------------
@@ -315,6 +342,7 @@ Decoded decode(const QString &path, int width, int height)
         throw Failure();
 
     bool strict = false;
+    QSize decodeSize = stored;
     if (reader.format() == "jpeg") {
         // A broken marker structure (or a scan bomb) is refused at once; a file that
         // only lacks its end marker must decode without a warning.
@@ -324,13 +352,22 @@ Decoded decode(const QString &path, int width, int height)
         strict = end == JpegEnd::missing;
         if (stored.isValid() && width > 0 && height > 0 && reader.supportsOption(QImageIOHandler::ScaledSize)) {
             const double s = std::min(double(width) / stored.width(), double(height) / stored.height());
-            const QSize decodeSize = jpegDecodeSize(stored, s);
-            if (decodeSize.isValid())
-                reader.setScaledSize(decodeSize);
+            const QSize scaled = jpegDecodeSize(stored, s);
+            if (scaled.isValid()) {
+                reader.setScaledSize(scaled);
+                decodeSize = scaled;
+            }
         }
     }
 
+    // A colour JPEG decodes into RGB32 and the decoder fills an image of the right size
+    // and format that it is handed, so that one can be backed by large pages first.
     QImage image;
+    if (reader.format() == "jpeg" && decodeSize.isValid() && qint64(decodeSize.width()) * decodeSize.height() >= kLargePagePixels) {
+        image = QImage(decodeSize, QImage::Format_RGB32);
+        if (!image.isNull())
+            adviseLargePages(image.bits(), size_t(image.sizeInBytes()));
+    }
     if (!readImage(reader, &image, strict) || image.isNull())
         throw Failure();
     if (qint64(image.width()) * image.height() > kMaxPixels)
@@ -511,6 +548,7 @@ QByteArray renderImage(const QImage &image, QSize stored, int width, int height)
     // The resampler writes every pixel the picture touches; only the bars beside it are
     // cleared here, not the whole canvas first.
     QByteArray out(qsizetype(width) * height * 4, Qt::Uninitialized);
+    adviseLargePages(out.data(), size_t(out.size()));
     uchar *bytes = reinterpret_cast<uchar *>(out.data());
     const qsizetype bpl = qsizetype(width) * 4;
     const QRect touched = rect.toAlignedRect().intersected(QRect(0, 0, width, height));
