@@ -395,7 +395,8 @@ private slots:
         QTRY_VERIFY(menu->property("opened").toBool());
         QCOMPARE(menuTexts(menu), QStringList({"Umbenennen …"}));
         QVERIFY(choose(shell, menu, QStringLiteral("Umbenennen …")));
-        QObject *dialog = shell.find<QObject>(QStringLiteral("renameDialog"));
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = shell.find<QObject>(QStringLiteral("renameDialog"))));
         QTRY_VERIFY(dialog->property("opened").toBool());
         auto *field = shell.find(QStringLiteral("renameField"));
         QCOMPARE(text(field), QStringLiteral("Eingang 2"));
@@ -551,7 +552,8 @@ private slots:
         QVERIFY(connectTo(shell, sim.address()));
         ATEMConnection *atem = shell.model->atem();
         QVERIFY(dropOn(shell.window, shell.find(QStringLiteral("mediaPlayer_3010")), fileData(png)));
-        auto *confirm = shell.find<QObject>(QStringLiteral("uploadConfirm"));
+        QObject *confirm = nullptr;
+        QTRY_VERIFY((confirm = shell.find<QObject>(QStringLiteral("uploadConfirm"))));
         QTRY_VERIFY(confirm->property("opened").toBool());
         QVERIFY(shell.settle());
 

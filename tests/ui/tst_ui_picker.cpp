@@ -71,8 +71,8 @@ void triggerPractice(Shell &shell)
 // "Return" presses that key instead, which answers with the default button.
 void answer(Shell &shell, const QString &dialog, const QString &text, const QString &button)
 {
-    auto *d = shell.find<QObject>(dialog);
-    QVERIFY(d);
+    QObject *d = nullptr; // made when it first opens
+    QTRY_VERIFY((d = shell.find<QObject>(dialog)));
     QTRY_VERIFY(d->property("opened").toBool());
     QVERIFY(shell.settle());
     QCOMPARE(::text(shell.find(dialog + QStringLiteral("Text"))), text);
@@ -568,8 +568,8 @@ private slots:
         QVERIFY(!practice->active() && !practice->starting());
         QCOMPARE(shell.model->rolavo()->host(), savedCueHost);
         QCOMPARE(shell.model->atem()->statusKind(), int(ATEMConnection::Idle));
-        auto *dialog = shell.find<QObject>(QStringLiteral("practiceError"));
-        QVERIFY(dialog);
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = shell.find<QObject>(QStringLiteral("practiceError"))));
         QTRY_VERIFY(dialog->property("opened").toBool());
         QVERIFY(shell.settle());
         shell.click(shell.find(QStringLiteral("practiceErrorOk")));
@@ -754,7 +754,8 @@ private slots:
         shell.popover()->property("picker").value<QObject *>()->setProperty("manual", sim.address());
         shell.click(shell.popoverItem(QStringLiteral("connectButton")));
         QTRY_VERIFY(!shell.popoverOpen());
-        QVERIFY(!shell.find<QObject>(QStringLiteral("switchQuestion"))->property("visible").toBool());
+        const QObject *question = shell.find<QObject>(QStringLiteral("switchQuestion"));
+        QVERIFY(!question || !question->property("visible").toBool());
         QCOMPARE(atem->host(), sim.address());
         QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connected), 10000);
     }

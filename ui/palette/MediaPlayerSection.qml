@@ -32,7 +32,7 @@ ColumnLayout {
         root.pendingMp = mp
         root.pendingName = playerName
         if (EditorRules.noDialogs()) uploadStatus.upload(file, mp)
-        else confirmDialog.open()
+        else confirmAsk.open()
     }
 
     Text {
@@ -132,44 +132,49 @@ ColumnLayout {
         onAccepted: root.confirmAndUpload(selectedFile, root.pendingMp, root.pendingName)
     }
 
-    Dialog {
-        id: confirmDialog
-        objectName: "uploadConfirm"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        // Return and Enter answer with the default button; a key held since the question
-        // came up does not. (Shortcuts outside an open modal dialog are blocked.)
-        Shortcut {
-            sequences: ["Return", "Enter"]
-            autoRepeat: false
-            enabled: confirmDialog.opened
-            onActivated: confirmDialog.accept()
-        }
-        width: 420
-        title: EditorRules.confirmTitle(root.pendingFile, root.pendingName)
-        onAboutToShow: uploadStatus.confirmOpened()
-        Text {
-            width: 420 - confirmDialog.leftPadding - confirmDialog.rightPadding
-            text: EditorRules.confirmText(uploadStatus.slotFor(root.pendingMp), root.pendingName, uploadStatus.videoSize)
-            textFormat: Text.PlainText
-            color: Theme.primary
-            font.pixelSize: Theme.fontSize
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "confirmLoad"
-                text: "Laden"
-                highlighted: true
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+    LazyDialog {
+        id: confirmAsk
+        dialog: Component {
+            Dialog {
+                id: confirmDialog
+                objectName: "uploadConfirm"
+                parent: Overlay.overlay
+                anchors.centerIn: parent
+                modal: true
+                // Return and Enter answer with the default button; a key held since the question
+                // came up does not. (Shortcuts outside an open modal dialog are blocked.)
+                Shortcut {
+                    sequences: ["Return", "Enter"]
+                    autoRepeat: false
+                    enabled: confirmDialog.opened
+                    onActivated: confirmDialog.accept()
+                }
+                width: 420
+                title: EditorRules.confirmTitle(root.pendingFile, root.pendingName)
+                onAboutToShow: uploadStatus.confirmOpened()
+                Text {
+                    width: 420 - confirmDialog.leftPadding - confirmDialog.rightPadding
+                    text: EditorRules.confirmText(uploadStatus.slotFor(root.pendingMp), root.pendingName, uploadStatus.videoSize)
+                    textFormat: Text.PlainText
+                    color: Theme.primary
+                    font.pixelSize: Theme.fontSize
+                    wrapMode: Text.Wrap
+                }
+                footer: DialogButtonBox {
+                    Button {
+                        objectName: "confirmLoad"
+                        text: "Laden"
+                        highlighted: true
+                        DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                    }
+                    Button {
+                        text: "Abbrechen"
+                        DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                    }
+                }
+                onAccepted: uploadStatus.upload(root.pendingFile, root.pendingMp)
+                onRejected: uploadStatus.confirmCancelled()
             }
-            Button {
-                text: "Abbrechen"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
         }
-        onAccepted: uploadStatus.upload(root.pendingFile, root.pendingMp)
-        onRejected: uploadStatus.confirmCancelled()
     }
 }

@@ -21,7 +21,7 @@ Rectangle {
     function startRename(id, currentName) {
         root.renameText = currentName
         root.renaming = id
-        renameDialog.open()
+        renameAsk.open()
     }
 
     ScrollView {
@@ -156,55 +156,60 @@ Rectangle {
         }
     }
 
-    Dialog {
-        id: renameDialog
-        objectName: "renameDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        width: 340
-        title: "Quelle umbenennen"
-        onOpened: { renameField.forceActiveFocus(); renameField.selectAll() }
-        onAccepted: {
-            if (root.renaming >= 0) OrvellaApp.show.renameSource(root.renaming, EditorRules.trimmedOrNull(root.renameText) ?? "")
-            root.renaming = -1
-        }
-        onRejected: root.renaming = -1
-        onClosed: root.renaming = -1
-        ColumnLayout {
-            width: parent.width
-            spacing: 10
-            TextField {
-                id: renameField
-                objectName: "renameField"
-                text: root.renameText
-                placeholderText: "Name"
-                selectByMouse: true
-                Accessible.name: "Name"
-                Layout.fillWidth: true
-                onTextEdited: root.renameText = text
-                onAccepted: renameDialog.accept()
-            }
-            Text {
-                text: "Gilt nur in dieser App. Leer lassen = Name vom Mischer."
-                textFormat: Text.PlainText
-                color: Theme.secondary
-                font.pixelSize: Theme.captionSize
-                wrapMode: Text.Wrap
-                Layout.fillWidth: true
-            }
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "renameSave"
-                text: "Sichern"
-                highlighted: true
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-            Button {
-                objectName: "renameCancel"
-                text: "Abbrechen"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+    LazyDialog {
+        id: renameAsk
+        dialog: Component {
+            Dialog {
+                id: renameDialog
+                objectName: "renameDialog"
+                parent: Overlay.overlay
+                anchors.centerIn: parent
+                modal: true
+                width: 340
+                title: "Quelle umbenennen"
+                onOpened: { renameField.forceActiveFocus(); renameField.selectAll() }
+                onAccepted: {
+                    if (root.renaming >= 0) OrvellaApp.show.renameSource(root.renaming, EditorRules.trimmedOrNull(root.renameText) ?? "")
+                    root.renaming = -1
+                }
+                onRejected: root.renaming = -1
+                onClosed: root.renaming = -1
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 10
+                    TextField {
+                        id: renameField
+                        objectName: "renameField"
+                        text: root.renameText
+                        placeholderText: "Name"
+                        selectByMouse: true
+                        Accessible.name: "Name"
+                        Layout.fillWidth: true
+                        onTextEdited: root.renameText = text
+                        onAccepted: renameDialog.accept()
+                    }
+                    Text {
+                        text: "Gilt nur in dieser App. Leer lassen = Name vom Mischer."
+                        textFormat: Text.PlainText
+                        color: Theme.secondary
+                        font.pixelSize: Theme.captionSize
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                }
+                footer: DialogButtonBox {
+                    Button {
+                        objectName: "renameSave"
+                        text: "Sichern"
+                        highlighted: true
+                        DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                    }
+                    Button {
+                        objectName: "renameCancel"
+                        text: "Abbrechen"
+                        DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                    }
+                }
             }
         }
     }

@@ -33,7 +33,7 @@ Popup {
         id: picker
         model: OrvellaApp.model
         practice: OrvellaApp.practice
-        onQuestionChanged: if (picker.question !== "") switchQuestion.open()
+        onQuestionChanged: if (picker.question !== "") switchAsk.open()
     }
     MixerStatus {
         id: status
@@ -289,46 +289,51 @@ Popup {
     }
 
     // Asked before a working (or trying) link is dropped for another switcher.
-    Dialog {
-        id: switchQuestion
-        objectName: "switchQuestion"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        // Return and Enter answer with the default button; a key held since the question
-        // came up does not. (Shortcuts outside an open modal dialog are blocked.)
-        Shortcut {
-            sequences: ["Return", "Enter"]
-            autoRepeat: false
-            enabled: switchQuestion.opened
-            onActivated: switchQuestion.accept()
-        }
-        width: 440
-        title: "Mischer wechseln"
-        Text {
-            objectName: "switchQuestionText"
-            width: 440 - switchQuestion.leftPadding - switchQuestion.rightPadding
-            text: picker.question
-            textFormat: Text.PlainText
-            color: Theme.primary
-            font.pixelSize: Theme.fontSize
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "switchConfirm"
-                text: "Verbinden"
-                highlighted: true
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+    LazyDialog {
+        id: switchAsk
+        dialog: Component {
+            Dialog {
+                id: switchQuestion
+                objectName: "switchQuestion"
+                parent: Overlay.overlay
+                anchors.centerIn: parent
+                modal: true
+                // Return and Enter answer with the default button; a key held since the question
+                // came up does not. (Shortcuts outside an open modal dialog are blocked.)
+                Shortcut {
+                    sequences: ["Return", "Enter"]
+                    autoRepeat: false
+                    enabled: switchQuestion.opened
+                    onActivated: switchQuestion.accept()
+                }
+                width: 440
+                title: "Mischer wechseln"
+                Text {
+                    objectName: "switchQuestionText"
+                    width: 440 - switchQuestion.leftPadding - switchQuestion.rightPadding
+                    text: picker.question
+                    textFormat: Text.PlainText
+                    color: Theme.primary
+                    font.pixelSize: Theme.fontSize
+                    wrapMode: Text.Wrap
+                }
+                footer: DialogButtonBox {
+                    Button {
+                        objectName: "switchConfirm"
+                        text: "Verbinden"
+                        highlighted: true
+                        DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                    }
+                    Button {
+                        objectName: "switchCancel"
+                        text: "Abbrechen"
+                        DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                    }
+                }
+                onAccepted: if (picker.confirmSwitch()) root.close()
+                // Escape, "Abbrechen" or a click beside it: the link stays as it is.
+                onClosed: picker.cancelSwitch()
             }
-            Button {
-                objectName: "switchCancel"
-                text: "Abbrechen"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
         }
-        onAccepted: if (picker.confirmSwitch()) root.close()
-        // Escape, "Abbrechen" or a click beside it: the link stays as it is.
-        onClosed: picker.cancelSwitch()
     }
 }

@@ -160,38 +160,43 @@ ApplicationWindow {
     }
 
     // Why the practice switcher did not start or stopped by itself.
-    Dialog {
-        id: practiceDialog
-        objectName: "practiceError"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        width: 440
-        title: "Übungsmischer"
-        Text {
-            objectName: "practiceErrorText"
-            width: 440 - practiceDialog.leftPadding - practiceDialog.rightPadding
-            text: OrvellaApp.practice.error
-            textFormat: Text.PlainText
-            color: Theme.primary
-            font.pixelSize: Theme.fontSize
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "practiceErrorOk"
-                text: "OK"
-                highlighted: true
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+    LazyDialog {
+        id: practiceError
+        dialog: Component {
+            Dialog {
+                id: practiceDialog
+                objectName: "practiceError"
+                parent: Overlay.overlay
+                anchors.centerIn: parent
+                modal: true
+                width: 440
+                title: "Übungsmischer"
+                Text {
+                    objectName: "practiceErrorText"
+                    width: 440 - practiceDialog.leftPadding - practiceDialog.rightPadding
+                    text: OrvellaApp.practice.error
+                    textFormat: Text.PlainText
+                    color: Theme.primary
+                    font.pixelSize: Theme.fontSize
+                    wrapMode: Text.Wrap
+                }
+                footer: DialogButtonBox {
+                    Button {
+                        objectName: "practiceErrorOk"
+                        text: "OK"
+                        highlighted: true
+                        DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                    }
+                }
+                onClosed: OrvellaApp.practice.dismissError()
             }
         }
-        onClosed: OrvellaApp.practice.dismissError()
-        Connections {
-            target: OrvellaApp.practice
-            function onErrorChanged() {
-                if (OrvellaApp.practice.error !== "")
-                    practiceDialog.open()
-            }
+    }
+    Connections {
+        target: OrvellaApp.practice
+        function onErrorChanged() {
+            if (OrvellaApp.practice.error !== "")
+                practiceError.open()
         }
     }
 
@@ -225,52 +230,57 @@ ApplicationWindow {
     }
 
     // Asked before the practice switcher takes the place of another switcher.
-    Dialog {
-        id: practiceQuestion
-        objectName: "practiceQuestion"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        // Return and Enter answer with the default button; a key held since the question
-        // came up does not. (Shortcuts outside an open modal dialog are blocked.)
-        Shortcut {
-            sequences: ["Return", "Enter"]
-            autoRepeat: false
-            enabled: practiceQuestion.opened
-            onActivated: practiceQuestion.accept()
-        }
-        width: 440
-        title: "Übungsmischer"
-        Text {
-            objectName: "practiceQuestionText"
-            width: 440 - practiceQuestion.leftPadding - practiceQuestion.rightPadding
-            text: OrvellaApp.practice.question
-            textFormat: Text.PlainText
-            color: Theme.primary
-            font.pixelSize: Theme.fontSize
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "practiceQuestionStart"
-                text: "Übungsmischer starten"
-                highlighted: true
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+    LazyDialog {
+        id: practiceAsk
+        dialog: Component {
+            Dialog {
+                id: practiceQuestion
+                objectName: "practiceQuestion"
+                parent: Overlay.overlay
+                anchors.centerIn: parent
+                modal: true
+                // Return and Enter answer with the default button; a key held since the question
+                // came up does not. (Shortcuts outside an open modal dialog are blocked.)
+                Shortcut {
+                    sequences: ["Return", "Enter"]
+                    autoRepeat: false
+                    enabled: practiceQuestion.opened
+                    onActivated: practiceQuestion.accept()
+                }
+                width: 440
+                title: "Übungsmischer"
+                Text {
+                    objectName: "practiceQuestionText"
+                    width: 440 - practiceQuestion.leftPadding - practiceQuestion.rightPadding
+                    text: OrvellaApp.practice.question
+                    textFormat: Text.PlainText
+                    color: Theme.primary
+                    font.pixelSize: Theme.fontSize
+                    wrapMode: Text.Wrap
+                }
+                footer: DialogButtonBox {
+                    Button {
+                        objectName: "practiceQuestionStart"
+                        text: "Übungsmischer starten"
+                        highlighted: true
+                        DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                    }
+                    Button {
+                        objectName: "practiceQuestionCancel"
+                        text: "Abbrechen"
+                        DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                    }
+                }
+                onAccepted: OrvellaApp.practice.confirmStart()
+                onClosed: OrvellaApp.practice.cancelStart()
             }
-            Button {
-                objectName: "practiceQuestionCancel"
-                text: "Abbrechen"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
         }
-        onAccepted: OrvellaApp.practice.confirmStart()
-        onClosed: OrvellaApp.practice.cancelStart()
-        Connections {
-            target: OrvellaApp.practice
-            function onQuestionChanged() {
-                if (OrvellaApp.practice.question !== "")
-                    practiceQuestion.open()
-            }
+    }
+    Connections {
+        target: OrvellaApp.practice
+        function onQuestionChanged() {
+            if (OrvellaApp.practice.question !== "")
+                practiceAsk.open()
         }
     }
 
