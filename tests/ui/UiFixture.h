@@ -238,7 +238,12 @@ public:
         auto *content = popover()->property("contentItem").value<QQuickItem *>();
         return content ? findIn<QQuickItem>(content, name) : nullptr;
     }
-    bool popoverOpen() const { return popover()->property("opened").toBool(); }
+    // The panel is made the first time it opens.
+    bool popoverOpen() const
+    {
+        const QObject *p = popover();
+        return p && p->property("opened").toBool();
+    }
 
     // Clicks the middle of an item.
     void click(QQuickItem *item) const

@@ -497,7 +497,7 @@ private slots:
 
         QVERIFY(openPanel(shell));
         if (elsewhere) {
-            auto *picker = shell.popover()->findChild<MixerPicker *>();
+            auto *picker = qobject_cast<MixerPicker *>(shell.popover()->property("picker").value<QObject *>());
             QVERIFY(picker);
             picker->setManual(silent.address());
             QVERIFY(!picker->connectManual());

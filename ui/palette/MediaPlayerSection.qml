@@ -132,9 +132,9 @@ ColumnLayout {
         onAccepted: root.confirmAndUpload(selectedFile, root.pendingMp, root.pendingName)
     }
 
-    LazyDialog {
+    LazyPopup {
         id: confirmAsk
-        dialog: Component {
+        popup: Component {
             Dialog {
                 id: confirmDialog
                 objectName: "uploadConfirm"

@@ -156,9 +156,9 @@ Rectangle {
         }
     }
 
-    LazyDialog {
+    LazyPopup {
         id: renameAsk
-        dialog: Component {
+        popup: Component {
             Dialog {
                 id: renameDialog
                 objectName: "renameDialog"

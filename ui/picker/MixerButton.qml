@@ -8,7 +8,6 @@ AbstractButton {
     id: root
     property bool open: false
     readonly property alias status: status
-    readonly property alias popover: popover
 
     hoverEnabled: true
     focusPolicy: Qt.NoFocus
@@ -16,14 +15,19 @@ AbstractButton {
     implicitWidth: 10 + 10 + 8 + title.implicitWidth + 8 + chevron.implicitWidth + 10
     implicitHeight: Math.max(title.implicitHeight, 10) + 10
     // An unanswered attempt and the practice switcher say so instead of the plain state.
-    readonly property string shownTitle: popover.picker.noAnswer || OrvellaApp.practice.title || status.title
+    readonly property string shownTitle: mixerPicker.noAnswer || OrvellaApp.practice.title || status.title
     Accessible.name: root.shownTitle
     onClicked: root.open = !root.open
-    onOpenChanged: root.open ? popover.open() : popover.close()
+    onOpenChanged: root.open ? panel.open() : panel.close()
 
     MixerStatus {
         id: status
         atem: OrvellaApp.atem
+    }
+    MixerPicker {
+        id: mixerPicker
+        model: OrvellaApp.model
+        practice: OrvellaApp.practice
     }
 
     background: Rectangle {
@@ -74,10 +78,16 @@ AbstractButton {
     ToolTip.delay: 600
     ToolTip.text: practiceText !== "" ? practiceText : root.shownTitle
 
-    MixerPopover {
-        id: popover
-        objectName: "mixerPopover"
-        anchor: root
-        onClosed: root.open = false
+    // The panel is made the first time it opens.
+    LazyPopup {
+        id: panel
+        popup: Component {
+            MixerPopover {
+                objectName: "mixerPopover"
+                anchor: root
+                picker: mixerPicker
+                onClosed: root.open = false
+            }
+        }
     }
 }

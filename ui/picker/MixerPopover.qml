@@ -9,7 +9,8 @@ import QtQuick.Layouts
 Popup {
     id: root
     required property Item anchor
-    readonly property alias picker: picker
+    // The button's picker: its unanswered attempt names the button's title.
+    required property MixerPicker picker
     readonly property QtObject discovery: OrvellaApp.discovery
     property real arrowX: width / 2
     // The room below the button down to the window's bottom edge.
@@ -29,11 +30,9 @@ Popup {
     dim: true
     Overlay.modeless: PressShield { popup: root }
 
-    MixerPicker {
-        id: picker
-        model: OrvellaApp.model
-        practice: OrvellaApp.practice
-        onQuestionChanged: if (picker.question !== "") switchAsk.open()
+    Connections {
+        target: root.picker
+        function onQuestionChanged() { if (root.picker.question !== "") switchAsk.open() }
     }
     MixerStatus {
         id: status
@@ -52,7 +51,7 @@ Popup {
         const top = root.anchor.mapToItem(null, 0, root.anchor.height).y
         root.maxHeight = window ? window.height - top - root.margins : 10000
     }
-    onAboutToShow: { picker.reset(); place() }
+    onAboutToShow: { root.picker.reset(); place() }
     Connections {
         target: root.anchor.Window.window
         function onHeightChanged() { if (root.opened) root.place() }
@@ -140,7 +139,7 @@ Popup {
                         objectName: "mixerEntry_" + host
                         ticked: status.connectedHost === host
                         Layout.fillWidth: true
-                        onClicked: if (picker.choose(host, name)) root.close()
+                        onClicked: if (root.picker.choose(host, name)) root.close()
                     }
                 }
             }
@@ -154,7 +153,7 @@ Popup {
                 text: "Netz durchsuchen"
                 symbol: "magnifyingglass"
                 enabled: !root.discovery.scanning
-                onClicked: picker.scan()
+                onClicked: root.picker.scan()
             }
             Spinner {
                 objectName: "scanIndicator"
@@ -168,7 +167,7 @@ Popup {
                 toolTip: "Bonjour-Suche neu starten"
                 Accessible.name: toolTip
                 contentItem: SymbolIcon { symbol: "arrow.clockwise"; size: 16 }
-                onClicked: picker.restartSearch()
+                onClicked: root.picker.restartSearch()
             }
         }
 
@@ -192,9 +191,9 @@ Popup {
                 id: field
                 objectName: "manualField"
                 placeholderText: "z. B. 192.168.10.240"
-                text: picker.manual
-                onTextEdited: picker.manual = text
-                onAccepted: if (picker.connectManual()) root.close()
+                text: root.picker.manual
+                onTextEdited: root.picker.manual = text
+                onAccepted: if (root.picker.connectManual()) root.close()
                 selectByMouse: true
                 color: Theme.primary
                 placeholderTextColor: Theme.secondary
@@ -210,15 +209,15 @@ Popup {
             PushButton {
                 objectName: "connectButton"
                 text: "Verbinden"
-                enabled: picker.canConnect
-                onClicked: if (picker.connectManual()) root.close()
+                enabled: root.picker.canConnect
+                onClicked: if (root.picker.connectManual()) root.close()
             }
         }
 
         Text {
             objectName: "addressError"
-            visible: picker.error !== ""
-            text: picker.error
+            visible: root.picker.error !== ""
+            text: root.picker.error
             textFormat: Text.PlainText
             color: Theme.red
             font.pixelSize: Theme.captionSize
@@ -228,7 +227,7 @@ Popup {
 
         Text {
             objectName: "offNetworkHint"
-            visible: picker.offNetwork
+            visible: root.picker.offNetwork
             text: "Diese Adresse liegt in keinem lokalen Netz – ist der Mischer über einen Router erreichbar?"
             textFormat: Text.PlainText
             color: Theme.orange
@@ -260,13 +259,13 @@ Popup {
             PushButton {
                 objectName: "disconnectButton"
                 text: "Trennen"
-                onClicked: picker.disconnectMixer()
+                onClicked: root.picker.disconnectMixer()
             }
         }
         Text {
             objectName: "noAnswerText"
-            visible: picker.noAnswer !== ""
-            text: picker.noAnswer
+            visible: root.picker.noAnswer !== ""
+            text: root.picker.noAnswer
             textFormat: Text.PlainText
             color: Theme.orange
             font.pixelSize: Theme.captionSize
@@ -289,9 +288,9 @@ Popup {
     }
 
     // Asked before a working (or trying) link is dropped for another switcher.
-    LazyDialog {
+    LazyPopup {
         id: switchAsk
-        dialog: Component {
+        popup: Component {
             Dialog {
                 id: switchQuestion
                 objectName: "switchQuestion"
@@ -311,7 +310,7 @@ Popup {
                 Text {
                     objectName: "switchQuestionText"
                     width: 440 - switchQuestion.leftPadding - switchQuestion.rightPadding
-                    text: picker.question
+                    text: root.picker.question
                     textFormat: Text.PlainText
                     color: Theme.primary
                     font.pixelSize: Theme.fontSize
@@ -330,9 +329,9 @@ Popup {
                         DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                     }
                 }
-                onAccepted: if (picker.confirmSwitch()) root.close()
+                onAccepted: if (root.picker.confirmSwitch()) root.close()
                 // Escape, "Abbrechen" or a click beside it: the link stays as it is.
-                onClosed: picker.cancelSwitch()
+                onClosed: root.picker.cancelSwitch()
             }
         }
     }

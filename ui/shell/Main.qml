@@ -160,9 +160,9 @@ ApplicationWindow {
     }
 
     // Why the practice switcher did not start or stopped by itself.
-    LazyDialog {
+    LazyPopup {
         id: practiceError
-        dialog: Component {
+        popup: Component {
             Dialog {
                 id: practiceDialog
                 objectName: "practiceError"
@@ -230,9 +230,9 @@ ApplicationWindow {
     }
 
     // Asked before the practice switcher takes the place of another switcher.
-    LazyDialog {
+    LazyPopup {
         id: practiceAsk
-        dialog: Component {
+        popup: Component {
             Dialog {
                 id: practiceQuestion
                 objectName: "practiceQuestion"
