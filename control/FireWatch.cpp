@@ -196,7 +196,10 @@ bool FireWatch::shows(const Watch &w) const
 
 QString FireWatch::notTakenReason(const Watch &w) const
 {
-    // The likeliest cause first: a source or an output the switcher does not have.
+    // A switcher that stopped answering took nothing, whatever its last state shows.
+    if (m_atem->unanswered())
+        return QStringLiteral("der Mischer antwortet nicht");
+    // The likeliest cause next: a source or an output the switcher does not have.
     const auto &sources = m_atem->sources();
     auto missing = [&](quint16 id) { return !sources.isEmpty() && !sources.contains(id); };
     const auto program = w.record.program;

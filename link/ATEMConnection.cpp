@@ -209,6 +209,7 @@ void ATEMConnection::connectTo(const QString &hostText)
     if (host.isEmpty())
         return;
     m_wanted = true;
+    m_unanswered = false;
     const quint64 generation = ++m_generation;
     if (m_host != host) {
         m_host = host;
@@ -225,6 +226,7 @@ void ATEMConnection::connectTo(const QString &hostText)
 void ATEMConnection::disconnect()
 {
     m_wanted = false;
+    m_unanswered = false;
     const quint64 generation = ++m_generation;
     onWorker([w = m_worker, generation] { w->disconnect(generation); });
     setStatus({Status::idle, {}});
@@ -297,6 +299,8 @@ void ATEMConnection::applyEvents(quint64 generation, const std::vector<LinkCore:
             setStatus(s->status);
         else if (auto *u = std::get_if<LinkCore::Upload>(&event))
             applyUpload(u->update);
+        else if (auto *a = std::get_if<LinkCore::Unanswered>(&event))
+            m_unanswered = a->unanswered;
     }
 }
 

@@ -68,6 +68,10 @@ public:
     std::optional<double> uploadProgress() const { return m_uploadProgress; }
     std::optional<QString> uploadMessage() const { return m_uploadMessage; }
     bool uploadFailed() const { return m_uploadFailed; }
+    // A command sent to the switcher has waited half a second or more for its
+    // acknowledgement: the switcher has stopped answering (the link notices it is gone
+    // only after 5 s of silence).
+    bool unanswered() const { return m_unanswered; }
     QSize videoPixelSize() const { return switcher::videoPixelSize(m_videoMode); }
 
     // The same fields in forms QML can read (null for none).
@@ -142,6 +146,7 @@ private:
     std::atomic<quint64> m_datagrams{0}, m_resends{0}, m_probes{0}; // written by the worker
     ATEMLinkWorker *m_worker = nullptr;
     bool m_wanted = false;      // a connection is wanted (main thread's view)
+    bool m_unanswered = false;
     quint64 m_generation = 0;   // bumped by connectTo()/disconnect()
 
     Status m_status;

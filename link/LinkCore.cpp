@@ -30,6 +30,7 @@
 //   helloSent + 1 s      repeat the hello (or give up after five and reopen)
 //   lastRx + 5 s         liveness: reconnect
 //   inFlight.sent + 0.25 s  resend
+//   inFlight.first + 0.5 s  say that the switcher does not answer (until it does)
 //   held.arrived + 2 s   a gap in the switcher's packets: fresh session or skip it
 //   the still transfer's own: re-announcement and time-outs (StillTransfer::tick)
 
@@ -162,6 +163,7 @@ void LinkCore::openSocket(Time now)
     m_sid = quint16(draw(0, 0x7EFF) + 0x0100);
     m_nextId = 0;
     m_inFlight.clear();
+    setUnanswered(false);
     m_applyNext = 1;
     m_held.clear();
     m_lastAck.reset();
@@ -176,6 +178,14 @@ void LinkCore::openSocket(Time now)
     m_events.push_back(OpenSocket{target.host, target.port});
     m_conn = true;
     sendHello(now);
+}
+
+void LinkCore::setUnanswered(bool unanswered)
+{
+    if (unanswered == m_unanswered)
+        return;
+    m_unanswered = unanswered;
+    m_events.push_back(Unanswered{unanswered});
 }
 
 void LinkCore::sendHello(Time now)
@@ -436,7 +446,7 @@ void LinkCore::sendReliable(const wire::Commands &commands, Time now)
     }
     m_nextId = (m_nextId + 1) & 0x7FFF;
     QByteArray packet = wire::reliable(m_sid, m_nextId, payload);
-    m_inFlight[m_nextId] = InFlight{packet, now, 1};
+    m_inFlight[m_nextId] = InFlight{packet, now, 1, false, now};
     log(QStringLiteral("send #%1: %2").arg(QString::number(m_nextId), codes.join(u' ')));
     send(std::move(packet));
 }
@@ -459,8 +469,10 @@ void LinkCore::tick(Time now)
         if (!m_established)
             return; // a fresh session was opened for an incomplete dump
         probeTail(now);
+        bool unanswered = false;
         for (auto it = m_inFlight.begin(); it != m_inFlight.end();) {
             InFlight &f = it->second;
+            unanswered = unanswered || now - f.first >= UnansweredAfter;
             if (now - f.sent <= ResendAfter) {
                 ++it;
                 continue;
@@ -472,6 +484,7 @@ void LinkCore::tick(Time now)
             retransmit(f, now);
             ++it;
         }
+        setUnanswered(unanswered);
         return;
     }
 

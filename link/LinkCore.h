@@ -57,7 +57,10 @@ public:
     struct Publish { SwitcherState state; };             // snapshot for the main thread
     struct StatusChange { LinkStatus status; };          // connecting or failed
     struct Upload { UploadUpdate update; };
-    using Event = std::variant<OpenSocket, CloseSocket, Datagram, Log, Publish, StatusChange, Upload>;
+    // Whether one of our reliable packets has waited UnansweredAfter or longer for its
+    // acknowledgement; sent when that changes.
+    struct Unanswered { bool unanswered; };
+    using Event = std::variant<OpenSocket, CloseSocket, Datagram, Log, Publish, StatusChange, Upload, Unanswered>;
 
     // Timing rules, all measured against `now` as passed in.
     static constexpr auto HelloInterval = std::chrono::milliseconds(1000);
@@ -65,6 +68,9 @@ public:
     static constexpr auto Liveness = std::chrono::milliseconds(5000);
     static constexpr auto ResendAfter = std::chrono::milliseconds(250);
     static constexpr int MaxTransmissions = 10;
+    // A switcher acknowledges at once; a packet still unacknowledged after two resends
+    // means it has stopped answering, long before the liveness watch gives up on it.
+    static constexpr auto UnansweredAfter = std::chrono::milliseconds(500);
     // Tail-loss probe: when the newest packets of a burst go unacknowledged for a few
     // measured round trips, the oldest unacknowledged one is sent again instead of
     // waiting for ResendAfter. Never sooner than this, whatever the round trip: more
@@ -122,10 +128,11 @@ public:
     bool uploadRunning() const { return m_transfer.running(); }
 
 private:
-    struct InFlight { QByteArray data; Time sent; int tries = 0; bool resent = false; };
+    struct InFlight { QByteArray data; Time sent; int tries = 0; bool resent = false; Time first{}; };
     struct Held { QByteArray packet; Time arrived; };
 
     void openSocket(Time now);
+    void setUnanswered(bool unanswered);
     void sendHello(Time now);
     void sendAck(quint16 remoteId);
     void send(QByteArray bytes);
@@ -158,6 +165,7 @@ private:
     std::optional<quint16> m_lastAck;      // the last acknowledged id the switcher sent
     bool m_gapResent = false;              // the gap after m_lastAck has been resent
     bool m_established = false;
+    bool m_unanswered = false;
     Time m_lastRx{};
     Time m_helloSent{};
     int m_helloTries = 0;

@@ -397,6 +397,38 @@ private slots:
             QVERIFY(!(wire::flags(d) & wire::FlagReliable));
     }
 
+    // A packet that waits half a second for its acknowledgement says the switcher has
+    // stopped answering, once, while the switcher's own packets may still come; the
+    // acknowledgement takes it back, and so does a fresh session.
+    void unansweredAfterHalfASecond()
+    {
+        CoreFixture f;
+        f.establish();
+        f.core.sendReliable({{"CPgI", QByteArray(4, '\0')}}, f.now);
+        f.run(450ms);
+        f.feed(CoreFixture::packet(0x8001, 1, {}));
+        QVERIFY(f.take<LinkCore::Unanswered>().isEmpty());
+        f.run(100ms);
+        f.run(200ms);
+        const auto said = f.take<LinkCore::Unanswered>();
+        QCOMPARE(said.size(), 1);
+        QVERIFY(said.first().unanswered);
+
+        f.feed(CoreFixture::ackOf(0x8001, 1));
+        f.run(50ms);
+        const auto back = f.take<LinkCore::Unanswered>();
+        QCOMPARE(back.size(), 1);
+        QVERIFY(!back.first().unanswered);
+
+        f.core.sendReliable({{"CPgI", QByteArray(4, '\0')}}, f.now);
+        f.run(600ms);
+        QCOMPARE(f.take<LinkCore::Unanswered>().size(), 1);
+        f.run(5000ms); // the liveness watch opens a fresh session
+        const auto fresh = f.take<LinkCore::Unanswered>();
+        QCOMPARE(fresh.size(), 1);
+        QVERIFY(!fresh.first().unanswered);
+    }
+
     void helloRepeatsAndGivesUp()
     {
         CoreFixture f;

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include <signal.h>
+
 inline MixerDiscovery *quietDiscovery()
 {
     return new MixerDiscovery(std::make_unique<QuietBonjour>(),
@@ -81,6 +83,9 @@ public:
         return false;
     }
     QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
+    // Freezes the switcher where it stands: it answers nothing from now on, as one that
+    // lost its power or its cable would.
+    void freeze() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
 
 private:
     void pump(int ms)

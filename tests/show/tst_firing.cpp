@@ -422,6 +422,33 @@ private slots:
         QVERIFY(m->fireWarning(s.id).isEmpty());
     }
 
+    // A switcher that stops answering is noticed by the link only after 5 s of silence; a
+    // fire in that time must not be blamed on what its last known state shows.
+    void fireIntoASwitcherThatStoppedAnswering_data()
+    {
+        QTest::addColumn<QString>("scene");
+        QTest::newRow("cut") << "Stream";
+        QTest::newRow("mix") << "Mix";
+    }
+    void fireIntoASwitcherThatStoppedAnswering()
+    {
+        QFETCH(QString, scene);
+        ShowSim sim;
+        QVERIFY2(sim.ok(), qPrintable(sim.errors()));
+        reset(R"({"name":"Stream","program":2,"aux":{"0":3}},{"name":"Mix","program":3,"transition":"mix"})");
+        auto m = makeModel();
+        m->atem()->connectTo(sim.switcher());
+        QVERIFY(waitConnected(*m));
+        QSignalSpy settled(m.get(), &AppModel::fireSettled);
+        sim.freeze();
+        QVERIFY(m->fire(byName(*m, scene)));
+        QVERIFY(QTest::qWaitFor([&] { return settled.count() == 1; }, 15000));
+        const auto record = settled.first().at(0).value<FireRecord>();
+        QCOMPARE(int(record.outcome), int(FireRecord::Outcome::notTaken));
+        QCOMPARE(record.reason, QStringLiteral("Nicht übernommen: %1 – der Mischer antwortet nicht").arg(scene));
+        QCOMPARE(m->atem()->status().kind, LinkStatus::connected); // the link has not noticed yet
+    }
+
     // A fire that can reach nothing says so and sends nothing.
     void refusedFireSaysSo()
     {
