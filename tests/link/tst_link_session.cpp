@@ -408,8 +408,7 @@ private slots:
         f.run(450ms);
         f.feed(CoreFixture::packet(0x8001, 1, {}));
         QVERIFY(f.take<LinkCore::Unanswered>().isEmpty());
-        f.run(100ms);
-        f.run(200ms);
+        f.run(300ms);
         const auto said = f.take<LinkCore::Unanswered>();
         QCOMPARE(said.size(), 1);
         QVERIFY(said.first().unanswered);

@@ -12,9 +12,13 @@ Item {
     // Takes no place in a layout; the pop-up itself shows on the window's overlay.
     visible: false
 
-    function open() {
+    // The pop-up, made now if it was not yet.
+    function made() {
         loader.active = true
-        loader.item.open()
+        return loader.item
+    }
+    function open() {
+        root.made().open()
     }
     function close() {
         if (loader.item)
