@@ -48,10 +48,12 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
                              [this](int index) { return auxName(index); }},
                             this);
     connect(m_watch, &FireWatch::settled, this, &AppModel::fireSettled);
+    connect(m_watch, &FireWatch::changed, this, &AppModel::fireChanged);
     connect(m_watch, &FireWatch::warningChanged, this, &AppModel::fireOutcomeChanged);
     m_stills->setMemoryFile(dir + QStringLiteral("/stills.json"));
     m_asRun = new AsRunLog(dir, this);
     connect(this, &AppModel::fireSettled, m_asRun, &AsRunLog::append);
+    connect(m_atem, &ATEMConnection::statusChanged, this, &AppModel::logConnection);
 
     // Views learn of changes the desk derives from what it owns.
     connect(m_atem, &ATEMConnection::sourcesChanged, this, &AppModel::namesChanged);
@@ -107,7 +109,7 @@ void AppModel::applyStartOptions()
             const QList<ShowScene> order = m_show->showOrder();
             if (n > order.size())
                 return;
-            const bool result = fire(order.at(n - 1));
+            const bool result = fire(order.at(n - 1), {FireTrigger::Kind::start, {}});
             std::printf("fireScene %d: %s\n", n, result ? "true" : "false");
             std::fflush(stdout);
         });
@@ -317,47 +319,119 @@ QString AppModel::fireWarning(const QUuid &scene) const
     return m_watch->warning(scene);
 }
 
-bool AppModel::fire(const ShowScene &scene)
+bool AppModel::fire(const ShowScene &scene, const FireTrigger &trigger)
 {
+    const Press p = press(scene, trigger);
+    return p.fired;
+}
+
+AppModel::Press AppModel::press(const ShowScene &scene, const FireTrigger &trigger)
+{
+    Press result;
+    if (!scene.switches() && !scene.hasCue())
+        return result;
+
     FireRecord record;
     record.at = QDateTime::currentDateTime();
     record.sceneId = scene.id;
     record.number = showNumber(scene.id);
     record.sceneName = sceneTitle(scene.name, record.number);
     record.transition = scene.transition;
+    record.trigger = trigger;
+    record.mixerHost = m_atem->host();
+    record.mixerName = m_atem->productName();
     if (scene.rolavoCue) {
         record.cueId = *scene.rolavoCue;
         record.cueTitle = cueTitle(scene);
     }
-
-    if (!scene.switches() && !scene.hasCue())
-        return false;
+    const QString label = record.number > 0 ? QStringLiteral("Szene %1").arg(record.number) : record.sceneName;
+    const bool connected = m_atem->status().kind == LinkStatus::connected;
     // Nothing can reach the switcher or the cue application: say so instead of staying
-    // silent. The attempt below still runs as it always did.
+    // silent. The attempt below still runs as it always did. A scene with a cue starts
+    // it without the switcher, and the note says that only the cue starts.
     if (!canFire(scene))
-        emit fireRefused(QStringLiteral("Nicht verbunden – %1 nicht geschaltet")
-                             .arg(record.number > 0 ? QStringLiteral("Szene %1").arg(record.number)
-                                                    : record.sceneName));
+        result.note = QStringLiteral("Nicht verbunden – %1 nicht geschaltet").arg(label);
+    else if (!connected && scene.switches() && scene.hasCue())
+        result.note = QStringLiteral("Nur Cue – Mischer nicht verbunden");
 
     // The cue goes out first; its outcome reaches the fire's watch.
     if (scene.rolavoCue)
         m_rolavo->play(*scene.rolavoCue);
-    if (!scene.switches()) {
-        m_watch->fireCueOnly(record);
-        return true;
-    }
 
-    const int outputs = std::max(m_show->auxCount(), 1);
-    const AuxMap &reported = m_atem->aux();
     QMap<int, quint16> aux;
-    for (auto it = scene.aux.cbegin(); it != scene.aux.cend(); ++it)
-        if (it.key() < outputs || reported.contains(it.key()))
-            aux.insert(it.key(), it.value());
-    record.program = scene.program;
-    if (scene.program)
-        record.programName = name(*scene.program);
-    record.aux = aux;
-    return m_watch->fire(record, scene.program, scene.transition, aux) || scene.hasCue();
+    if (scene.switches()) {
+        const int outputs = std::max(m_show->auxCount(), 1);
+        const AuxMap &reported = m_atem->aux();
+        for (auto it = scene.aux.cbegin(); it != scene.aux.cend(); ++it)
+            if (it.key() < outputs || reported.contains(it.key()))
+                aux.insert(it.key(), it.value());
+        record.program = scene.program;
+        if (scene.program)
+            record.programName = name(*scene.program);
+        record.aux = aux;
+        for (auto it = aux.cbegin(); it != aux.cend(); ++it) {
+            record.auxNames.insert(it.key(), auxName(it.key()));
+            record.auxSourceNames.insert(it.key(), name(it.value()));
+        }
+    }
+    result.record = m_watch->fire(record, record.program, scene.transition, aux);
+    const auto s = result.record.switching;
+    result.fired = scene.hasCue()
+                   || s == FireRecord::Switching::pending || s == FireRecord::Switching::confirmed;
+    if (result.fired) {
+        m_lastFired = scene.id;
+        emit firingChanged();
+    }
+    if (!result.note.isEmpty())
+        emit fireRefused(result.note);
+    // The tile says why it did not fit; the control interface's answer says it too.
+    if (result.note.isEmpty() && s == FireRecord::Switching::tooLarge)
+        result.note = m_watch->warning(scene.id);
+    return result;
+}
+
+FireWatch::Tone AppModel::fireTone(const QUuid &scene) const
+{
+    return m_watch->tone(scene);
+}
+
+std::optional<QUuid> AppModel::lastFired() const
+{
+    if (!m_lastFired)
+        return std::nullopt;
+    for (const ShowScene &s : m_show->scenes())
+        if (s.id == *m_lastFired)
+            return isLive(s) ? m_lastFired : std::nullopt;
+    return std::nullopt;
+}
+
+bool AppModel::isLastFired(const ShowScene &scene) const
+{
+    return m_lastFired == scene.id && isLive(scene);
+}
+
+void AppModel::logConnection()
+{
+    // The as-run log tells when the switcher went and came back, and which one it was.
+    const bool connected = m_atem->status().kind == LinkStatus::connected;
+    if (connected == m_loggedConnected)
+        return;
+    m_loggedConnected = connected;
+    const QString host = m_atem->host();
+    QString what;
+    if (connected) {
+        if (m_loggedHost.isEmpty())
+            what = QStringLiteral("Verbindung hergestellt");
+        else if (m_loggedHost != host)
+            what = QStringLiteral("Mischer gewechselt");
+        else
+            what = QStringLiteral("Verbindung wiederhergestellt");
+        m_loggedHost = host;
+    } else {
+        what = m_atem->status().kind == LinkStatus::idle ? QStringLiteral("Verbindung getrennt")
+                                                           : QStringLiteral("Verbindung verloren");
+    }
+    m_asRun->appendEvent(QDateTime::currentDateTime(), what, m_atem->productName(), m_loggedHost);
 }
 
 bool AppModel::canFire(const ShowScene &scene) const

@@ -78,12 +78,27 @@ public:
     QString cueTitle(const ShowScene &scene) const;
 
     // --- firing ---
-    // Starts the scene's cue, then sends its switching; false when nothing went out
-    // (then fireRefused says so).
-    bool fire(const ShowScene &scene);
-    // Why the last fire of this scene did not take, in German; empty when it did, is
-    // still being watched, or was not the last fire.
+    // What a press did at once: whether anything went out, its parts as they stand
+    // (the outcomes follow as fireChanged), and the note the window shows for it.
+    struct Press
+    {
+        bool fired = false;
+        FireRecord record;
+        QString note; // German; empty when there is nothing to say at once
+    };
+    // Starts the scene's cue, then sends its switching.
+    Press press(const ShowScene &scene, const FireTrigger &trigger = {});
+    // The same; false when nothing went out (then fireRefused says so).
+    bool fire(const ShowScene &scene, const FireTrigger &trigger = {});
+    // The tile's note on the last fire of this scene, in German (failures, waiting for
+    // the switcher, late takes, cue only); empty when there is nothing to say or it was
+    // not the last fire.
     QString fireWarning(const QUuid &scene) const;
+    // How that note is shown.
+    FireWatch::Tone fireTone(const QUuid &scene) const;
+    // The scene fired last, while it is still on air.
+    bool isLastFired(const ShowScene &scene) const;
+    std::optional<QUuid> lastFired() const;
     // The scene's position in the show order, from 1; 0 when it is not in it.
     int showNumber(const QUuid &scene) const;
     bool canFire(const ShowScene &scene) const;
@@ -107,14 +122,17 @@ signals:
     // A fire was asked for but nothing could go out ("Nicht verbunden – Szene 3 nicht
     // geschaltet"); for a brief note in the window.
     void fireRefused(const QString &message);
-    // A fire has ended: confirmed, not taken, or its final outcome known at once. Once
-    // per fire, in the order of the fires.
+    // A line for the as-run log: once per fire when both its parts have an outcome,
+    // and once more for a take that lands after it was said not to be taken.
     void fireSettled(const FireRecord &record);
+    // Something about a fire changed (its parts, its note).
+    void fireChanged(const FireRecord &record);
     // fireWarning() may now answer differently for some scene.
     void fireOutcomeChanged();
 
 private:
     void applyStartOptions();
+    void logConnection();
 
     Show *m_show = nullptr;
     ATEMConnection *m_atem = nullptr;
@@ -123,4 +141,8 @@ private:
     StillUploader *m_stills = nullptr;
     FireWatch *m_watch = nullptr;
     AsRunLog *m_asRun = nullptr;
+    std::optional<QUuid> m_lastFired;
+    // The last switcher the as-run log saw connected, and whether it still is.
+    QString m_loggedHost;
+    bool m_loggedConnected = false;
 };

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 
 #include <deque>
@@ -44,7 +45,12 @@ public:
     void add(const FireRecord &record)
     {
         const QDate day = record.at.isValid() ? record.at.date() : QDate::currentDate();
-        m_backlog.push_back({m_log->pathFor(day), (AsRunLog::line(record) + QStringLiteral("\r\n")).toUtf8()});
+        addLine(day, AsRunLog::line(record));
+    }
+
+    void addLine(const QDate &day, const QString &line)
+    {
+        m_backlog.push_back({m_log->pathFor(day), (line + QStringLiteral("\r\n")).toUtf8()});
         if (m_backlog.size() > maxBacklog)
             m_backlog.pop_front();
         drain();
@@ -81,21 +87,32 @@ private:
     }
 
     // All or nothing: a write cut short is cut back, so a retry never leaves half a line.
-    static bool appendTo(const QString &path, const QByteArray &lines)
+    bool appendTo(const QString &path, const QByteArray &lines)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
             return false;
         const qint64 before = file.size();
+        const QByteArray headerLine = AsRunLog::header().toUtf8() + "\r\n";
         QByteArray bytes;
-        if (before == 0)
-            bytes = QByteArray("\xEF\xBB\xBF") + AsRunLog::header().toUtf8() + "\r\n";
+        if (before == 0) {
+            bytes = QByteArray("\xEF\xBB\xBF") + headerLine;
+        } else if (!m_headerChecked.contains(path)) {
+            // A file begun by an older version has other columns: its new lines get
+            // their own header line, so a spreadsheet can still tell them apart.
+            file.seek(0);
+            const QByteArray first = file.read(3 + headerLine.size());
+            if (first != QByteArray("\xEF\xBB\xBF") + headerLine)
+                bytes = headerLine;
+            file.seek(before);
+        }
         bytes += lines;
         if (file.write(bytes) != bytes.size() || !file.flush()) {
             file.resize(before);
             return false;
         }
+        m_headerChecked.insert(path);
         return true;
     }
 
@@ -110,6 +127,7 @@ private:
 
     AsRunLog *m_log;
     std::deque<Pending> m_backlog;
+    QSet<QString> m_headerChecked;
     QTimer *m_retry = nullptr;
     bool m_ok = true;
 };
@@ -148,6 +166,15 @@ void AsRunLog::append(const FireRecord &record)
     QMetaObject::invokeMethod(writer, [writer, record] { writer->add(record); }, Qt::QueuedConnection);
 }
 
+void AsRunLog::appendEvent(const QDateTime &at, const QString &what, const QString &mixerName,
+                           const QString &mixerHost)
+{
+    auto *writer = static_cast<AsRunWriter *>(m_writer);
+    const QString text = eventLine(at, what, mixerName, mixerHost);
+    const QDate day = at.date();
+    QMetaObject::invokeMethod(writer, [writer, day, text] { writer->addLine(day, text); }, Qt::QueuedConnection);
+}
+
 void AsRunLog::flush()
 {
     QMetaObject::invokeMethod(m_writer, [] {}, Qt::BlockingQueuedConnection);
@@ -163,17 +190,37 @@ void AsRunLog::setErrorFromWriter(const QString &error)
 
 QString AsRunLog::header()
 {
-    return QStringLiteral("Zeit;Nr.;Szene;Program-ID;Program;Übergang;Aux;Cue-ID;Cue;Ergebnis;Grund");
+    return QStringLiteral("Zeit;Nr.;Szenen-ID;Szene;Program-ID;Program;Übergang;Aux;Cue-ID;Cue;"
+                          "Schalten;Cue-Start;Grund;Hinweis;Mischer;Mischer-Adresse;Auslöser");
 }
+
+namespace {
+
+QString timeText(const QDateTime &at)
+{
+    return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+} // namespace
 
 QString AsRunLog::line(const FireRecord &r)
 {
     QStringList aux;
-    for (auto it = r.aux.cbegin(); it != r.aux.cend(); ++it)
-        aux.append(QStringLiteral("Aux %1: %2").arg(it.key() + 1).arg(it.value()));
+    for (auto it = r.aux.cbegin(); it != r.aux.cend(); ++it) {
+        const QString output = r.auxNames.value(it.key());
+        const QString source = r.auxSourceNames.value(it.key());
+        QString text = QStringLiteral("Aux %1").arg(it.key() + 1);
+        if (!output.isEmpty())
+            text += QStringLiteral(" (%1)").arg(output);
+        text += QStringLiteral(": %1").arg(it.value());
+        if (!source.isEmpty())
+            text += u' ' + source;
+        aux.append(text);
+    }
     const QStringList fields{
-        r.at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+        timeText(r.at),
         r.number > 0 ? QString::number(r.number) : QString(),
+        r.sceneId.isNull() ? QString() : r.sceneId.toString(QUuid::WithoutBraces).toUpper(),
         field(r.sceneName),
         r.program ? QString::number(*r.program) : QString(),
         r.program ? field(r.programName) : QString(),
@@ -181,9 +228,25 @@ QString AsRunLog::line(const FireRecord &r)
         field(aux.join(QStringLiteral(", "))),
         field(r.cueId),
         field(r.cueTitle),
-        field(outcomeText(r.outcome)),
+        field(switchingText(r)),
+        field(cueText(r)),
         field(r.reason),
+        field(r.note),
+        field(r.mixerName),
+        field(r.mixerHost),
+        field(triggerText(r.trigger)),
     };
+    return fields.join(u';');
+}
+
+QString AsRunLog::eventLine(const QDateTime &at, const QString &what, const QString &mixerName,
+                            const QString &mixerHost)
+{
+    QStringList fields(17);
+    fields[0] = timeText(at);
+    fields[10] = field(what);
+    fields[14] = field(mixerName);
+    fields[15] = field(mixerHost);
     return fields.join(u';');
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// The as-run log ("Sendeprotokoll"): one line per settled fire in a daily CSV file in
+// The as-run log ("Sendeprotokoll"): one line per settled fire (and one per change of
+// the connection) in a daily CSV file in
 // the data folder, for spreadsheets set to German (";" between fields, UTF-8 with a byte
 // order mark, a header line). The lines are formatted and written on a thread of their
 // own, so a slow or full disk never holds up a fire; a line that cannot be written is
@@ -35,6 +36,9 @@ public:
 
     // Hands the fire to the writer thread; returns at once.
     void append(const FireRecord &record);
+    // A line for what happened to the connection ("Verbindung verloren", …).
+    void appendEvent(const QDateTime &at, const QString &what, const QString &mixerName,
+                     const QString &mixerHost);
     // Returns once every line handed over so far has been tried (tests, shutdown).
     void flush();
 
@@ -42,6 +46,8 @@ public:
     static QString header();
     // One record as a line of fields, without the line end.
     static QString line(const FireRecord &record);
+    static QString eventLine(const QDateTime &at, const QString &what, const QString &mixerName,
+                             const QString &mixerHost);
     // One text field: quoted when it holds ";", a quote or a line break, and with a
     // leading "'" when a spreadsheet would take it for a formula.
     static QString field(const QString &text);

@@ -5,268 +5,167 @@
 
 #include <QStringList>
 
+using S = FireRecord::Switching;
+
 FireWatch::FireWatch(ATEMConnection *atem, RolavoClient *rolavo, Names names, QObject *parent)
-    : QObject(parent), m_atem(atem), m_rolavo(rolavo), m_names(std::move(names))
+    : QObject(parent), m_atem(atem), m_rolavo(rolavo), m_names(std::move(names)),
+      m_fate([atem](const FireFate::Switching &s) { return atem->perform(s.program, s.transition, s.aux); })
 {
-    // Mirror changes decide at once; the timer only notices bounds running out.
+    m_clock.start();
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_fate.tick(now());
+        drain();
+    });
+    connect(m_atem, &ATEMConnection::sourcesChanged, this, [this] {
+        m_sourceIds.clear();
+        for (auto it = m_atem->sources().cbegin(); it != m_atem->sources().cend(); ++it)
+            m_sourceIds.insert(it.key());
+        feedMirror();
+    });
     for (auto signal : {&ATEMConnection::statusChanged, &ATEMConnection::programChanged,
-                        &ATEMConnection::previewChanged, &ATEMConnection::auxChanged})
-        connect(m_atem, signal, this, &FireWatch::check);
-    connect(m_rolavo, &RolavoClient::playFinished, this, &FireWatch::cueFinished);
-    m_timer.setInterval(50);
-    connect(&m_timer, &QTimer::timeout, this, &FireWatch::check);
+                        &ATEMConnection::previewChanged, &ATEMConnection::auxChanged,
+                        &ATEMConnection::unansweredChanged})
+        connect(m_atem, signal, this, &FireWatch::feedMirror);
+    connect(m_rolavo, &RolavoClient::playFinished, this, [this](const QString &id, const QString &failure) {
+        m_fate.cueFinished(id, failure, now());
+        drain();
+    });
+    m_fate.mirror(mirror(), now());
 }
 
-bool FireWatch::fire(FireRecord record, std::optional<quint16> program, SceneTransition transition,
-                     const QMap<int, quint16> &aux)
+FireRecord FireWatch::fire(FireRecord record, std::optional<quint16> program, SceneTransition transition,
+                           const QMap<int, quint16> &aux)
 {
-    const bool cue = !record.cueId.isEmpty();
-    const bool connected = m_atem->status().kind == LinkStatus::connected;
-    bool sent = false;
-    bool held = false;
-    if (connected && m_mix && program) {
-        // The running mix would swap this change off program when it ends: the aux
-        // routes go now, the program change when the mix is over. A newer fire's
-        // change replaces one still waiting.
-        sent = aux.isEmpty() || m_atem->perform(std::nullopt, transition, aux);
-        if (sent) {
-            m_held = Held{*program, transition};
-            held = true;
+    const FireRecord now = m_fate.fire(std::move(record), {program, transition, aux}, this->now());
+    drain();
+    return worded(now);
+}
+
+FireFate::Mirror FireWatch::mirror() const
+{
+    return {m_atem->status().kind == LinkStatus::connected, m_atem->unanswered(), m_atem->program(),
+            m_atem->preview(), m_atem->aux(), m_sourceIds};
+}
+
+void FireWatch::feedMirror()
+{
+    m_fate.mirror(mirror(), now());
+    drain();
+}
+
+void FireWatch::drain()
+{
+    for (const FireFate::Event &event : m_fate.takeEvents()) {
+        if (const auto *c = std::get_if<FireFate::Changed>(&event)) {
+            const FireRecord r = worded(c->record);
+            if (last() && last()->serial == r.serial) {
+                const QString note = noteFor(r);
+                Tone tone = Tone::none;
+                if (r.switchingFailed() || r.cue == FireRecord::Cue::notStarted)
+                    tone = r.switching == S::notConnected && r.cue != FireRecord::Cue::notStarted ? Tone::wait
+                                                                                                  : Tone::fail;
+                else if (r.switching == S::waiting || r.switching == S::takenLate)
+                    tone = Tone::wait;
+                else if (!note.isEmpty())
+                    tone = Tone::info;
+                if (note != m_note || tone != m_tone || r.sceneId != m_noteScene) {
+                    m_note = note;
+                    m_tone = note.isEmpty() ? Tone::none : tone;
+                    m_noteScene = r.sceneId;
+                    emit warningChanged();
+                }
+            }
+            emit changed(r);
+        } else if (const auto *l = std::get_if<FireFate::Logged>(&event)) {
+            emit settled(worded(l->record));
         }
-    } else {
-        const bool mixes = connected && program && transition == SceneTransition::mix
-                           && m_atem->program() != program;
-        sent = m_atem->perform(program, transition, aux);
-        if (sent && mixes)
-            startMix(*program);
     }
+    if (const auto next = m_fate.nextDeadline())
+        m_timer.start(int(std::clamp<qint64>(*next - now(), 0, 60000)));
+    else
+        m_timer.stop();
+}
 
-    if (!sent) {
-        record.outcome = connected ? FireRecord::Outcome::tooLarge
-                                   : (cue ? FireRecord::Outcome::cueOnly
-                                          : FireRecord::Outcome::notConnected);
-        begin(record, false, cue);
-        if (connected && m_watch) {
-            m_watch->switchFailure = QStringLiteral("zu viele Befehle für ein Paket");
-            m_watch->switchDone = true;
-        }
-        check();
-        return sent;
+QString FireWatch::causeText(FireRecord::Cause cause, int id) const
+{
+    using C = FireRecord::Cause;
+    switch (cause) {
+    case C::none: return {};
+    case C::noAnswer: return QStringLiteral("der Mischer antwortet nicht");
+    case C::connectionLost: return QStringLiteral("Verbindung zum Mischer verloren");
+    case C::sourceMissing: return m_names.source(quint16(id)) + QStringLiteral(" gibt es am Mischer nicht");
+    case C::outputMissing: return QStringLiteral("Ausgang „%1“ gibt es am Mischer nicht").arg(m_names.aux(id));
+    case C::mixNotStarted: return QStringLiteral("der Mischer hat die Blende nicht begonnen");
+    case C::showsOther: return QStringLiteral("der Mischer zeigt %1").arg(m_names.source(quint16(id)));
+    case C::notSwitched: return QStringLiteral("der Mischer hat nicht umgeschaltet");
+    case C::tooLarge: return QStringLiteral("zu viele Befehle für ein Paket");
     }
-    begin(record, program.has_value() || !aux.isEmpty(), cue);
-    if (m_watch)
-        m_watch->programSent = !held;
-    check();
-    return sent;
+    return {};
 }
 
-void FireWatch::fireCueOnly(FireRecord record)
+FireRecord FireWatch::worded(FireRecord r) const
 {
-    record.outcome = FireRecord::Outcome::cueOnly;
-    begin(record, false, !record.cueId.isEmpty());
-    check();
-}
-
-void FireWatch::begin(FireRecord record, bool switching, bool cue)
-{
-    // A newer fire ends the watch of the one before: what it showed no longer counts,
-    // but what is already known does.
-    if (m_watch)
-        settle(outcomeOf(*m_watch));
-    setWarning({}, {});
-    Watch w;
-    w.record = std::move(record);
-    w.switching = switching && m_atem->status().kind == LinkStatus::connected;
-    w.switchDone = !w.switching;
-    w.since.start();
-    w.cuePending = cue;
-    w.cueSince.start();
-    m_watch = std::move(w);
-    updateTimer();
-}
-
-void FireWatch::check()
-{
-    checkMix();
-    if (m_watch)
-        checkSwitching();
-    if (m_watch && m_watch->cuePending && m_watch->cueSince.hasExpired(cueBoundMs))
-        m_watch->cuePending = false; // no word from the cue client: nothing to report
-    if (m_watch && m_watch->switchDone && !m_watch->cuePending)
-        settle(outcomeOf(*m_watch));
-    updateTimer();
-}
-
-FireRecord::Outcome FireWatch::outcomeOf(const Watch &w)
-{
-    // What is known so far: a failure of either part, else the switching seen, else
-    // how the fire went out.
-    if (!w.switchFailure.isEmpty() || !w.cueFailure.isEmpty())
-        return w.record.outcome == FireRecord::Outcome::tooLarge ? FireRecord::Outcome::tooLarge
-                                                                 : FireRecord::Outcome::notTaken;
-    if (w.switching && w.switchDone)
-        return FireRecord::Outcome::confirmed;
-    return w.record.outcome;
-}
-
-void FireWatch::checkMix()
-{
-    if (!m_mix)
-        return;
-    if (m_atem->status().kind != LinkStatus::connected) {
-        // Nothing held may go out on a later connection: that would be a fire from the
-        // past.
-        m_mix.reset();
-        m_held.reset();
-        return;
-    }
-    if (m_atem->program() == m_mix->target) {
-        m_mix.reset();
-    } else if (m_atem->preview() == m_mix->target) {
-        m_mix->started = true;
-    }
-    if (m_mix && (m_mix->started ? m_mix->since.hasExpired(longestMixMs + cutBoundMs)
-                                 : m_mix->since.hasExpired(mixStartMs)))
-        m_mix.reset(); // never started, or never ended: stop waiting for it
-    if (!m_mix)
-        release();
-}
-
-void FireWatch::startMix(quint16 target)
-{
-    m_mix = Mix{target, {}, false};
-    m_mix->since.start();
-}
-
-void FireWatch::release()
-{
-    const auto held = std::exchange(m_held, std::nullopt);
-    if (!held)
-        return;
-    const bool mixes = held->transition == SceneTransition::mix && m_atem->program() != held->program;
-    if (m_atem->perform(held->program, held->transition, {}) && mixes)
-        startMix(held->program);
-    if (m_watch && !m_watch->programSent) {
-        m_watch->programSent = true;
-        m_watch->since.start();
-    }
-}
-
-void FireWatch::checkSwitching()
-{
-    Watch &w = *m_watch;
-    if (w.switchDone)
-        return;
-    if (m_atem->status().kind != LinkStatus::connected) {
-        w.switchFailure = QStringLiteral("Verbindung zum Mischer verloren");
-        w.switchDone = true;
-        return;
-    }
-    if (!w.programSent)
-        return;
-    if (shows(w)) {
-        w.switchDone = true;
-        return;
-    }
-    const auto program = w.record.program;
-    if (program && w.record.transition == SceneTransition::mix
-        && (m_atem->preview() == program || m_atem->program() == program))
-        w.sawSource = true;
-    int bound = cutBoundMs;
-    if (program && w.record.transition == SceneTransition::mix)
-        bound = w.sawSource ? longestMixMs + cutBoundMs : mixStartMs;
-    if (w.since.hasExpired(bound)) {
-        w.switchFailure = notTakenReason(w);
-        w.switchDone = true;
-    }
-}
-
-bool FireWatch::shows(const Watch &w) const
-{
-    if (w.record.program && m_atem->program() != w.record.program)
-        return false;
-    const AuxMap &reported = m_atem->aux();
-    for (auto it = w.record.aux.cbegin(); it != w.record.aux.cend(); ++it) {
-        const auto r = reported.constFind(it.key());
-        if (r == reported.constEnd() || *r != it.value())
-            return false;
-    }
-    return true;
-}
-
-QString FireWatch::notTakenReason(const Watch &w) const
-{
-    // A switcher that stopped answering took nothing, whatever its last state shows.
-    if (m_atem->unanswered())
-        return QStringLiteral("der Mischer antwortet nicht");
-    // The likeliest cause next: a source or an output the switcher does not have.
-    const auto &sources = m_atem->sources();
-    auto missing = [&](quint16 id) { return !sources.isEmpty() && !sources.contains(id); };
-    const auto program = w.record.program;
-    if (program && m_atem->program() != program && missing(*program))
-        return m_names.source(*program) + QStringLiteral(" gibt es am Mischer nicht");
-    const AuxMap &reported = m_atem->aux();
-    for (auto it = w.record.aux.cbegin(); it != w.record.aux.cend(); ++it) {
-        if (reported.value(it.key()) == it.value() && reported.contains(it.key()))
-            continue;
-        if (!reported.isEmpty() && !reported.contains(it.key()))
-            return QStringLiteral("Ausgang „%1“ gibt es am Mischer nicht").arg(m_names.aux(it.key()));
-        if (missing(it.value()))
-            return m_names.source(it.value()) + QStringLiteral(" gibt es am Mischer nicht");
-    }
-    if (program && w.record.transition == SceneTransition::mix && !w.sawSource)
-        return QStringLiteral("der Mischer hat die Blende nicht begonnen");
-    if (program && m_atem->program() != program && m_atem->program())
-        return QStringLiteral("der Mischer zeigt %1").arg(m_names.source(*m_atem->program()));
-    return QStringLiteral("der Mischer hat nicht umgeschaltet");
-}
-
-void FireWatch::cueFinished(const QString &id, const QString &failure)
-{
-    if (!m_watch || !m_watch->cuePending || id != m_watch->record.cueId)
-        return;
-    m_watch->cuePending = false;
-    m_watch->cueFailure = failure;
-    check();
-}
-
-void FireWatch::settle(FireRecord::Outcome outcome)
-{
-    Watch w = std::move(*m_watch);
-    m_watch.reset();
-    w.record.outcome = outcome;
+    // The reason is what failed, one line a part; the log's "Grund".
     QStringList reasons;
-    if (!w.switchFailure.isEmpty())
-        reasons.append(QStringLiteral("Nicht übernommen: %1 – %2").arg(w.record.sceneName, w.switchFailure));
-    if (!w.cueFailure.isEmpty()) {
-        const QString title = w.record.cueTitle.isEmpty() ? w.record.cueId : w.record.cueTitle;
-        reasons.append(QStringLiteral("Cue „%1“ nicht gestartet – %2").arg(title, w.cueFailure));
+    if (r.switching == S::notTaken || r.switching == S::tooLarge)
+        reasons.append(QStringLiteral("Nicht übernommen: %1 – %2").arg(r.sceneName, causeText(r.cause, r.causeId)));
+    else if (r.switching == S::takenLate)
+        reasons.append(QStringLiteral("Zuvor gemeldet: nicht übernommen – %1")
+                           .arg(causeText(r.firstCause, r.firstCauseId)));
+    else if (r.switching == S::waiting && r.closed)
+        reasons.append(QStringLiteral("Keine Bestätigung: %1").arg(causeText(r.cause, r.causeId)));
+    if (r.cue == FireRecord::Cue::notStarted) {
+        const QString title = r.cueTitle.isEmpty() ? r.cueId : r.cueTitle;
+        reasons.append(QStringLiteral("Cue „%1“ nicht gestartet – %2").arg(title, r.cueFailure));
     }
-    w.record.reason = reasons.join(u'\n');
-    if (!w.record.reason.isEmpty())
-        setWarning(w.record.sceneId, w.record.reason);
-    emit settled(w.record);
+    r.reason = reasons.join(u'\n');
+    return r;
+}
+
+QString FireWatch::noteFor(const FireRecord &r) const
+{
+    QStringList lines;
+    switch (r.switching) {
+    case S::waiting:
+        if (r.closed)
+            lines.append(QStringLiteral("Keine Antwort vom Mischer – ob %1 geschaltet hat, ist unbekannt").arg(r.sceneName));
+        else if (r.cause == FireRecord::Cause::connectionLost)
+            lines.append(QStringLiteral("Wartet auf den Mischer – Verbindung unterbrochen (%1 s)").arg(r.waitingMs / 1000));
+        else
+            lines.append(QStringLiteral("Wartet auf den Mischer (%1 s)").arg(r.waitingMs / 1000));
+        break;
+    case S::lateConfirmed:
+        lines.append(QStringLiteral("Spät bestätigt nach ") + secondsText(r.delayMs));
+        break;
+    case S::takenLate:
+        lines.append(QStringLiteral("Spät übernommen nach ") + secondsText(r.delayMs));
+        break;
+    case S::notTaken:
+    case S::tooLarge:
+        lines.append(QStringLiteral("Nicht übernommen: %1 – %2").arg(r.sceneName, causeText(r.cause, r.causeId)));
+        break;
+    case S::notConnected:
+        if (r.cue != FireRecord::Cue::none)
+            lines.append(QStringLiteral("Nur Cue – Mischer nicht verbunden"));
+        break;
+    default:
+        break;
+    }
+    if (r.cue == FireRecord::Cue::notStarted) {
+        const QString title = r.cueTitle.isEmpty() ? r.cueId : r.cueTitle;
+        lines.append(QStringLiteral("Cue „%1“ nicht gestartet – %2").arg(title, r.cueFailure));
+    }
+    return lines.join(u'\n');
 }
 
 QString FireWatch::warning(const QUuid &scene) const
 {
-    return !m_warning.isEmpty() && scene == m_warningScene ? m_warning : QString();
+    return scene == m_noteScene ? m_note : QString();
 }
 
-void FireWatch::setWarning(const QUuid &scene, const QString &text)
+FireWatch::Tone FireWatch::tone(const QUuid &scene) const
 {
-    if (scene == m_warningScene && text == m_warning)
-        return;
-    m_warningScene = scene;
-    m_warning = text;
-    emit warningChanged();
-}
-
-void FireWatch::updateTimer()
-{
-    const bool needed = m_mix || m_held || m_watch;
-    if (needed && !m_timer.isActive())
-        m_timer.start();
-    else if (!needed && m_timer.isActive())
-        m_timer.stop();
+    return scene == m_noteScene ? m_tone : Tone::none;
 }

@@ -209,7 +209,7 @@ void ATEMConnection::connectTo(const QString &hostText)
     if (host.isEmpty())
         return;
     m_wanted = true;
-    m_unanswered = false;
+    setUnanswered(false);
     const quint64 generation = ++m_generation;
     if (m_host != host) {
         m_host = host;
@@ -226,7 +226,7 @@ void ATEMConnection::connectTo(const QString &hostText)
 void ATEMConnection::disconnect()
 {
     m_wanted = false;
-    m_unanswered = false;
+    setUnanswered(false);
     const quint64 generation = ++m_generation;
     onWorker([w = m_worker, generation] { w->disconnect(generation); });
     setStatus({Status::idle, {}});
@@ -300,8 +300,16 @@ void ATEMConnection::applyEvents(quint64 generation, const std::vector<LinkCore:
         else if (auto *u = std::get_if<LinkCore::Upload>(&event))
             applyUpload(u->update);
         else if (auto *a = std::get_if<LinkCore::Unanswered>(&event))
-            m_unanswered = a->unanswered;
+            setUnanswered(a->unanswered);
     }
+}
+
+void ATEMConnection::setUnanswered(bool unanswered)
+{
+    if (unanswered == m_unanswered)
+        return;
+    m_unanswered = unanswered;
+    emit unansweredChanged();
 }
 
 template <typename T, typename Signal>

@@ -131,6 +131,7 @@ signals:
     void uploadProgressChanged();
     void uploadMessageChanged();
     void uploadFailedChanged();
+    void unansweredChanged();
     void ready(); // alongside onReady, for views
 
 private:
@@ -139,6 +140,7 @@ private:
     void applyEvents(quint64 generation, const std::vector<LinkCore::Event> &events);
     void publish(const SwitcherState &state);
     void setStatus(const Status &status);
+    void setUnanswered(bool unanswered);
     void applyUpload(const UploadUpdate &update);
     template <typename F> void onWorker(F &&f);
 

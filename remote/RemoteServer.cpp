@@ -185,6 +185,7 @@ RemoteServer::RemoteServer(AppModel *model, QObject *parent) : QObject(parent), 
     m_tallyTimer.setInterval(0);
     connect(&m_tallyTimer, &QTimer::timeout, this, &RemoteServer::tallyMaybeChanged);
     connect(m_model, &AppModel::firingChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
+    connect(m_model, &AppModel::fireChanged, this, &RemoteServer::fireChanged);
     connect(m_model->atem(), &ATEMConnection::hostChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
 }
 
@@ -300,7 +301,7 @@ bool RemoteServer::start(const Settings &settings)
 
 void RemoteServer::respond(const QHttpServerRequest &request, QHttpServerResponder &&responder)
 {
-    const Reply reply = answer(remote::route(toRequest(request), m_access));
+    const Reply reply = answer(remote::route(toRequest(request), m_access), request.remoteAddress().toString());
     const QByteArray body = reply.body.toJson(QJsonDocument::Compact);
 
     QTcpSocket *socket = responder.socket();
@@ -319,7 +320,7 @@ void RemoteServer::respond(const QHttpServerRequest &request, QHttpServerRespond
         socket->disconnectFromHost();
 }
 
-RemoteServer::Reply RemoteServer::answer(const remote::Route &route)
+RemoteServer::Reply RemoteServer::answer(const remote::Route &route, const QString &client)
 {
     using Kind = remote::Route::Kind;
     const auto error = [](int status, const QString &text) {
@@ -351,20 +352,20 @@ RemoteServer::Reply RemoteServer::answer(const remote::Route &route)
         const QList<ShowScene> order = m_model->show()->showOrder();
         if (route.number < 1 || route.number > order.size())
             return error(404, QStringLiteral("Keine Szene mit dieser Nummer"));
-        return fire(order.at(route.number - 1), int(route.number));
+        return fire(order.at(route.number - 1), int(route.number), client);
     }
     case Kind::fireId: {
         const QList<ShowScene> order = m_model->show()->showOrder();
         for (qsizetype i = 0; i < order.size(); ++i)
             if (order.at(i).id == route.id)
-                return fire(order.at(i), int(i + 1));
+                return fire(order.at(i), int(i + 1), client);
         return error(404, QStringLiteral("Keine Szene mit dieser ID"));
     }
     }
     return error(500, {});
 }
 
-RemoteServer::Reply RemoteServer::fire(const ShowScene &scene, int number)
+RemoteServer::Reply RemoteServer::fire(const ShowScene &scene, int number, const QString &client)
 {
     Reply r;
     if (!scene.switches() && !scene.hasCue()) {
@@ -372,24 +373,57 @@ RemoteServer::Reply RemoteServer::fire(const ShowScene &scene, int number)
         r.body = QJsonDocument(QJsonObject{{QStringLiteral("error"), QStringLiteral("Szene %1 schaltet nichts").arg(number)}});
         return r;
     }
-    // The desk's own path, as for a key press; its refusal is what the window says.
-    QString refused;
-    const auto c = connect(m_model, &AppModel::fireRefused, this,
-                           [&refused](const QString &message) { refused = message; });
-    const bool sent = m_model->fire(scene);
-    disconnect(c);
-    if (refused.isEmpty() && !sent) {
-        refused = m_model->fireWarning(scene.id);
+    // The desk's own path, as for a key press. The answer is written at once: parts
+    // not decided yet say "pending", and their outcome follows on the event stream.
+    QString address = client;
+    if (address.startsWith(QStringLiteral("::ffff:")))
+        address = address.mid(7);
+    const AppModel::Press press = m_model->press(scene, {FireTrigger::Kind::remote, address});
+    if (!press.fired) {
+        QString refused = press.note;
         if (refused.isEmpty())
             refused = QStringLiteral("Szene %1 nicht geschaltet").arg(number);
-    }
-    if (!refused.isEmpty()) {
         r.status = 409;
         r.body = QJsonDocument(QJsonObject{{QStringLiteral("error"), refused}});
         return r;
     }
-    r.body = QJsonDocument(QJsonObject{{QStringLiteral("fired"), true}});
+    QJsonObject body = fireJson(press.record);
+    body.insert(QStringLiteral("fired"), true);
+    if (!press.note.isEmpty())
+        body.insert(QStringLiteral("text"), press.note);
+    r.body = QJsonDocument(body);
     return r;
+}
+
+QJsonObject RemoteServer::fireJson(const FireRecord &record) const
+{
+    QJsonObject o{
+        {QStringLiteral("fire"), qint64(record.serial)},
+        {QStringLiteral("number"), record.number},
+        {QStringLiteral("id"), uuidText(record.sceneId)},
+        {QStringLiteral("switching"), switchingWord(record.switching)},
+        {QStringLiteral("cue"), cueWord(record.cue)},
+    };
+    const QString text = m_model->fireWatch()->noteFor(record);
+    if (!text.isEmpty())
+        o.insert(QStringLiteral("text"), text);
+    if (record.switching == FireRecord::Switching::lateConfirmed || record.switching == FireRecord::Switching::takenLate)
+        o.insert(QStringLiteral("delayMs"), record.delayMs);
+    return o;
+}
+
+void RemoteServer::fireChanged(const FireRecord &record)
+{
+    if (m_clients.isEmpty())
+        return;
+    // The tally first, so a reader sees the scene live before it reads the fire confirmed.
+    tallyMaybeChanged();
+    QJsonObject o = fireJson(record);
+    o.insert(QStringLiteral("type"), QStringLiteral("fire"));
+    const QByteArray message = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    const QList<QWebSocket *> clients = m_clients; // a slow one leaves the list
+    for (QWebSocket *client : clients)
+        send(client, message);
 }
 
 // ---------------------------------------------------------------- what is answered
@@ -410,6 +444,9 @@ QJsonArray RemoteServer::scenesJson() const
             {QStringLiteral("name"), AppModel::sceneTitle(s.name, number)},
             {QStringLiteral("canFire"), m_model->canFire(s)},
             {QStringLiteral("live"), m_model->isLive(s)},
+            {QStringLiteral("lastFired"), m_model->isLastFired(s)},
+            {QStringLiteral("canSwitch"), s.switches() && m_model->atem()->status().kind == LinkStatus::connected},
+            {QStringLiteral("canCue"), s.hasCue() && m_model->rolavo()->online()},
             {QStringLiteral("transition"), toText(s.transition)},
             {QStringLiteral("program"), sourceJson(*m_model, s.program)},
             {QStringLiteral("cue"), cue},
@@ -453,6 +490,7 @@ QJsonObject RemoteServer::stateJson() const
         {QStringLiteral("aux"), connected ? aux : QJsonArray()},
         {QStringLiteral("cue"), QJsonObject{{QStringLiteral("online"), cues->online()}, {QStringLiteral("onAir"), onAir}}},
         {QStringLiteral("live"), tallyJson().value(QStringLiteral("live"))},
+        {QStringLiteral("lastFired"), tallyJson().value(QStringLiteral("lastFired"))},
     };
 }
 
@@ -460,12 +498,15 @@ QJsonObject RemoteServer::tallyJson() const
 {
     QJsonArray live;
     QJsonArray scenes;
+    QJsonValue lastFired = QJsonValue::Null;
     const QList<ShowScene> order = m_model->show()->showOrder();
     for (qsizetype i = 0; i < order.size(); ++i) {
         const ShowScene &s = order.at(i);
         const bool on = m_model->isLive(s);
         if (on)
             live.append(int(i + 1));
+        if (on && m_model->isLastFired(s))
+            lastFired = int(i + 1);
         scenes.append(QJsonObject{{QStringLiteral("number"), int(i + 1)},
                                   {QStringLiteral("id"), uuidText(s.id)},
                                   {QStringLiteral("canFire"), m_model->canFire(s)},
@@ -474,6 +515,7 @@ QJsonObject RemoteServer::tallyJson() const
     return QJsonObject{{QStringLiteral("type"), QStringLiteral("tally")},
                        {QStringLiteral("status"), statusWord(m_model->atem()->status().kind)},
                        {QStringLiteral("live"), live},
+                       {QStringLiteral("lastFired"), lastFired},
                        {QStringLiteral("scenes"), scenes}};
 }
 

@@ -7,6 +7,7 @@
 // this class listens, keeps the connections few and short, and answers from the desk.
 // Main thread only; no answer waits for anything.
 
+#include "FireRecord.h"
 #include "RemoteRoutes.h"
 
 #include <QHostAddress>
@@ -83,8 +84,10 @@ private:
     };
 
     void setStatus(const QString &text, bool failed);
-    Reply answer(const remote::Route &route);
-    Reply fire(const ShowScene &scene, int number);
+    Reply answer(const remote::Route &route, const QString &client);
+    Reply fire(const ShowScene &scene, int number, const QString &client);
+    QJsonObject fireJson(const FireRecord &record) const;
+    void fireChanged(const FireRecord &record);
     void respond(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     void takeEventClients();
     void tallyMaybeChanged();

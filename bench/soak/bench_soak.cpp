@@ -365,7 +365,7 @@ public:
         QObject::connect(atem, &ATEMConnection::statusChanged, this, [this] { linkStatus(); });
         QObject::connect(model->stills(), &StillUploader::changed, this, [this] { stillChanged(); });
         QObject::connect(model, &AppModel::fireSettled, this, [this](const FireRecord &r) {
-            ++m_settled[int(r.outcome)];
+            ++m_settled[switchingText(r)];
         });
     }
 
@@ -975,7 +975,7 @@ private:
 
         QStringList outcomes;
         for (const auto &[outcome, count] : m_settled)
-            outcomes << QStringLiteral("%1 %2").arg(outcomeText(FireRecord::Outcome(outcome))).arg(count);
+            outcomes << QStringLiteral("%1 %2").arg(outcome).arg(count);
         std::printf("soak: %d fires made (%s); %d stills skipped (link busy or away), %d cue faults, "
                     "main loop stall max %lld ms, %d mirror faults\n",
                     m_fires, qPrintable(outcomes.join(QStringLiteral(", "))), m_stillsSkipped, m_cueFaults,
@@ -1041,7 +1041,7 @@ private:
     std::deque<Upload> m_ending;
     QSet<QString> m_arrived;
     QList<double> m_uploadSeconds;
-    std::map<int, int> m_settled;
+    std::map<QString, int> m_settled;
     Ms m_mirrorMismatchSince = -1;
 
     int m_fires = 0, m_checked = 0, m_landed = 0, m_cueChecked = 0, m_cueReached = 0, m_restarts = 0;

@@ -282,10 +282,27 @@ private slots:
         QSignalSpy settled(m.get(), &AppModel::fireSettled);
         Answer a = client.ask("POST", "/api/scenes/2/fire");
         QCOMPARE(a.status, 200);
-        QCOMPARE(a.json.object(), QJsonObject({{"fired", true}}));
+        // Written at once: the switching is on its way; its outcome follows as an event.
+        const QJsonObject fired = a.json.object();
+        QCOMPARE(fired.value("fired").toBool(), true);
+        QCOMPARE(fired.value("switching").toString(), QStringLiteral("pending"));
+        QCOMPARE(fired.value("cue").toString(), QStringLiteral("none"));
+        QCOMPARE(fired.value("number").toInt(), 2);
+        const int serial = fired.value("fire").toInt();
+        QVERIFY(serial > 0);
         QTRY_COMPARE_WITH_TIMEOUT(m->atem()->program(), std::optional<quint16>(3), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(settled.size() == 1, 15000);
-        QCOMPARE(settled.first().at(0).value<FireRecord>().number, 2);
+        const auto record = settled.first().at(0).value<FireRecord>();
+        QCOMPARE(record.number, 2);
+        QCOMPARE(int(record.switching), int(FireRecord::Switching::confirmed));
+        QCOMPARE(triggerText(record.trigger), QStringLiteral("Fernsteuerung 127.0.0.1"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(messages.cbegin(), messages.cend(), [serial](const QString &t) {
+                const QJsonObject o = QJsonDocument::fromJson(t.toUtf8()).object();
+                return o.value("type").toString() == u"fire" && o.value("fire").toInt() == serial
+                       && o.value("switching").toString() == u"confirmed";
+            }),
+            5000);
         QTRY_VERIFY_WITH_TIMEOUT(
             std::any_of(messages.cbegin(), messages.cend(), [](const QString &t) {
                 return QJsonDocument::fromJson(t.toUtf8()).object().value("live").toArray() == QJsonArray{2};
@@ -311,6 +328,11 @@ private slots:
         QCOMPARE(s.value("switcher").toObject().value("address").toString(), sim.switcher());
         QCOMPARE(s.value("program").toObject().value("id").toInt(), 2);
         QCOMPARE(s.value("live").toArray(), QJsonArray{1});
+        QCOMPARE(s.value("lastFired").toInt(), 1);
+        const QJsonArray after = client.ask("GET", "/api/scenes").json.array();
+        QVERIFY(after.at(0).toObject().value("lastFired").toBool());
+        QVERIFY(!after.at(1).toObject().value("lastFired").toBool());
+        QVERIFY(after.at(0).toObject().value("canSwitch").toBool());
         QCOMPARE(s.value("aux").toArray().at(0).toObject().value("output").toInt(), 1);
         QVERIFY(s.value("cue").toObject().contains("online"));
 
@@ -341,8 +363,8 @@ private slots:
         QCOMPARE(a.status, 409);
         QCOMPARE(client.error(a), QStringLiteral("Nicht verbunden – Szene 1 nicht geschaltet"));
         QCOMPARE(refused.size(), 1); // the window shows the same note
-        QTRY_VERIFY_WITH_TIMEOUT(settled.last().at(0).value<FireRecord>().outcome
-                                     == FireRecord::Outcome::notConnected, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(settled.last().at(0).value<FireRecord>().switching
+                                     == FireRecord::Switching::notConnected, 5000);
         events.close();
     }
 

@@ -86,6 +86,8 @@ public:
     // Freezes the switcher where it stands: it answers nothing from now on, as one that
     // lost its power or its cable would.
     void freeze() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
+    // And lets it go on where it stood.
+    void thaw() { ::kill(pid_t(m_process.processId()), SIGCONT); }
 
 private:
     void pump(int ms)

@@ -115,26 +115,82 @@ private slots:
         const QList<QStringList> rows = parseCsv(line + QStringLiteral("\r\n"));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].size(), AsRunLog::header().count(u';') + 1);
-        QCOMPARE(rows[0][2], cell);
-        QCOMPARE(rows[0][4], QStringLiteral("Kamera 2"));
+        QCOMPARE(rows[0][3], cell);
+        QCOMPARE(rows[0][5], QStringLiteral("Kamera 2"));
     }
 
     void aLineSaysWhatWentOutAndHowItEnded()
     {
         FireRecord full = record(QStringLiteral("Opener"));
-        full.outcome = FireRecord::Outcome::notTaken;
+        full.sceneId = QUuid(QStringLiteral("{0A1B2C3D-0000-4000-8000-00000000ABCD}"));
+        full.auxNames = {{0, QStringLiteral("HDMI Out 1")}, {2, QStringLiteral("Beamer")}};
+        full.auxSourceNames = {{0, QStringLiteral("Kamera 3")}, {2, QStringLiteral("Farbbalken")}};
+        full.switching = FireRecord::Switching::notTaken;
+        full.cue = FireRecord::Cue::started;
         full.reason = QStringLiteral("Mischer zeigt Kamera 1");
+        full.note = QStringLiteral("Standbild fehlt auf dem Mischer");
+        full.mixerName = QStringLiteral("Studio-Mischer");
+        full.mixerHost = QStringLiteral("192.168.10.240");
+        full.trigger = {FireTrigger::Kind::remote, QStringLiteral("127.0.0.1")};
         QCOMPARE(AsRunLog::line(full),
-                 QStringLiteral("2026-12-16 21:05:07.042;3;Opener;2;Kamera 2;Blende;Aux 1: 3, Aux 3: 1000;opener;Intro;"
-                                "nicht übernommen;Mischer zeigt Kamera 1"));
+                 QStringLiteral("2026-12-16 21:05:07.042;3;0A1B2C3D-0000-4000-8000-00000000ABCD;Opener;2;Kamera 2;Blende;"
+                                "Aux 1 (HDMI Out 1): 3 Kamera 3, Aux 3 (Beamer): 1000 Farbbalken;opener;Intro;"
+                                "nicht übernommen;gestartet;Mischer zeigt Kamera 1;Standbild fehlt auf dem Mischer;"
+                                "Studio-Mischer;192.168.10.240;Fernsteuerung 127.0.0.1"));
 
         // A cue-only scene outside the show order: no switching columns.
         FireRecord cue;
         cue.at = QDateTime(QDate(2026, 1, 2), QTime(0, 0, 0, 5));
         cue.sceneName = QStringLiteral("Szene 4");
         cue.cueId = QStringLiteral("c1");
-        cue.outcome = FireRecord::Outcome::cueOnly;
-        QCOMPARE(AsRunLog::line(cue), QStringLiteral("2026-01-02 00:00:00.005;;Szene 4;;;;;c1;;nur Cue;"));
+        cue.cue = FireRecord::Cue::notStarted;
+        cue.trigger = {FireTrigger::Kind::key, QStringLiteral("4")};
+        QCOMPARE(AsRunLog::line(cue), QStringLiteral("2026-01-02 00:00:00.005;;;Szene 4;;;;;c1;;—;nicht gestartet;;;;;Taste 4"));
+
+        // The words of each switching outcome, as a reviewer reads them.
+        using S = FireRecord::Switching;
+        const QList<std::pair<S, QString>> words{
+            {S::confirmed, "bestätigt"}, {S::lateConfirmed, "spät bestätigt nach 7,0 s"},
+            {S::waiting, "wartet auf den Mischer"}, {S::takenLate, "spät übernommen nach 7,0 s"},
+            {S::notConnected, "nicht verbunden"}, {S::tooLarge, "zu groß"}, {S::none, "—"}};
+        for (const auto &[s, word] : words) {
+            FireRecord r;
+            r.switching = s;
+            r.delayMs = 7000;
+            QCOMPARE(switchingText(r), word);
+        }
+        FireRecord replaced;
+        replaced.switching = S::replaced;
+        replaced.sent = FireRecord::Sent::auxOnly;
+        QCOMPARE(switchingText(replaced), QStringLiteral("ersetzt – nur Aux gesendet"));
+
+        // The connection's own lines.
+        QCOMPARE(AsRunLog::eventLine(cue.at, QStringLiteral("Verbindung verloren"), QStringLiteral("Studio"),
+                                     QStringLiteral("10.0.0.2")),
+                 QStringLiteral("2026-01-02 00:00:00.005;;;;;;;;;;Verbindung verloren;;;;Studio;10.0.0.2;"));
+    }
+
+    // A day's file begun by an older version keeps its lines; the new ones get a header
+    // of their own.
+    void anOlderFileGetsTheNewHeader()
+    {
+        QTemporaryDir dir;
+        const QDateTime at(QDate(2026, 12, 16), QTime(21, 5, 7, 42));
+        {
+            QFile f(AsRunLog(dir.path()).pathFor(at.date()));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("\xEF\xBB\xBFZeit;Nr.;Szene\r\nalt;1;A\r\n");
+        }
+        AsRunLog log(dir.path());
+        log.append(record(QStringLiteral("Neu"), at));
+        log.append(record(QStringLiteral("Neu 2"), at));
+        log.flush();
+        const QStringList lines = QString::fromUtf8(readBytes(log.pathFor(at.date())).mid(3)).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines[1], QStringLiteral("alt;1;A"));
+        QCOMPARE(lines[2], AsRunLog::header());
+        QVERIFY(lines[3].contains(u";Neu;"));
+        QVERIFY(lines[4].contains(u";Neu 2;"));
     }
 
     // Lines go to the file of the fire's own day, each file starting with its header.
@@ -157,8 +213,8 @@ private slots:
 
         rows = parseCsv(readAll(log.pathFor(QDate(2026, 12, 17))));
         QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows[1][2], QStringLiteral("Früh"));
-        QCOMPARE(rows[2][2], QStringLiteral("Noch später"));
+        QCOMPARE(rows[1][3], QStringLiteral("Früh"));
+        QCOMPARE(rows[2][3], QStringLiteral("Noch später"));
         QCOMPARE(rows[2][0], QStringLiteral("2026-12-17 00:00:00.001"));
 
         // A second log on the same folder appends without a second header.
@@ -168,7 +224,7 @@ private slots:
         }
         rows = parseCsv(readAll(log.pathFor(QDate(2026, 12, 17))));
         QCOMPARE(rows.size(), 4);
-        QCOMPARE(rows[3][2], QStringLiteral("Danach"));
+        QCOMPARE(rows[3][3], QStringLiteral("Danach"));
     }
 
     // A folder that cannot be made: said once, nothing lost, written once it can.
@@ -197,7 +253,7 @@ private slots:
         const QList<QStringList> rows = parseCsv(readAll(log.pathFor(QDate(2026, 12, 16))));
         QCOMPARE(rows.size(), 5);
         for (int i = 1; i <= 4; ++i)
-            QCOMPARE(rows[i][2], QStringLiteral("Szene %1").arg(i));
+            QCOMPARE(rows[i][3], QStringLiteral("Szene %1").arg(i));
     }
 
     void opensTodaysFileElseTheFolder()

@@ -346,7 +346,18 @@ private slots:
         QVERIFY(m->isLive(last));
         const auto final = settled.last().at(0).value<FireRecord>();
         QCOMPARE(final.sceneId, last.id);
-        QCOMPARE(int(final.outcome), int(FireRecord::Outcome::confirmed));
+        QCOMPARE(int(final.switching), int(FireRecord::Switching::confirmed));
+        // Every press before it was replaced or confirmed: none is said to have failed.
+        for (const QList<QVariant> &args : settled) {
+            const auto r = args.at(0).value<FireRecord>();
+            QVERIFY2(r.switching == FireRecord::Switching::confirmed || r.switching == FireRecord::Switching::replaced,
+                     qPrintable(switchingText(r)));
+            // A start request still waiting when a newer one came was never sent.
+            QVERIFY2(r.cue == FireRecord::Cue::started
+                         || (r.cue == FireRecord::Cue::notStarted && r.cueFailure == u"von einem späteren Cue abgelöst"),
+                     qPrintable(r.cueFailure));
+        }
+        QCOMPARE(int(final.cue), int(FireRecord::Cue::started));
         QVERIFY(m->fireWarning(last.id).isEmpty());
 
         QStringList requests;
@@ -364,30 +375,35 @@ private slots:
     {
         QTest::addColumn<QStringList>("simOptions");
         QTest::addColumn<QString>("scene");
-        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("switching");
+        QTest::addColumn<int>("cue");
         QTest::addColumn<QString>("reason");
         const QStringList cues{"--cues", "--cue-port", "0"};
-        using O = FireRecord::Outcome;
-        QTest::newRow("taken") << cues << "Stream" << int(O::confirmed) << "";
-        QTest::newRow("mix taken") << cues << "Mix" << int(O::confirmed) << "";
-        QTest::newRow("source missing") << cues << "Seven" << int(O::notTaken)
+        using S = FireRecord::Switching;
+        using C = FireRecord::Cue;
+        QTest::newRow("taken") << cues << "Stream" << int(S::confirmed) << int(C::none) << "";
+        QTest::newRow("mix taken") << cues << "Mix" << int(S::confirmed) << int(C::none) << "";
+        QTest::newRow("source missing") << cues << "Seven" << int(S::notTaken) << int(C::none)
             << "Nicht übernommen: Seven – Eingang 7 gibt es am Mischer nicht";
-        QTest::newRow("mix to a missing source") << cues << "MixSeven" << int(O::notTaken)
+        QTest::newRow("mix to a missing source") << cues << "MixSeven" << int(S::notTaken) << int(C::none)
             << "Nicht übernommen: MixSeven – Eingang 7 gibt es am Mischer nicht";
-        QTest::newRow("aux output missing") << cues << "AuxNine" << int(O::notTaken)
+        QTest::newRow("aux output missing") << cues << "AuxNine" << int(S::notTaken) << int(C::none)
             << "Nicht übernommen: AuxNine – Ausgang „Ausgang 10“ gibt es am Mischer nicht";
+        // A cue that did not start leaves the switching it came with confirmed.
         QTest::newRow("cue refused") << (cues + QStringList{"--cue-play-404"}) << "Opener"
-            << int(O::notTaken) << "Cue „Opener“ nicht gestartet – Rolavo lehnt ab (HTTP 404)";
-        QTest::newRow("cue server down") << QStringList() << "Opener" << int(O::notTaken)
+            << int(S::confirmed) << int(C::notStarted) << "Cue „Opener“ nicht gestartet – Rolavo lehnt ab (HTTP 404)";
+        QTest::newRow("cue server down") << QStringList() << "Opener" << int(S::confirmed) << int(C::notStarted)
             << "Cue „Opener“ nicht gestartet – Rolavo nicht erreichbar";
-        QTest::newRow("cue only, server down") << QStringList() << "CueOnly" << int(O::notTaken)
+        QTest::newRow("cue only, server down") << QStringList() << "CueOnly" << int(S::none) << int(C::notStarted)
             << "Cue „Begrüßung“ nicht gestartet – Rolavo nicht erreichbar";
+        QTest::newRow("cue only, started") << cues << "CueOnly" << int(S::none) << int(C::started) << "";
     }
     void firesAreConfirmed()
     {
         QFETCH(QStringList, simOptions);
         QFETCH(QString, scene);
-        QFETCH(int, outcome);
+        QFETCH(int, switching);
+        QFETCH(int, cue);
         QFETCH(QString, reason);
         ShowSim sim(simOptions);
         QVERIFY2(sim.ok(), qPrintable(sim.errors()));
@@ -406,31 +422,32 @@ private slots:
         if (!sim.cues().isEmpty())
             QVERIFY(QTest::qWaitFor([&] { return m->rolavo()->online(); }, 5000));
         QSignalSpy settled(m.get(), &AppModel::fireSettled);
-        QSignalSpy outcomeChanged(m.get(), &AppModel::fireOutcomeChanged);
 
         const ShowScene s = byName(*m, scene);
         QVERIFY(m->fire(s));
         QVERIFY(QTest::qWaitFor([&] { return settled.count() == 1; }, 15000));
         const auto record = settled.first().at(0).value<FireRecord>();
-        QCOMPARE(int(record.outcome), outcome);
+        QCOMPARE(int(record.switching), switching);
+        QCOMPARE(int(record.cue), cue);
         QCOMPARE(record.reason, reason);
         QCOMPARE(m->fireWarning(s.id), reason);
-        QCOMPARE(outcomeChanged.isEmpty(), reason.isEmpty());
+        QCOMPARE(int(m->fireTone(s.id)), int(reason.isEmpty() ? FireWatch::Tone::none : FireWatch::Tone::fail));
 
         // The next fire clears the warning.
         QVERIFY(m->fire(byName(*m, "Stream")));
         QVERIFY(m->fireWarning(s.id).isEmpty());
     }
 
-    // A switcher that stops answering is noticed by the link only after 5 s of silence; a
-    // fire in that time must not be blamed on what its last known state shows.
-    void fireIntoASwitcherThatStoppedAnswering_data()
+    // A switcher that stops answering is noticed by the link only after 5 s of silence.
+    // A fire in that time waits for it, and a take after the stall is late, never a
+    // failure first.
+    void fireIntoASwitcherThatStalls_data()
     {
         QTest::addColumn<QString>("scene");
         QTest::newRow("cut") << "Stream";
         QTest::newRow("mix") << "Mix";
     }
-    void fireIntoASwitcherThatStoppedAnswering()
+    void fireIntoASwitcherThatStalls()
     {
         QFETCH(QString, scene);
         ShowSim sim;
@@ -440,13 +457,24 @@ private slots:
         m->atem()->connectTo(sim.switcher());
         QVERIFY(waitConnected(*m));
         QSignalSpy settled(m.get(), &AppModel::fireSettled);
+        QSignalSpy changed(m.get(), &AppModel::fireChanged);
+        const ShowScene s = byName(*m, scene);
         sim.freeze();
-        QVERIFY(m->fire(byName(*m, scene)));
+        QVERIFY(m->fire(s));
+        QVERIFY(QTest::qWaitFor([&] { return m->fireWarning(s.id).startsWith(u"Wartet auf den Mischer"); }, 3000));
+        QCOMPARE(int(m->fireTone(s.id)), int(FireWatch::Tone::wait));
+        QTest::qWait(1500);
+        QCOMPARE(m->atem()->status().kind, LinkStatus::connected); // the link has not noticed yet
+        QVERIFY(settled.isEmpty());
+        sim.thaw();
         QVERIFY(QTest::qWaitFor([&] { return settled.count() == 1; }, 15000));
         const auto record = settled.first().at(0).value<FireRecord>();
-        QCOMPARE(int(record.outcome), int(FireRecord::Outcome::notTaken));
-        QCOMPARE(record.reason, QStringLiteral("Nicht übernommen: %1 – der Mischer antwortet nicht").arg(scene));
-        QCOMPARE(m->atem()->status().kind, LinkStatus::connected); // the link has not noticed yet
+        QCOMPARE(int(record.switching), int(FireRecord::Switching::lateConfirmed));
+        QVERIFY2(record.delayMs >= 1500, qPrintable(QString::number(record.delayMs)));
+        QVERIFY(m->isLive(s));
+        QVERIFY(m->fireWarning(s.id).startsWith(u"Spät bestätigt nach "));
+        for (const QList<QVariant> &args : changed)
+            QVERIFY(args.at(0).value<FireRecord>().switching != FireRecord::Switching::notTaken);
     }
 
     // A fire that can reach nothing says so and sends nothing.
@@ -460,8 +488,8 @@ private slots:
         QCOMPARE(refused.count(), 1);
         QCOMPARE(refused.first().at(0).toString(), QStringLiteral("Nicht verbunden – Szene 1 nicht geschaltet"));
         QCOMPARE(settled.count(), 1);
-        QCOMPARE(int(settled.first().at(0).value<FireRecord>().outcome),
-                 int(FireRecord::Outcome::notConnected));
+        QCOMPARE(int(settled.first().at(0).value<FireRecord>().switching),
+                 int(FireRecord::Switching::notConnected));
         // A scene that does nothing is no fire at all.
         QVERIFY(!m->fire(byName(*m, "Nothing")));
         QCOMPARE(refused.count(), 1);
@@ -483,9 +511,14 @@ private slots:
         const QString log = m->asRun()->pathFor(QDate::currentDate());
         QVERIFY(log.startsWith(showFolder() + u'/'));
 
-        QVERIFY(m->fire(byName(*m, "Eröffnung; \"Teil 1\"")));
-        QVERIFY(m->fire(byName(*m, "=Pause")));
-        QVERIFY(m->fire(byName(*m, "Nur Cue")));
+        // Each fire settles before the next, so each line tells its own outcome.
+        QSignalSpy settled(m.get(), &AppModel::fireSettled);
+        int n = 0;
+        for (const char *name : {"Eröffnung; \"Teil 1\"", "=Pause", "Nur Cue"}) {
+            QVERIFY(m->fire(byName(*m, QString::fromUtf8(name))));
+            QVERIFY(QTest::qWaitFor([&] { return settled.count() == n + 1; }, 15000));
+            ++n;
+        }
         m->atem()->disconnect();
         m->fire(byName(*m, "=Pause"));
 
@@ -497,20 +530,32 @@ private slots:
             const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
             lines = bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"))
                                                       : QStringList();
-            return lines.size() >= 6;
+            return lines.size() >= 8;
         }, 15000));
-        QCOMPARE(lines.size(), 6); // header, four fires, the empty rest after the last line end
+        // header, connected, three fires, disconnected, a fire, the empty rest after the
+        // last line end
+        QCOMPARE(lines.size(), 8);
+        QVERIFY2(lines[1].contains(u";Verbindung hergestellt;"), qPrintable(lines[1]));
+        QVERIFY2(lines[5].contains(u";Verbindung getrennt;"), qPrintable(lines[5]));
         QCOMPARE(lines[0], AsRunLog::header());
         const QRegularExpression time(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3};)");
         for (int i = 1; i <= 4; ++i)
             QVERIFY2(time.match(lines[i]).hasMatch(), qPrintable(lines[i]));
         auto rest = [&](int i) { return lines[i].section(u';', 1); };
-        QVERIFY2(rest(1).startsWith(QStringLiteral("1;\"Eröffnung; \"\"Teil 1\"\"\";2;")), qPrintable(lines[1]));
-        QVERIFY2(rest(1).contains(u";Blende;Aux 1: 3;;;"), qPrintable(lines[1]));
-        QVERIFY2(rest(2).startsWith(u"2;'=Pause;1;"), qPrintable(lines[2]));
-        QVERIFY2(rest(3).startsWith(u"3;Nur Cue;;;;;welcome;"), qPrintable(lines[3]));
-        QVERIFY2(rest(3).contains(u";nur Cue;"), qPrintable(lines[3]));
-        QVERIFY2(rest(4).startsWith(u"2;'=Pause;1;") && rest(4).contains(u";nicht verbunden;"), qPrintable(lines[4]));
+        // Connection lines stand between the fires.
+        lines.removeIf([](const QString &l) { return l.contains(u";Verbindung "); });
+        QCOMPARE(lines.size(), 6);
+        const auto id = [&](const char *name) { return uuidText(byName(*m, QString::fromUtf8(name)).id); };
+        QVERIFY2(rest(1).startsWith(QStringLiteral("1;%1;\"Eröffnung; \"\"Teil 1\"\"\";2;").arg(id("Eröffnung; \"Teil 1\""))),
+                 qPrintable(lines[1]));
+        QVERIFY2(rest(1).contains(u";Blende;Aux 1 (HDMI Out 1): 3 Kamera 3;;;bestätigt;—;"), qPrintable(lines[1]));
+        QVERIFY2(rest(2).startsWith(QStringLiteral("2;%1;'=Pause;1;").arg(id("=Pause"))), qPrintable(lines[2]));
+        QVERIFY2(rest(2).contains(u";bestätigt;—;"), qPrintable(lines[2]));
+        QVERIFY2(rest(2).endsWith(u';' + sim.switcher() + u';'), qPrintable(lines[2])); // the switcher's address
+        QVERIFY2(rest(3).startsWith(QStringLiteral("3;%1;Nur Cue;;;;;welcome;").arg(id("Nur Cue"))), qPrintable(lines[3]));
+        QVERIFY2(rest(3).contains(u";—;gestartet;"), qPrintable(lines[3]));
+        QVERIFY2(rest(4).startsWith(QStringLiteral("2;%1;'=Pause;1;").arg(id("=Pause")))
+                     && rest(4).contains(u";nicht verbunden;—;"), qPrintable(lines[4]));
         QVERIFY(lines[5].isEmpty());
     }
 

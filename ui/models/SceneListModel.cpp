@@ -66,7 +66,9 @@ QHash<int, QByteArray> SceneListModel::roleNames() const
             {CanFireRole, "canFire"},       {LiveRole, "live"},
             {NumberRole, "number"},         {TitleRole, "title"},
             {KeyLabelRole, "keyLabel"},     {RoutesRole, "routes"},
-            {WarningRole, "warning"},       {HasActionRole, "hasAction"}};
+            {WarningRole, "warning"},       {HasActionRole, "hasAction"},
+            {WarningToneRole, "warningTone"}, {LastFiredRole, "lastFired"},
+            {CueOnlyRole, "cueOnly"}};
 }
 
 QVariant SceneListModel::data(const QModelIndex &index, int role) const
@@ -84,6 +86,9 @@ QVariant SceneListModel::data(const QModelIndex &index, int role) const
     case CueLabelRole: return d.cueLabel;
     case RoutesRole: return d.routes;
     case WarningRole: return d.warning;
+    case WarningToneRole: return d.warningTone;
+    case LastFiredRole: return d.lastFired;
+    case CueOnlyRole: return d.cueOnly;
     default: return sceneRole(s, role);
     }
 }
@@ -253,6 +258,14 @@ SceneListModel::Derived SceneListModel::derive(const ShowScene &s, int number) c
     d.number = number;
     d.cueLabel = s.hasCue() ? m_model->rolavoTitle(s) : QString();
     d.warning = m_model->fireWarning(s.id);
+    switch (m_model->fireTone(s.id)) {
+    case FireWatch::Tone::none: break;
+    case FireWatch::Tone::info: d.warningTone = QStringLiteral("info"); break;
+    case FireWatch::Tone::wait: d.warningTone = QStringLiteral("wait"); break;
+    case FireWatch::Tone::fail: d.warningTone = QStringLiteral("fail"); break;
+    }
+    d.lastFired = m_model->isLastFired(s);
+    d.cueOnly = s.switches() && s.hasCue() && m_model->atem()->status().kind != LinkStatus::connected;
 
     auto route = [](const QString &id, const std::optional<quint16> &source, const QString &sourceName,
                     const QString &target, bool isRolavo) {
@@ -315,6 +328,12 @@ void SceneListModel::refreshDerived()
             roles << RoutesRole;
         if (d.warning != old.warning)
             roles << WarningRole;
+        if (d.warningTone != old.warningTone)
+            roles << WarningToneRole;
+        if (d.lastFired != old.lastFired)
+            roles << LastFiredRole;
+        if (d.cueOnly != old.cueOnly)
+            roles << CueOnlyRole;
         emit dataChanged(index(i), index(i), roles);
     }
 

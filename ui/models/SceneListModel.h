@@ -58,6 +58,9 @@ public:
         RoutesRole,      // "routes": list of {routeId, source, target, isRolavo, sourceID}
         WarningRole,     // "warning": why the scene's last fire did not take (German), else empty
         HasActionRole,   // "hasAction": it switches something or starts a cue
+        WarningToneRole, // "warningTone": how the note shows: "info", "wait", "fail" or ""
+        LastFiredRole,   // "lastFired": the scene fired last, still on air
+        CueOnlyRole,     // "cueOnly": it switches and has a cue, but only the cue can start now
     };
     Q_ENUM(Role)
 
@@ -122,6 +125,9 @@ private:
         QString cueLabel;
         QVariantList routes;
         QString warning;
+        QString warningTone;
+        bool lastFired = false;
+        bool cueOnly = false;
         friend bool operator==(const Derived &, const Derived &) = default;
     };
 
