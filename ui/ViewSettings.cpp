@@ -33,8 +33,11 @@ void ViewSettings::setPage(Page page)
 {
     if (page == m_page)
         return;
+    const bool undo = undoWorks();
     m_page = page;
     emit pageChanged();
+    if (undoWorks() != undo)
+        emit undoWorksChanged();
 }
 
 void ViewSettings::setPageText(const QString &page)
@@ -76,6 +79,9 @@ void ViewSettings::setArranging(bool on)
 {
     if (on == m_arranging)
         return;
+    const bool undo = undoWorks();
     m_arranging = on;
     emit arrangingChanged();
+    if (undoWorks() != undo)
+        emit undoWorksChanged();
 }

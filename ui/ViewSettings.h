@@ -24,6 +24,7 @@ class ViewSettings : public QObject
     Q_PROPERTY(bool canZoomOut READ canZoomOut NOTIFY editorZoomChanged)
     Q_PROPERTY(bool showButtonsOnly READ showButtonsOnly WRITE setShowButtonsOnly NOTIFY showButtonsOnlyChanged)
     Q_PROPERTY(bool arranging READ arranging WRITE setArranging NOTIFY arrangingChanged)
+    Q_PROPERTY(bool undoWorks READ undoWorks NOTIFY undoWorksChanged)
 
 public:
     // Reads the preferences and the start options.
@@ -48,12 +49,17 @@ public:
     void setShowButtonsOnly(bool on); // writes the preference
     bool arranging() const { return m_arranging; }
     void setArranging(bool on);
+    // Whether undo and redo may change the show here: in the editor and in arrange mode.
+    // On the show page otherwise they never do, so that no key and no scene number of
+    // the control interface comes to mean another scene in the middle of a show.
+    bool undoWorks() const { return m_page == Page::editor || m_arranging; }
 
 signals:
     void pageChanged();
     void editorZoomChanged();
     void showButtonsOnlyChanged();
     void arrangingChanged();
+    void undoWorksChanged();
 
 private:
     Page m_page = Page::editor;

@@ -194,8 +194,8 @@ private slots:
         }
     }
 
-    // On the show page Ctrl+Z and Ctrl+Shift+Z leave a note naming the step for a few
-    // seconds; the editor shows its edits itself and gets none.
+    // On the show page in arrange mode Ctrl+Z and Ctrl+Shift+Z leave a note naming the
+    // step for a few seconds; the editor shows its edits itself and gets none.
     void undoNote()
     {
         Shell shell;
@@ -210,6 +210,7 @@ private slots:
         QVERIFY(!note->isVisible());
 
         shell.view->setPage(Page::show);
+        shell.view->setArranging(true);
         QVERIFY(shell.settle());
         const qsizetype n = shell.model->show()->scenes().size();
         QTest::keyClick(shell.window, Qt::Key_Z, Qt::ControlModifier);

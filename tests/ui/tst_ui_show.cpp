@@ -283,6 +283,71 @@ private slots:
         }
     }
 
+    // Mid-show, Ctrl+Z must not take back the last arrangement: the keys and numbers
+    // would fire other scenes. Outside arrange mode the keys and the menu change nothing
+    // and say where they work; in arrange mode they undo as anywhere else.
+    void undoKeepsTheShowOutsideArrangeMode()
+    {
+        ShowScene a = scene(QStringLiteral("A"), 1), b = scene(QStringLiteral("B"), 2);
+        a.col = 0, a.row = 0, b.col = 1, b.row = 0;
+        Page page({a, b}, false);
+        QVERIFY(page.ready);
+        page.shell.view->setArranging(true);
+        QVERIFY(page.drop(page.cell(1, 0), QStringLiteral("scene:") + a.id.toString(QUuid::WithoutBraces).toUpper()));
+        page.shell.view->setArranging(false);
+        QVERIFY(page.shell.settle());
+        Show *show = page.shell.model->show();
+        const QList<ShowScene> arranged = show->scenes();
+        QCOMPARE(page.tile(0)->property("title").toString(), QStringLiteral("B"));
+
+        auto *note = page.shell.find(QStringLiteral("stepNote"));
+        auto *undo = page.shell.find<QObject>(QStringLiteral("actionUndo"));
+        auto *redo = page.shell.find<QObject>(QStringLiteral("actionRedo"));
+        QVERIFY(note && undo && redo);
+        for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+            QTest::keyClick(page.shell.window, Qt::Key_Z, modifiers);
+            QVERIFY(note->isVisible());
+            QCOMPARE(page.in(note, QStringLiteral("stepNoteText"))->property("text").toString(),
+                     QStringLiteral("Rückgängig im Editor oder beim Anordnen"));
+        }
+        QVERIFY(!undo->property("enabled").toBool());
+        QCOMPARE(undo->property("text").toString(), QStringLiteral("Rückgängig im Editor oder beim Anordnen"));
+        QVERIFY(!redo->property("enabled").toBool());
+        QMetaObject::invokeMethod(undo, "trigger");
+        QCOMPARE(show->scenes(), arranged);
+        QVERIFY(show->canUndo());
+        QCOMPARE(page.tile(0)->property("title").toString(), QStringLiteral("B"));
+
+        page.shell.view->setArranging(true);
+        QVERIFY(undo->property("enabled").toBool());
+        QTest::keyClick(page.shell.window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(page.sceneAt(0, 0).id, a.id);
+        QVERIFY(page.in(note, QStringLiteral("stepNoteText"))->property("text").toString().startsWith(u"Rückgängig: "));
+    }
+
+    // A bouncing switch on a digit key: a second press of the same key within 0.3 s is
+    // the first one's bounce; a press after that, or a click on the tile, counts.
+    void bouncingKeyFiresOnce()
+    {
+        Page page({scene(QStringLiteral("Eins"), 1), scene(QStringLiteral("Zwei"), 2)}, false);
+        QVERIFY(page.ready);
+        // Not connected: every press that reaches the desk is refused at once, and says so.
+        QSignalSpy fired(page.shell.model, &AppModel::fireRefused);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(page.shell.window, '2');
+        QTest::qWait(100); // well apart from the first: no auto-repeat
+        QTest::keyClick(page.shell.window, '2');
+        const bool inWindow = clock.elapsed() < 300;
+        page.shell.click(page.tile(1));
+        if (!inWindow)
+            QSKIP("the machine took longer than 0.3 s for two key presses");
+        QCOMPARE(fired.count(), 2);
+        QTest::qWait(300);
+        QTest::keyClick(page.shell.window, '2');
+        QCOMPARE(fired.count(), 3);
+    }
+
     // The hover outline shows only in arrange mode.
     void dragHighlight()
     {

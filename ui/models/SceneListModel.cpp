@@ -22,7 +22,7 @@ QVariant variant(const std::optional<T> &v) { return QmlValues::toVariant(v); }
 
 } // namespace
 
-SceneListModel::SceneListModel(QObject *parent) : QAbstractListModel(parent) {}
+SceneListModel::SceneListModel(QObject *parent) : QAbstractListModel(parent) { m_clock.start(); }
 
 void SceneListModel::setModel(AppModel *model)
 {
@@ -505,8 +505,14 @@ bool SceneListModel::place(const QString &id, int col, int row)
     return true;
 }
 
-bool SceneListModel::fire(int row)
+bool SceneListModel::fire(int row, const QString &via)
 {
     const auto s = sceneAt(row);
-    return s && m_model ? m_model->fire(*s) : false;
+    if (!s || !m_model)
+        return false;
+    // Each digit key is a device of its own; so is clicking, whatever the tile.
+    const QString device = via == u"key" ? QStringLiteral("key:%1").arg(m_derived.at(row).number + 1) : via;
+    if (!m_bounce.accept(device, s->id, m_clock.elapsed()))
+        return false;
+    return m_model->fire(*s);
 }

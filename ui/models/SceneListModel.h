@@ -16,6 +16,7 @@
 #include "ShowScene.h"
 
 #include <QAbstractListModel>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
@@ -24,6 +25,7 @@
 
 #include "AppModel.h"
 #include "Binding.h"
+#include "PressBounce.h"
 
 class SceneListModel : public QAbstractListModel
 {
@@ -103,7 +105,10 @@ public:
     // Drops: the dragged scene's id as text. False when the id is not a scene.
     Q_INVOKABLE bool moveBefore(const QString &id, const QString &beforeId);
     Q_INVOKABLE bool place(const QString &id, int col, int row);
-    Q_INVOKABLE bool fire(int row);
+    // A press of the row's tile: `via` is "key" (its digit key) or "click". A press
+    // that is the bounce of the one before (same scene, same key or same clicking,
+    // within 0.3 s) fires nothing; false then, as when the desk did not fire.
+    Q_INVOKABLE bool fire(int row, const QString &via = QStringLiteral("click"));
 
     // The title rule of a tile: the name when it has anything but blanks (spaces of
     // every kind and tabs; line breaks count), else "Szene " + number + 1.
@@ -146,4 +151,7 @@ private:
     QList<ShowScene> m_rows;
     QList<Derived> m_derived;
     bool m_anyCue = false;
+    // The window's presses only: the control interface fires one request, one press.
+    PressBounce m_bounce;
+    QElapsedTimer m_clock;
 };

@@ -8,6 +8,8 @@ ApplicationWindow {
     readonly property QtObject model: OrvellaApp.model
     readonly property ViewSettings view: OrvellaApp.view
     readonly property Show show: OrvellaApp.show
+    // What Ctrl+Z and Ctrl+Shift+Z say where they change nothing.
+    readonly property string undoElsewhere: "Rückgängig im Editor oder beim Anordnen"
 
     title: "KALOMIR Orvella"
     width: 1100
@@ -56,19 +58,23 @@ ApplicationWindow {
         }
         ShellMenu {
             title: "Bearbeiten"
+            // On the show page outside arrange mode the entries are off and say where
+            // they work: a step taken back there could give a key another scene.
             Action {
                 objectName: "actionUndo"
-                text: root.show.canUndo ? "Rückgängig: " + root.show.undoText : "Rückgängig"
+                text: !root.view.undoWorks ? "Rückgängig im Editor oder beim Anordnen"
+                      : root.show.canUndo ? "Rückgängig: " + root.show.undoText : "Rückgängig"
                 // The key is a Shortcut below: a held key must not undo step after step.
                 property string keys: "Ctrl+Z"
-                enabled: root.show.canUndo
+                enabled: root.view.undoWorks && root.show.canUndo
                 onTriggered: root.show.undo()
             }
             Action {
                 objectName: "actionRedo"
-                text: root.show.canRedo ? "Wiederholen: " + root.show.redoText : "Wiederholen"
+                text: !root.view.undoWorks ? "Wiederholen im Editor oder beim Anordnen"
+                      : root.show.canRedo ? "Wiederholen: " + root.show.redoText : "Wiederholen"
                 property string keys: "Ctrl+Shift+Z"
-                enabled: root.show.canRedo
+                enabled: root.view.undoWorks && root.show.canRedo
                 onTriggered: root.show.redo()
             }
         }
@@ -203,11 +209,16 @@ ApplicationWindow {
     // One press, one step: the keyboard's auto-repeat never undoes or redoes again.
     // Always enabled: a shortcut switched on while a name field is typed into took the
     // field's focus in the editor test.
-    // On the show page a note names the step, as nothing else there shows it.
+    // On the show page a note names the step, as nothing else there shows it; outside
+    // arrange mode the keys change nothing there and the note says where they work.
     Shortcut {
         sequence: "Ctrl+Z"
         autoRepeat: false
         onActivated: {
+            if (!root.view.undoWorks) {
+                stepNote.tell(root.undoElsewhere)
+                return
+            }
             if (!root.show.canUndo)
                 return
             const step = root.show.undoText
@@ -220,6 +231,10 @@ ApplicationWindow {
         sequence: "Ctrl+Shift+Z"
         autoRepeat: false
         onActivated: {
+            if (!root.view.undoWorks) {
+                stepNote.tell(root.undoElsewhere)
+                return
+            }
             if (!root.show.canRedo)
                 return
             const step = root.show.redoText

@@ -2,7 +2,8 @@ import QtQuick
 import Orvella.Ui
 
 // A short note over the page after an undo or redo by key, so that a step taken back by
-// accident does not go unseen: "Rückgängig: Szene ändern". Gone after 3 s.
+// accident does not go unseen: "Rückgängig: Szene ändern"; or where the keys work, when
+// they change nothing here. Gone after 3 s.
 Rectangle {
     id: root
     objectName: "stepNote"
@@ -13,6 +14,13 @@ Rectangle {
     function say(kind, step) {
         noteText.text = step.length > 0 ? kind + ": " + step : kind
         icon.symbol = kind === "Rückgängig" ? "arrow.uturn.backward" : "arrow.uturn.forward"
+        root.visible = true
+        hide.restart()
+    }
+    // A step not taken: why, in the note's place.
+    function tell(text) {
+        noteText.text = text
+        icon.symbol = "arrow.uturn.backward"
         root.visible = true
         hide.restart()
     }

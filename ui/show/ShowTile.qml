@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Orvella.Ui
 
 // One scene on the show page. A click or its digit key (1–9 for the first nine tiles
-// of the show order) fires it; a live scene is marked by the LIVE badge, a stronger
+// of the show order) fires it, once for a bouncing switch (the scene list drops a second
+// press within 0.3 s); a live scene is marked by the LIVE badge, a stronger
 // fill and the blinking frame. In arrange mode it does not fire and is dragged instead.
 // A tile that cannot fire now is washed grey; a press on it still goes to the desk,
 // which says on the page why nothing went out. Why the last fire did not take shows
@@ -55,7 +56,7 @@ Item {
             radius: Theme.tileRadius
             color: Qt.rgba(1, 1, 1, 0.001)
         }
-        onClicked: root.scenes.fire(root.index)
+        onClicked: root.scenes.fire(root.index, "click")
     }
     Shortcut {
         // Tiles past the ninth have no key at all.
@@ -63,7 +64,7 @@ Item {
         // One press, one fire: a held key must not restart a clip or re-run a mix.
         autoRepeat: false
         enabled: !root.arranging && root.hasAction && root.visible
-        onActivated: root.scenes.fire(root.index)
+        onActivated: root.scenes.fire(root.index, "key")
     }
 
     Loader {
