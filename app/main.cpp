@@ -1,9 +1,12 @@
 #include "SelfTest.h"
+#include "AppModel.h"
 #include "OrvellaApp.h"
 #include "Preferences.h"
+#include "SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QQuickWindow>
 
 #include <cstdio>
 
@@ -76,6 +79,14 @@ int main(int argc, char **argv)
     // Names the installed desktop file, so the shell shows its name and icon for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("de.kalomir.Orvella"));
     Preferences::setCommandLine(QCoreApplication::arguments());
+    // One window per show, decided before the desk exists: a second start only brings the
+    // running window to the front, and never opens a switcher session or touches the show.
+    SingleInstance instance(AppModel::dataFolder());
+    if (!instance.claim()) {
+        instance.askToRaise();
+        std::puts("Orvella läuft bereits");
+        return 0;
+    }
     // The window's loop ends when the window closes; that is a normal end.
-    return OrvellaApp::run(app) ? 0 : 1;
+    return OrvellaApp::run(app, [&instance](QQuickWindow *window) { instance.raiseOnRequest(window); }) ? 0 : 1;
 }

@@ -24,6 +24,12 @@
 
 AppModel::AppModel(QObject *parent) : AppModel(nullptr, parent) {}
 
+QString AppModel::dataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/KALOMIR Orvella");
+}
+
 AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
 {
     // The services.
@@ -34,8 +40,7 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
     connect(m_rolavo, &RolavoClient::hostChosen, this, &Preferences::setRolavoHost);
 
     // The show file, after the one-time adoption of a test build's show.
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                        + QStringLiteral("/KALOMIR Orvella");
+    const QString dir = dataFolder();
     const QString path = dir + QStringLiteral("/show.json");
     QDir().mkpath(dir);
     mergeRolavoTest(dir, path);

@@ -48,6 +48,8 @@ public:
     static const QList<quint16> &showChoices();
     // Whether a switcher source is one the editor offers.
     static bool inCatalog(quint16 id);
+    // The folder of show.json and the desk's other files (XDG_DATA_HOME/KALOMIR Orvella).
+    static QString dataFolder();
     // A test build's show and settings, taken over once into the real ones.
     static void mergeRolavoTest(const QString &dir, const QString &mainPath);
 
