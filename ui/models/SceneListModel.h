@@ -58,6 +58,8 @@ public:
         RoutesRole,      // "routes": list of {routeId, source, target, isRolavo, sourceID}
         WarningRole,     // "warning": why the scene's last fire did not take (German), else empty
         HasActionRole,   // "hasAction": it switches something or starts a cue
+        StillNoteRole,   // "stillNote": "Standbild fehlt auf dem Mischer" when the scene puts a
+                         // media player whose still is missing on air, else empty
     };
     Q_ENUM(Role)
 
@@ -122,12 +124,14 @@ private:
         QString cueLabel;
         QVariantList routes;
         QString warning;
+        QString stillNote;
         friend bool operator==(const Derived &, const Derived &) = default;
     };
 
     void syncScenes();
     void moveOne(const QList<ShowScene> &next);
     void refreshDerived();
+    void stillsChanged();
     Derived derive(const ShowScene &scene, int number) const;
     QVariant sceneRole(const ShowScene &scene, int role) const;
     QList<int> changedRoles(const ShowScene &a, const ShowScene &b) const;
@@ -140,4 +144,7 @@ private:
     QList<ShowScene> m_rows;
     QList<Derived> m_derived;
     bool m_anyCue = false;
+    // What the still notes were last worked out from: the missing slots, each player's still.
+    QList<int> m_missingSlots;
+    QMap<int, int> m_playerStills;
 };
