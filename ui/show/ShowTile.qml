@@ -145,7 +145,7 @@ Item {
         }
     }
 
-    // A still of this scene is missing on the switcher. One line at the foot, over the
+    // A still of this scene is missing on the switcher. A line at the foot, over the
     // routes rather than the header with the key, the name and the LIVE badge.
     Rectangle {
         objectName: "stillBand"
@@ -185,11 +185,10 @@ Item {
                 color: Theme.orange
                 font.pixelSize: Math.max(10, Math.min(13, root.height / 13, root.width / 18))
                 font.weight: Font.DemiBold
-                maximumLineCount: 1
+                // A narrow tile takes a second line rather than cutting the note short.
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
-                // A narrow tile shrinks the line a point or two before cutting it.
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 9
             }
         }
     }
