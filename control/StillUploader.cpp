@@ -9,6 +9,8 @@
 #include <QFutureWatcher>
 #include <QtConcurrent>
 
+#include <algorithm>
+
 // The conversion's outcome, handed from the worker to the main thread.
 struct StillUploader::Conversion
 {
@@ -289,4 +291,77 @@ void StillUploader::endReload(const std::optional<QString> &failure)
     m_summary = parts.isEmpty() ? QStringLiteral("Keine Standbilder neu geladen.") : parts.join(u' ');
     m_summaryFailed = failure.has_value() || !run.skipped.isEmpty() || run.done == 0;
     emit changed();
+}
+
+// ---------------------------------------------------------------- missing stills where they show
+
+std::optional<int> StillUploader::mediaPlayerOf(quint16 source)
+{
+    if (source < 3010 || source > 3990 || source % 10 != 0)
+        return std::nullopt;
+    return source / 10 - 301;
+}
+
+QList<int> StillUploader::missingPlayers(std::optional<quint16> program, const QMap<int, quint16> &aux) const
+{
+    const QList<int> gone = missingSlots();
+    if (gone.isEmpty())
+        return {};
+    QList<quint16> shown = aux.values();
+    if (program)
+        shown.prepend(*program);
+    QList<int> out;
+    for (quint16 source : std::as_const(shown)) {
+        const std::optional<int> mp = mediaPlayerOf(source);
+        if (mp && !out.contains(*mp) && gone.contains(slotFor(*mp)))
+            out.append(*mp);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QString StillUploader::missingNote(std::optional<quint16> program, const QMap<int, quint16> &aux) const
+{
+    return missingPlayers(program, aux).isEmpty() ? QString() : missingNoteText();
+}
+
+QList<StillUploader::OnAir> StillUploader::missingOnAir() const
+{
+    if (!m_atem || m_atem->status().kind != LinkStatus::connected)
+        return {};
+    const std::optional<quint16> program = m_atem->program();
+    const AuxMap &aux = m_atem->aux();
+    QList<OnAir> out;
+    for (int mp : missingPlayers(program, aux)) {
+        OnAir on{mp, program && mediaPlayerOf(*program) == mp, {}};
+        for (auto it = aux.cbegin(); it != aux.cend(); ++it)
+            if (mediaPlayerOf(it.value()) == mp)
+                on.aux.append(it.key());
+        out.append(on);
+    }
+    return out;
+}
+
+QString StillUploader::onAirQuestion(const QList<OnAir> &onAir, const std::function<QString(int)> &playerName,
+                                     const std::function<QString(int)> &auxName)
+{
+    if (onAir.isEmpty())
+        return {};
+    const auto where = [&](const OnAir &on) {
+        QStringList outputs;
+        if (on.program)
+            outputs.append(QStringLiteral("Program"));
+        for (int i : on.aux)
+            outputs.append(auxName(i));
+        return QStringLiteral("(%1)").arg(outputs.join(QStringLiteral(", ")));
+    };
+    if (onAir.size() == 1)
+        return QStringLiteral("%1 ist gerade auf Sendung %2. Das Standbild jetzt neu laden?")
+            .arg(playerName(onAir.first().mp), where(onAir.first()));
+    QStringList players;
+    for (const OnAir &on : onAir)
+        players.append(playerName(on.mp) + u' ' + where(on));
+    const QString last = players.takeLast();
+    return QStringLiteral("%1 und %2 sind gerade auf Sendung. Die Standbilder jetzt neu laden?")
+        .arg(players.join(QStringLiteral(", ")), last);
 }

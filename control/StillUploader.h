@@ -10,6 +10,7 @@
 
 #include "StillMemory.h"
 
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -77,6 +78,35 @@ public:
     // skipped; a failed transfer ends the run. Only on the operator's word: it replaces
     // whatever the switcher holds in those slots now.
     Q_INVOKABLE void reloadMissing();
+
+    // --- missing stills where they show
+    // The media player (from 0) a source id stands for: 3010 is the first, 3020 the
+    // second (3000 + 10 per player); none for any other source.
+    static std::optional<int> mediaPlayerOf(quint16 source);
+    // The media players that `program` or `aux` (output -> source) put on air whose still
+    // (the one the player shows now) is among the missing ones; ascending, each once.
+    QList<int> missingPlayers(std::optional<quint16> program, const QMap<int, quint16> &aux) const;
+    // missingNoteText() when a scene switching `program` and `aux` would put a missing
+    // still on air; empty otherwise.
+    QString missingNote(std::optional<quint16> program, const QMap<int, quint16> &aux) const;
+    static QString missingNoteText() { return QStringLiteral("Standbild fehlt auf dem Mischer"); }
+
+    // A media player with a missing still that is on air now, and where.
+    struct OnAir
+    {
+        int mp = 0;
+        bool program = false;
+        QList<int> aux; // aux outputs (from 0) that show it
+        bool operator==(const OnAir &) const = default;
+    };
+    // The media players with a missing still that the switcher has on program or on an
+    // aux output right now: loading those again changes the picture on air.
+    QList<OnAir> missingOnAir() const;
+    // The question to ask before "Neu laden" replaces a still on air, empty when none is.
+    // `playerName` and `auxName` word a media player and an aux output (from 0).
+    static QString onAirQuestion(const QList<OnAir> &onAir, const std::function<QString(int)> &playerName,
+                                 const std::function<QString(int)> &auxName);
+    static QString onAirTitle() { return QStringLiteral("Standbild auf Sendung ersetzen?"); }
 
 signals:
     void changed();

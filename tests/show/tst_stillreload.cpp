@@ -11,6 +11,9 @@
 #include <QImage>
 
 Q_DECLARE_METATYPE(PoolStill)
+Q_DECLARE_METATYPE(std::optional<quint16>)
+using OnAirList = QList<StillUploader::OnAir>;
+Q_DECLARE_METATYPE(OnAirList)
 
 namespace {
 
@@ -195,6 +198,109 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return m->atem()->status().kind == LinkStatus::connected; }, 10000));
         QTest::qWait(200);
         QCOMPARE(stills->missingCount(), 0);
+    }
+
+    void mediaPlayerOf_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<int>("mp"); // -1: none
+        QTest::newRow("MP1") << 3010 << 0;
+        QTest::newRow("MP2") << 3020 << 1;
+        QTest::newRow("MP4") << 3040 << 3;
+        QTest::newRow("its key") << 3011 << -1;
+        QTest::newRow("below") << 3000 << -1;
+        QTest::newRow("input") << 1 << -1;
+        QTest::newRow("program out") << 10010 << -1;
+    }
+    void mediaPlayerOf()
+    {
+        QFETCH(int, source);
+        QFETCH(int, mp);
+        QCOMPARE(StillUploader::mediaPlayerOf(quint16(source)).value_or(-1), mp);
+    }
+
+    // How the question before replacing a still on air names the players and outputs.
+    void onAirQuestion_data()
+    {
+        QTest::addColumn<OnAirList>("onAir");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("none") << OnAirList{} << QString();
+        QTest::newRow("program") << OnAirList{{0, true, {}}}
+                                 << "Media Player 1 ist gerade auf Sendung (Program). Das Standbild jetzt neu laden?";
+        QTest::newRow("program and two aux") << OnAirList{{1, true, {0, 2}}}
+                                             << "Media Player 2 ist gerade auf Sendung (Program, Beamer, Aux 3). "
+                                                "Das Standbild jetzt neu laden?";
+        QTest::newRow("two players") << OnAirList{{0, false, {1}}, {1, true, {}}}
+                                     << "Media Player 1 (Aux 2) und Media Player 2 (Program) sind gerade auf Sendung. "
+                                        "Die Standbilder jetzt neu laden?";
+    }
+    void onAirQuestion()
+    {
+        QFETCH(OnAirList, onAir);
+        QFETCH(QString, question);
+        const auto player = [](int mp) { return QStringLiteral("Media Player %1").arg(mp + 1); };
+        const auto aux = [](int i) { return i == 0 ? QStringLiteral("Beamer") : QStringLiteral("Aux %1").arg(i + 1); };
+        QCOMPARE(StillUploader::onAirQuestion(onAir, player, aux), question);
+    }
+
+    // A still of MP1 gone from the switcher: which scenes would put it on air, and when
+    // the switcher has it on air now. MP2's still is there.
+    void missingStillOnAir()
+    {
+        QDir(showFolder()).removeRecursively();
+        Preferences::setValue(QStringLiteral("rolavoHost"), QStringLiteral("127.0.0.1:9"));
+        QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral("sim.json"));
+        writeFile(config, R"({"mediaPlayers": [2, 5], "stillCount": 20, "videoMode": 0})");
+        const QString logo = picture(dir, QStringLiteral("Logo.png"), Qt::darkCyan);
+        const QString pause = picture(dir, QStringLiteral("Pause.png"), Qt::darkRed);
+        ShowSim sim({"--config", config});
+        QVERIFY2(sim.ok(), qPrintable(sim.errors()));
+        auto m = makeModel();
+        StillUploader *stills = m->stills();
+        ATEMConnection *atem = m->atem();
+        atem->connectTo(sim.switcher());
+        QVERIFY(QTest::qWaitFor([&] { return atem->status().kind == LinkStatus::connected; }, 10000));
+        for (const auto &[file, mp] : QList<std::pair<QString, int>>{{logo, 0}, {pause, 1}}) {
+            stills->uploadImage(file, mp);
+            QVERIFY(QTest::qWaitFor([&] { return stills->uploading(); }, 10000));
+            QVERIFY(QTest::qWaitFor([&] { return !stills->uploading(); }, 30000));
+            QVERIFY2(!stills->failed(), qPrintable(stills->message()));
+        }
+        const std::optional<quint16> none;
+        QCOMPARE(stills->missingNote(3010, {}), QString());
+
+        // Slot 2 (MP1's still) now holds other bytes, slot 5 still has Pause.
+        PoolReport pool{{2, {true, md5('x')}}, {5, {true, stills->memory()->stills(
+                                                    StillMemory::key(sim.switcher(), atem->productName())).value(5).md5}}};
+        stills->setPool(pool);
+        QCOMPARE(stills->missingSlots(), QList<int>{2});
+        const QString note = QStringLiteral("Standbild fehlt auf dem Mischer");
+        const QList<std::tuple<const char *, std::optional<quint16>, QMap<int, quint16>, QString>> scenes{
+            {"program MP1", 3010, {}, note},
+            {"aux to MP1", 1, {{1, 3010}}, note},
+            {"aux only", none, {{0, 3010}}, note},
+            {"MP2, still there", 3020, {{0, 3020}}, QString()},
+            {"unrelated", 2, {{0, 1000}}, QString()},
+            {"nothing", none, {}, QString()},
+        };
+        for (const auto &[name, program, aux, expected] : scenes)
+            QVERIFY2(stills->missingNote(program, aux) == expected, name);
+
+        // On air now: program, then an aux output, then neither.
+        const auto onAirAfter = [&](std::optional<quint16> program, const QMap<int, quint16> &aux) {
+            atem->perform(program, SceneTransition::cut, aux);
+            const bool shown = QTest::qWaitFor([&] {
+                return (!program || atem->program() == program)
+                       && std::all_of(aux.keyValueBegin(), aux.keyValueEnd(),
+                                      [&](auto kv) { return atem->aux().value(kv.first) == kv.second; });
+            }, 5000);
+            return shown ? stills->missingOnAir() : OnAirList{{-1, false, {}}};
+        };
+        QCOMPARE(onAirAfter(3010, {{0, 1}}), (OnAirList{{0, true, {}}}));
+        QCOMPARE(onAirAfter(3020, {{0, 3010}}), (OnAirList{{0, false, {0}}}));
+        QCOMPARE(onAirAfter(1, {{0, 3020}}), OnAirList{});
+
     }
 };
 

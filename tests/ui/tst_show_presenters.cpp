@@ -551,6 +551,22 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(status.note(), QString(), 6000);
         QCOMPARE(noted.count(), 2);
     }
+
+    // The strip's count of missing stills: singular, plural, none.
+    void missingStillsText()
+    {
+        QCOMPARE(ShowStatus::missingText(0), QString());
+        QCOMPARE(ShowStatus::missingText(1), QStringLiteral("1 Standbild fehlt"));
+        QCOMPARE(ShowStatus::missingText(2), QStringLiteral("2 Standbilder fehlen"));
+        QCOMPARE(ShowStatus::missingText(21), QStringLiteral("21 Standbilder fehlen"));
+        // Never connected: nothing known of any pool, nothing to say or ask.
+        auto model = quietModel();
+        ShowStatus status;
+        status.setModel(model.get());
+        QVERIFY(!status.stillsVisible());
+        QCOMPARE(status.stillsLine(), QString());
+        QCOMPARE(status.reloadQuestion(), QString());
+    }
 };
 
 int main(int argc, char **argv)

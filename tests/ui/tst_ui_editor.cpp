@@ -626,7 +626,25 @@ private slots:
                                         StillMemory::key(sim.address(), shell.model->atem()->productName())).value(stills->slotFor(0)).md5}}});
         QTRY_COMPARE(text(shell.find(QStringLiteral("missingStillsNote"))), QStringLiteral("1 Standbild fehlt auf dem Mischer"));
 
+        // MP2 (whose still is the missing one) on an aux output: the button asks first;
+        // cancelled, nothing is loaded.
+        ATEMConnection *atem = shell.model->atem();
+        atem->perform(std::nullopt, SceneTransition::cut, {{0, 3020}});
+        QTRY_COMPARE(atem->aux().value(0), quint16(3020));
         shell.click(shell.find(QStringLiteral("reloadStills")));
+        QObject *ask = nullptr;
+        QTRY_VERIFY((ask = shell.find<QObject>(QStringLiteral("stillReloadAsk"))) && ask->property("opened").toBool());
+        QVERIFY(shell.find(QStringLiteral("stillReloadQuestion"))->property("text").toString().startsWith(
+            shell.model->name(3020) + QStringLiteral(" ist gerade auf Sendung (")));
+        shell.click(shell.find(QStringLiteral("stillReloadCancel")));
+        QTRY_VERIFY(!ask->property("visible").toBool());
+        QVERIFY(!stills->reloading() && note->isVisible());
+        // Off air again: the button loads at once.
+        atem->perform(std::nullopt, SceneTransition::cut, {{0, 1}});
+        QTRY_COMPARE(atem->aux().value(0), quint16(1));
+
+        shell.click(shell.find(QStringLiteral("reloadStills")));
+        QVERIFY(!ask->property("visible").toBool());
         QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!stills->reloading(), 20000);
         QCOMPARE(text(shell.find(QStringLiteral("uploadStatus"))), QStringLiteral("1 Standbild neu geladen."));

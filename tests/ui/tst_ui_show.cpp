@@ -6,6 +6,7 @@
 #include "ShowStatus.h"
 
 #include <QAccessible>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -660,6 +661,88 @@ private slots:
         QTest::keyClick(page.shell.window, '1');
         QTRY_COMPARE(atem->program().value_or(0), quint16(1));
         QTRY_VERIFY_WITH_TIMEOUT(!band(), 5000);
+    }
+
+    // The still on MP1 is gone after the switcher restarts: the strip counts it with its
+    // button, and the tiles that put MP1 on program or an aux say so. With MP1 on air
+    // "Neu laden" asks first; cancelled, nothing goes out; confirmed, the still is back
+    // and the notes go.
+    void missingStill()
+    {
+        QList<ShowScene> scenes{scene(QStringLiteral("Pause Standbild"), 3010),
+                                scene(QStringLiteral("Beamer Logo"), 1, {{1, 3010}}),
+                                scene(QStringLiteral("Kamera"), 2, {{0, 3020}})};
+        for (int i = 0; i < scenes.size(); ++i)
+            scenes[i].col = i, scenes[i].row = 0;
+        Page page(scenes);
+        QVERIFY(page.ready);
+        AppModel *model = page.shell.model;
+        StillUploader *stills = model->stills();
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Pause.png"));
+        QImage image(64, 36, QImage::Format_RGB32);
+        image.fill(QColor(20, 90, 160));
+        QVERIFY(image.save(file));
+        stills->uploadImage(file, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(stills->uploading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!stills->uploading(), 20000);
+        QVERIFY2(!stills->failed(), qPrintable(stills->message()));
+
+        QQuickItem *strip = page.shell.find(QStringLiteral("stillsMissing"));
+        QVERIFY(strip && !visibleIn(strip));
+        const auto band = [&](int tile) { return visibleIn(page.in(page.tile(tile), QStringLiteral("stillBand"))); };
+        QVERIFY(!band(0) && !band(1));
+
+        QVERIFY(page.sim.restart());
+        QTRY_COMPARE_WITH_TIMEOUT(model->atem()->statusKind(), int(ATEMConnection::Connected), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleIn(strip), 5000);
+        QVERIFY(page.shell.settle());
+        QAccessible::setActive(true);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(strip);
+        QVERIFY(read);
+        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("1 Standbild fehlt – Neu laden"));
+        QCOMPARE(page.shell.find(QStringLiteral("stillsText"))->property("text").toString(),
+                 QStringLiteral("1 Standbild fehlt –"));
+        QQuickItem *reload = page.shell.find(QStringLiteral("stillsReload"));
+        QCOMPARE(reload->property("text").toString(), QStringLiteral("Neu laden"));
+        QVERIFY(reload->isEnabled());
+        for (int tile : {0, 1})
+            QVERIFY2(band(tile), qPrintable(QString::number(tile)));
+        QVERIFY(!band(2));
+        QCOMPARE(page.in(page.tile(0), QStringLiteral("stillNoteText"))->property("text").toString(),
+                 QStringLiteral("Standbild fehlt auf dem Mischer"));
+        // The note sits below the tile's header: name and key stay readable.
+        QQuickItem *note = page.in(page.tile(1), QStringLiteral("stillBand"));
+        QQuickItem *title = page.in(page.tile(1), QStringLiteral("faceTitle"));
+        QVERIFY(note->mapToScene({0, 0}).y() >= title->mapToScene({0, title->height()}).y());
+        if (!qEnvironmentVariableIsEmpty("ORVELLA_SHOT"))
+            page.shell.window->grabWindow().save(qEnvironmentVariable("ORVELLA_SHOT"));
+
+        // MP1 on program: the button asks.
+        QTest::keyClick(page.shell.window, '1');
+        QTRY_COMPARE(model->atem()->program().value_or(0), quint16(3010));
+        page.shell.click(reload);
+        QObject *ask = nullptr;
+        QTRY_VERIFY((ask = page.shell.find<QObject>(QStringLiteral("stillReloadAsk"))) && ask->property("opened").toBool());
+        QCOMPARE(ask->property("title").toString(), QStringLiteral("Standbild auf Sendung ersetzen?"));
+        QCOMPARE(page.shell.find(QStringLiteral("stillReloadQuestion"))->property("text").toString(),
+                 QStringLiteral("Media Player 1 ist gerade auf Sendung (Program). Das Standbild jetzt neu laden?"));
+        page.shell.click(page.shell.find(QStringLiteral("stillReloadCancel")));
+        QTRY_VERIFY(!ask->property("visible").toBool());
+        QTest::qWait(200);
+        QVERIFY(!stills->reloading());
+        QCOMPARE(stills->missingCount(), 1);
+
+        page.shell.click(reload);
+        QTRY_VERIFY(ask->property("opened").toBool());
+        page.shell.click(page.shell.find(QStringLiteral("stillReloadConfirm")));
+        QTRY_VERIFY_WITH_TIMEOUT(stills->reloading() || stills->missingCount() == 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!stills->reloading(), 20000);
+        QCOMPARE(stills->message(), QStringLiteral("1 Standbild neu geladen."));
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleIn(strip), 5000);
+        QVERIFY(!band(0) && !band(1));
+        QTRY_COMPARE(page.in(page.shell.find(QStringLiteral("showNote")), QStringLiteral("noteText"))->property("text").toString(),
+                     QStringLiteral("1 Standbild neu geladen."));
     }
 
     // No scenes: the hint instead of the grid; toolbar and strip stay.

@@ -43,7 +43,10 @@ void SceneListModel::setModel(AppModel *model)
         for (auto signal : {&Show::auxCountChanged, &Show::auxNamesChanged})
             m_model.connect(model->show(), signal, this, &SceneListModel::refreshDerived);
         m_model.connect(model->atem(), &ATEMConnection::sourcesChanged, this, &SceneListModel::refreshDerived);
+        m_model.connect(model->stills(), &StillUploader::changed, this, &SceneListModel::stillsChanged);
     }
+    m_missingSlots.clear();
+    m_playerStills.clear();
     refreshDerived();
     emit modelChanged();
     emit countChanged();
@@ -68,7 +71,8 @@ QHash<int, QByteArray> SceneListModel::roleNames() const
             {KeyLabelRole, "keyLabel"},     {RoutesRole, "routes"},
             {WarningRole, "warning"},       {HasActionRole, "hasAction"},
             {WarningToneRole, "warningTone"}, {LastFiredRole, "lastFired"},
-            {CueOnlyRole, "cueOnly"}};
+            {CueOnlyRole, "cueOnly"},
+            {StillNoteRole, "stillNote"}};
 }
 
 QVariant SceneListModel::data(const QModelIndex &index, int role) const
@@ -89,6 +93,7 @@ QVariant SceneListModel::data(const QModelIndex &index, int role) const
     case WarningToneRole: return d.warningTone;
     case LastFiredRole: return d.lastFired;
     case CueOnlyRole: return d.cueOnly;
+    case StillNoteRole: return d.stillNote;
     default: return sceneRole(s, role);
     }
 }
@@ -266,6 +271,12 @@ SceneListModel::Derived SceneListModel::derive(const ShowScene &s, int number) c
     }
     d.lastFired = m_model->isLastFired(s);
     d.cueOnly = s.switches() && s.hasCue() && m_model->atem()->status().kind != LinkStatus::connected;
+    // Only the aux outputs the show has: the others are not switched.
+    QMap<int, quint16> aux;
+    for (auto it = s.aux.cbegin(); it != s.aux.cend(); ++it)
+        if (it.key() >= 0 && it.key() < m_model->show()->auxCount())
+            aux.insert(it.key(), it.value());
+    d.stillNote = m_model->stills()->missingNote(s.program, aux);
 
     auto route = [](const QString &id, const std::optional<quint16> &source, const QString &sourceName,
                     const QString &target, bool isRolavo) {
@@ -334,6 +345,8 @@ void SceneListModel::refreshDerived()
             roles << LastFiredRole;
         if (d.cueOnly != old.cueOnly)
             roles << CueOnlyRole;
+        if (d.stillNote != old.stillNote)
+            roles << StillNoteRole;
         emit dataChanged(index(i), index(i), roles);
     }
 
@@ -342,6 +355,22 @@ void SceneListModel::refreshDerived()
         m_anyCue = any;
         emit anySceneHasCueChanged();
     }
+}
+
+// The uploader changes with every step of an upload; the notes only when a still goes
+// missing or comes back, or a player shows another still.
+void SceneListModel::stillsChanged()
+{
+    if (!m_model)
+        return;
+    const StillUploader *stills = m_model->stills();
+    const QList<int> missing = stills->missingSlots();
+    const QMap<int, int> playerStills = missing.isEmpty() ? QMap<int, int>{} : m_model->atem()->mpStill();
+    if (missing == m_missingSlots && playerStills == m_playerStills)
+        return;
+    m_missingSlots = missing;
+    m_playerStills = playerStills;
+    refreshDerived();
 }
 
 int SceneListModel::rowOf(const QUuid &id) const

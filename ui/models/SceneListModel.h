@@ -63,6 +63,8 @@ public:
         WarningToneRole, // "warningTone": how the note shows: "info", "wait", "fail" or ""
         LastFiredRole,   // "lastFired": the scene fired last, still on air
         CueOnlyRole,     // "cueOnly": it switches and has a cue, but only the cue can start now
+        StillNoteRole,   // "stillNote": "Standbild fehlt auf dem Mischer" when the scene puts a
+                         // media player whose still is missing on air, else empty
     };
     Q_ENUM(Role)
 
@@ -133,12 +135,14 @@ private:
         QString warningTone;
         bool lastFired = false;
         bool cueOnly = false;
+        QString stillNote;
         friend bool operator==(const Derived &, const Derived &) = default;
     };
 
     void syncScenes();
     void moveOne(const QList<ShowScene> &next);
     void refreshDerived();
+    void stillsChanged();
     Derived derive(const ShowScene &scene, int number) const;
     QVariant sceneRole(const ShowScene &scene, int role) const;
     QList<int> changedRoles(const ShowScene &a, const ShowScene &b) const;
@@ -154,4 +158,7 @@ private:
     // The window's presses only: the control interface fires one request, one press.
     PressBounce m_bounce;
     QElapsedTimer m_clock;
+    // What the still notes were last worked out from: the missing slots, each player's still.
+    QList<int> m_missingSlots;
+    QMap<int, int> m_playerStills;
 };

@@ -20,6 +20,7 @@ ColumnLayout {
         id: uploadStatus
         uploader: OrvellaApp.stills
         link: OrvellaApp.atem
+        model: OrvellaApp.model
     }
 
     // The player the dialogs are about.
@@ -83,8 +84,18 @@ ColumnLayout {
             text: "Neu laden"
             toolTip: uploadStatus.missingFiles
             Accessible.name: "Neu laden"
-            onClicked: uploadStatus.reloadMissing()
+            onClicked: {
+                const question = uploadStatus.reloadQuestion()
+                if (question.length > 0 && !EditorRules.noDialogs())
+                    reloadAsk.ask(uploadStatus.reloadTitle(), question)
+                else
+                    uploadStatus.reloadMissing()
+            }
         }
+    }
+    StillReloadAsk {
+        id: reloadAsk
+        onConfirmed: uploadStatus.reloadMissing()
     }
     ProgressBar {
         id: uploadProgress

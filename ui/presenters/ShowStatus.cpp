@@ -34,9 +34,12 @@ void ShowStatus::setModel(AppModel *model)
                             &ATEMConnection::sourcesChanged, &ATEMConnection::hostChanged})
             m_model.connect(atem, signal, this, &ShowStatus::update);
         m_model.connect(model->rolavo(), &RolavoClient::onlineChanged, this, &ShowStatus::update);
+        m_model.connect(model->stills(), &StillUploader::changed, this, &ShowStatus::followStills);
     }
+    m_reloading = model && model->stills()->reloading();
     emit modelChanged();
     update();
+    emit stillsChanged();
 }
 
 void ShowStatus::showNote(const QString &text, const QString &tone)
@@ -119,4 +122,74 @@ void ShowStatus::update()
     std::tie(m_bannerVisible, m_bannerText, m_programName, m_previewName, m_auxTiles, m_cueTileVisible,
              m_stale, m_staleText) = now;
     emit statusChanged();
+}
+
+// ---------------------------------------------------------------- missing stills
+
+QString ShowStatus::missingText(int count)
+{
+    if (count <= 0)
+        return {};
+    return count == 1 ? QStringLiteral("1 Standbild fehlt") : QStringLiteral("%1 Standbilder fehlen").arg(count);
+}
+
+bool ShowStatus::stillsVisible() const
+{
+    const StillUploader *stills = m_model ? m_model->stills() : nullptr;
+    return stills && (stills->reloading() || stills->missingCount() > 0);
+}
+
+QString ShowStatus::stillsText() const
+{
+    if (!stillsVisible())
+        return {};
+    const StillUploader *stills = m_model->stills();
+    if (stills->reloading())
+        return stills->message();
+    return missingText(stills->missingCount());
+}
+
+QString ShowStatus::stillsLine() const
+{
+    if (!stillsVisible() || m_model->stills()->reloading())
+        return stillsText();
+    return stillsText() + QStringLiteral(" – Neu laden");
+}
+
+QString ShowStatus::stillsFiles() const
+{
+    return m_model ? m_model->stills()->missingFiles().join(u'\n') : QString();
+}
+
+bool ShowStatus::canReloadStills() const
+{
+    return m_model && m_model->stills()->canUpload() && m_model->stills()->missingCount() > 0;
+}
+
+QString ShowStatus::reloadQuestion() const
+{
+    if (!m_model)
+        return {};
+    AppModel *model = m_model.data();
+    return StillUploader::onAirQuestion(
+        model->stills()->missingOnAir(),
+        [model](int mp) { return model->name(3000 + 10 * (mp + 1)); },
+        [model](int aux) { return model->auxName(aux); });
+}
+
+void ShowStatus::reloadStills()
+{
+    if (m_model)
+        m_model->stills()->reloadMissing();
+}
+
+void ShowStatus::followStills()
+{
+    const StillUploader *stills = m_model ? m_model->stills() : nullptr;
+    const bool reloading = stills && stills->reloading();
+    // The run's outcome, or the page would only see the item vanish (or stay).
+    if (m_reloading && !reloading && !stills->message().isEmpty())
+        showNote(stills->message(), stills->failed() ? QStringLiteral("error") : QStringLiteral("ok"));
+    m_reloading = reloading;
+    emit stillsChanged();
 }

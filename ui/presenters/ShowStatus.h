@@ -46,6 +46,16 @@ class ShowStatus : public QObject
     // `noteTone`: "error" or "ok".
     Q_PROPERTY(QString note READ note NOTIFY noteChanged)
     Q_PROPERTY(QString noteTone READ noteTone NOTIFY noteChanged)
+    // The strip's still item: shown while stills the desk put on the switcher are missing
+    // or being loaded again. `stillsText` "1 Standbild fehlt" (or the reload's progress),
+    // `stillsLine` the whole item as read aloud, `stillsFiles` which ones (tooltip).
+    Q_PROPERTY(bool stillsVisible READ stillsVisible NOTIFY stillsChanged)
+    Q_PROPERTY(QString stillsText READ stillsText NOTIFY stillsChanged)
+    Q_PROPERTY(QString stillsLine READ stillsLine NOTIFY stillsChanged)
+    Q_PROPERTY(QString stillsFiles READ stillsFiles NOTIFY stillsChanged)
+    Q_PROPERTY(bool stillsReloading READ stillsReloading NOTIFY stillsChanged)
+    // "Neu laden" can start now (connected, nothing being loaded).
+    Q_PROPERTY(bool canReloadStills READ canReloadStills NOTIFY stillsChanged)
 
 public:
     explicit ShowStatus(QObject *parent = nullptr);
@@ -62,6 +72,19 @@ public:
     QString staleText() const { return m_staleText; }
     QString note() const { return m_note; }
     QString noteTone() const { return m_noteTone; }
+    bool stillsVisible() const;
+    QString stillsText() const;
+    QString stillsLine() const;
+    QString stillsFiles() const;
+    bool canReloadStills() const;
+    bool stillsReloading() const { return m_model && m_model->stills()->reloading(); }
+
+    // "1 Standbild fehlt", "3 Standbilder fehlen"; empty for none.
+    static QString missingText(int count);
+    // What to ask before "Neu laden" replaces a still on air now; empty: reload at once.
+    Q_INVOKABLE QString reloadQuestion() const;
+    Q_INVOKABLE QString reloadTitle() const { return StillUploader::onAirTitle(); }
+    Q_INVOKABLE void reloadStills();
 
     // How long a note stays.
     static constexpr std::chrono::milliseconds noteDuration{3000};
@@ -71,6 +94,7 @@ signals:
     void modelChanged();
     void statusChanged();
     void noteChanged();
+    void stillsChanged();
 
 private:
     // What a switcher showed while its link was up.
@@ -85,6 +109,7 @@ private:
 
     void update();
     void showNote(const QString &text, const QString &tone);
+    void followStills();
 
     Binding<AppModel> m_model;
     bool m_bannerVisible = false;
@@ -100,4 +125,5 @@ private:
     QString m_note;
     QString m_noteTone;
     QTimer m_noteTimer;
+    bool m_reloading = false;  // the uploader was loading missing stills again
 };

@@ -159,3 +159,25 @@ void UploadStatus::reloadMissing()
     if (m_uploader)
         m_uploader->reloadMissing();
 }
+
+void UploadStatus::setModel(AppModel *model)
+{
+    if (model == m_model)
+        return;
+    m_model = model;
+    emit modelChanged();
+}
+
+QString UploadStatus::reloadQuestion() const
+{
+    if (!m_uploader)
+        return {};
+    const QPointer<AppModel> model = m_model;
+    return StillUploader::onAirQuestion(
+        m_uploader->missingOnAir(),
+        [model](int mp) {
+            const quint16 id = quint16(3000 + 10 * (mp + 1));
+            return model ? model->name(id) : QStringLiteral("Media Player %1").arg(mp + 1);
+        },
+        [model](int aux) { return model ? model->auxName(aux) : QStringLiteral("Ausgang %1").arg(aux + 1); });
+}

@@ -14,6 +14,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "ATEMConnection.h"
+#include "AppModel.h"
 #include "Binding.h"
 #include "StillUploader.h"
 
@@ -27,6 +28,8 @@ class UploadStatus : public QObject
     Q_PROPERTY(StillUploader *uploader READ uploader WRITE setUploader NOTIFY uploaderChanged)
     // The link the uploads go over: what the confirmation's answer is checked against.
     Q_PROPERTY(ATEMConnection *link READ link WRITE setLink NOTIFY linkChanged)
+    // Names the media players and aux outputs in the on-air question as the show page does.
+    Q_PROPERTY(AppModel *model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(bool canUpload READ canUpload NOTIFY changed)
     Q_PROPERTY(bool uploading READ uploading NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
@@ -46,6 +49,8 @@ public:
     void setUploader(StillUploader *uploader);
     ATEMConnection *link() const { return m_link; }
     void setLink(ATEMConnection *link);
+    AppModel *model() const { return m_model; }
+    void setModel(AppModel *model);
 
     bool canUpload() const;
     bool uploading() const;
@@ -74,12 +79,16 @@ public:
     Q_INVOKABLE void confirmCancelled() { m_asked.reset(); }
     // "Neu laden": the missing stills again, one after another.
     Q_INVOKABLE void reloadMissing();
+    // What to ask before "Neu laden" replaces a still on air now; empty: reload at once.
+    Q_INVOKABLE QString reloadQuestion() const;
+    Q_INVOKABLE QString reloadTitle() const { return StillUploader::onAirTitle(); }
 
     static QString hint() { return QStringLiteral("Bild aus dem Dateimanager auf einen Media Player ziehen"); }
 
 signals:
     void uploaderChanged();
     void linkChanged();
+    void modelChanged();
     void changed();
 
 private:
@@ -99,6 +108,7 @@ private:
 
     Binding<StillUploader> m_uploader;
     Binding<ATEMConnection> m_link;
+    QPointer<AppModel> m_model;
     std::optional<Asked> m_asked;
     int m_session = 0;       // counts the link's turns to connected
     int m_uploads = 0;       // counts uploads begun

@@ -8,7 +8,8 @@ import Orvella.Ui
 // fill and the blinking frame. In arrange mode it does not fire and is dragged instead.
 // A tile that cannot fire now is washed grey; a press on it still goes to the desk,
 // which says on the page why nothing went out. Why the last fire did not take shows
-// in a band across the tile's foot until the next fire.
+// in a band across the tile's foot until the next fire; above it, a thinner band says
+// when the scene would put a media player on air whose still the switcher lost.
 Item {
     id: root
     // From the tile list (the scene list's roles).
@@ -20,6 +21,7 @@ Item {
     required property bool canFire
     required property bool hasAction
     required property string warning
+    required property string stillNote
     required property int number
     required property string title
     required property string keyLabel
@@ -37,7 +39,7 @@ Item {
     opacity: root.canFire ? 1.0 : 0.7
     Accessible.role: Accessible.Grouping
     Accessible.name: root.title
-    Accessible.description: root.warning
+    Accessible.description: [root.stillNote, root.warning].filter(t => t.length > 0).join(" · ")
 
     // Under the face: an almost invisible button of the tile's full size; the face's
     // texts and shapes take no clicks, so they reach it.
@@ -99,6 +101,7 @@ Item {
 
     // Why the last fire did not take. Takes no clicks: they reach the fire button.
     Rectangle {
+        id: warningBand
         objectName: "warningBand"
         visible: root.warning.length > 0 && !root.arranging
         anchors.left: parent.left
@@ -138,6 +141,54 @@ Item {
                 wrapMode: Text.Wrap
                 // The reason comes last: room for it on a tile of the usual width.
                 maximumLineCount: 4
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    // A still of this scene is missing on the switcher. A line at the foot, over the
+    // routes rather than the header with the key, the name and the LIVE badge.
+    Rectangle {
+        objectName: "stillBand"
+        visible: root.stillNote.length > 0 && !root.arranging
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: warningBand.visible ? warningBand.top : parent.bottom
+        anchors.margins: Math.max(2, root.metrics.frameWidth)
+        anchors.bottomMargin: warningBand.visible ? 3 : Math.max(2, root.metrics.frameWidth)
+        height: stillText.implicitHeight + 6
+        radius: Math.max(4, Theme.tileRadius - 4)
+        color: Qt.rgba(0.16, 0.12, 0.02, 0.92)
+        border.color: Theme.orange
+        border.width: 1
+        clip: true
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: root.stillNote
+        Row {
+            x: 6
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 12
+            spacing: 5
+            SymbolIcon {
+                id: stillIcon
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "photo.fill"
+                size: stillText.font.pixelSize
+                color: Theme.orange
+            }
+            Text {
+                id: stillText
+                objectName: "stillNoteText"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - stillIcon.width - parent.spacing
+                text: root.stillNote
+                textFormat: Text.PlainText
+                color: Theme.orange
+                font.pixelSize: Math.max(10, Math.min(13, root.height / 13, root.width / 18))
+                font.weight: Font.DemiBold
+                // A narrow tile takes a second line rather than cutting the note short.
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
         }

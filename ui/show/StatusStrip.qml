@@ -95,6 +95,64 @@ Item {
                 stale: root.stale
             }
         }
+        // Stills the desk put on the switcher that it no longer holds (a power cut):
+        // firing a scene with one would put the switcher's own picture on air.
+        Rectangle {
+            id: stillsItem
+            objectName: "stillsMissing"
+            visible: root.status.stillsVisible
+            width: stillsRow.implicitWidth + 20
+            height: Math.max(program.height, stillsRow.implicitHeight + 10)
+            radius: 8
+            color: Theme.alpha(Theme.orange, 0.15)
+            border.color: Theme.orange
+            border.width: 1
+            Accessible.role: Accessible.StaticText
+            Accessible.name: root.status.stillsLine
+            Row {
+                id: stillsRow
+                anchors.centerIn: parent
+                spacing: 8
+                SymbolIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "exclamationmark.triangle.fill"
+                    size: 14
+                    color: Theme.orange
+                }
+                Text {
+                    objectName: "stillsText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, 320)
+                    text: root.status.stillsText + (reloadButton.visible ? " –" : "")
+                    textFormat: Text.PlainText
+                    color: Theme.primary
+                    font.pixelSize: Theme.calloutSize
+                    font.weight: Font.DemiBold
+                    elide: Text.ElideRight
+                }
+                PushButton {
+                    id: reloadButton
+                    objectName: "stillsReload"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !root.status.stillsReloading
+                    enabled: root.status.canReloadStills
+                    text: "Neu laden"
+                    toolTip: root.status.stillsFiles
+                    Accessible.name: "Neu laden"
+                    onClicked: {
+                        const question = root.status.reloadQuestion()
+                        if (question.length > 0 && !EditorRules.noDialogs())
+                            reloadAsk.ask(root.status.reloadTitle(), question)
+                        else
+                            root.status.reloadStills()
+                    }
+                }
+            }
+            StillReloadAsk {
+                id: reloadAsk
+                onConfirmed: root.status.reloadStills()
+            }
+        }
         RolavoStatusTile {
             objectName: "rolavoStatusTile"
             visible: root.status.cueTileVisible
