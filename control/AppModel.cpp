@@ -378,6 +378,8 @@ AppModel::Press AppModel::press(const ShowScene &scene, const FireTrigger &trigg
             record.auxNames.insert(it.key(), auxName(it.key()));
             record.auxSourceNames.insert(it.key(), name(it.value()));
         }
+        // Known before anything goes out: a reload cannot have mended it yet.
+        record.note = m_stills->missingNote(scene.program, aux);
     }
     result.record = m_watch->fire(record, record.program, scene.transition, aux);
     const auto s = result.record.switching;

@@ -54,6 +54,8 @@ const QHash<QString, QString> &table()
         {QStringLiteral("bolt.fill"), QStringLiteral("bolt")},
         {QStringLiteral("ellipsis.circle"), QStringLiteral("more_horiz")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning")},
+        {QStringLiteral("hourglass"), QStringLiteral("hourglass_empty")},
+        {QStringLiteral("info.circle"), QStringLiteral("info")},
         {QStringLiteral("hand.draw.fill"), QStringLiteral("pan_tool")},
         {QStringLiteral("line.3.horizontal"), QStringLiteral("drag_handle")},
         {QStringLiteral("play.rectangle.on.rectangle"), QStringLiteral("video_library")},

@@ -543,5 +543,10 @@ bool SceneListModel::fire(int row, const QString &via)
     const QString device = via == u"key" ? QStringLiteral("key:%1").arg(m_derived.at(row).number + 1) : via;
     if (!m_bounce.accept(device, s->id, m_clock.elapsed()))
         return false;
-    return m_model->fire(*s);
+    FireTrigger trigger;
+    if (via == u"key")
+        trigger = {FireTrigger::Kind::key, QString::number(m_derived.at(row).number + 1)};
+    else if (via == u"click")
+        trigger = {FireTrigger::Kind::click, {}};
+    return m_model->fire(*s, trigger);
 }

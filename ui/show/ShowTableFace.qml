@@ -131,6 +131,8 @@ Item {
                         required property int index
                         readonly property var modelData: root.tile.routes[index]
                         width: parent.width
+                        // Without the switcher only the cue row can happen.
+                        opacity: root.tile.cueOnly && !modelData.isRolavo ? 0.35 : 1
                         Rectangle {
                             width: parent.width
                             height: 1

@@ -22,6 +22,9 @@ Item {
     required property bool hasAction
     required property string warning
     required property string stillNote
+    required property string warningTone
+    required property bool lastFired
+    required property bool cueOnly
     required property int number
     required property string title
     required property string keyLabel
@@ -110,8 +113,12 @@ Item {
         anchors.margins: Math.max(2, root.metrics.frameWidth)
         height: Math.min(warningRow.implicitHeight + 8, parent.height / 2)
         radius: Math.max(4, Theme.tileRadius - 4)
-        color: Qt.rgba(0.55, 0.22, 0.0, 0.93)
-        border.color: Theme.orange
+        // Failed: burnt orange; waiting for the switcher or only the cue: amber; a late
+        // confirmation: quiet grey.
+        color: root.warningTone === "fail" ? Qt.rgba(0.55, 0.22, 0.0, 0.93)
+             : root.warningTone === "wait" ? Qt.rgba(0.42, 0.32, 0.0, 0.93)
+             : Qt.rgba(0.22, 0.22, 0.24, 0.93)
+        border.color: root.warningTone === "info" ? Theme.secondary : Theme.orange
         border.width: 1.5
         clip: true
         Accessible.role: Accessible.AlertMessage
@@ -124,9 +131,10 @@ Item {
             spacing: 6
             SymbolIcon {
                 id: warningIcon
-                symbol: "exclamationmark.triangle.fill"
+                symbol: root.warningTone === "fail" ? "exclamationmark.triangle.fill"
+                      : root.warningTone === "wait" ? "hourglass" : "info.circle"
                 size: warningText.font.pixelSize
-                color: Theme.orange
+                color: root.warningTone === "info" ? Theme.secondary : Theme.orange
             }
             Text {
                 id: warningText
@@ -149,6 +157,7 @@ Item {
     // A still of this scene is missing on the switcher. A line at the foot, over the
     // routes rather than the header with the key, the name and the LIVE badge.
     Rectangle {
+        id: stillBand
         objectName: "stillBand"
         visible: root.stillNote.length > 0 && !root.arranging
         anchors.left: parent.left
@@ -191,6 +200,56 @@ Item {
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }
+        }
+    }
+
+    // The switcher is not connected: a press starts only the cue. Its switching rows are
+    // greyed on the face; this says why.
+    Rectangle {
+        objectName: "cueOnlyBadge"
+        visible: root.cueOnly && !root.arranging
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.min(parent.width - 16, cueOnlyText.implicitWidth + 20)
+        height: cueOnlyText.implicitHeight + 8
+        radius: height / 2
+        color: Qt.rgba(0.12, 0.08, 0.02, 0.92)
+        border.color: Theme.rolavoTint
+        border.width: 1.5
+        Accessible.role: Accessible.StaticText
+        Accessible.name: cueOnlyText.text
+        Text {
+            id: cueOnlyText
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width - 12)
+            text: "nur Cue – Mischer fehlt"
+            textFormat: Text.PlainText
+            color: Theme.rolavoTint
+            font.pixelSize: Math.max(10, Math.min(14, root.height / 12, root.width / 15))
+            font.weight: Font.DemiBold
+            elide: Text.ElideRight
+        }
+    }
+
+    // The scene fired last, while it is still on air: of several live tiles, the one the
+    // operator took.
+    Rectangle {
+        objectName: "lastFiredMark"
+        visible: root.lastFired && !root.arranging
+        anchors.right: parent.right
+        anchors.bottom: stillBand.visible ? stillBand.top : (warningBand.visible ? warningBand.top : parent.bottom)
+        anchors.margins: Math.max(4, root.metrics.frameWidth + 2)
+        width: lastFiredText.implicitWidth + 12
+        height: lastFiredText.implicitHeight + 4
+        radius: height / 2
+        color: Qt.rgba(1, 1, 1, 0.9)
+        Text {
+            id: lastFiredText
+            anchors.centerIn: parent
+            text: "ZULETZT"
+            color: "#1e1e1e"
+            font.pixelSize: Math.max(9, Math.min(12, root.height / 14))
+            font.bold: true
         }
     }
 
