@@ -368,6 +368,53 @@ private slots:
         events.close();
     }
 
+    // Without the switcher a scene with a cue starts only its cue, and the answer says
+    // so in both parts; the cue's outcome follows on the event stream. A scene without
+    // a cue is refused.
+    void cueOnlyWithoutTheSwitcher()
+    {
+        ShowSim sim({"--cues", "--cue-port", "0"});
+        QVERIFY2(sim.ok() && !sim.cues().isEmpty(), qPrintable(sim.errors()));
+        Preferences::setValue(QStringLiteral("rolavoHost"), sim.cues());
+        auto m = connectedModel(sim, R"({"name":"Opener","program":2,"rolavoCue":"opener"},{"name":"Kamera","program":3})");
+        QVERIFY(m);
+        QVERIFY(QTest::qWaitFor([&] { return m->rolavo()->online(); }, 5000));
+        m->atem()->disconnect();
+        RemoteServer server(m.get());
+        const quint16 port = freePort();
+        QVERIFY(server.start(on(port)));
+        Client client(port);
+        QWebSocket events;
+        QStringList messages;
+        connect(&events, &QWebSocket::textMessageReceived, this, [&](const QString &t) { messages.append(t); });
+        events.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/events").arg(port)));
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 5000);
+
+        const QJsonArray scenes = client.ask("GET", "/api/scenes").json.array();
+        QVERIFY(!scenes.at(0).toObject().value("canSwitch").toBool());
+        QVERIFY(scenes.at(0).toObject().value("canCue").toBool());
+
+        const Answer a = client.ask("POST", "/api/scenes/1/fire");
+        QCOMPARE(a.status, 200);
+        const QJsonObject o = a.json.object();
+        QCOMPARE(o.value("fired").toBool(), true);
+        QCOMPARE(o.value("switching").toString(), QStringLiteral("notConnected"));
+        QCOMPARE(o.value("cue").toString(), QStringLiteral("pending"));
+        QCOMPARE(o.value("text").toString(), QStringLiteral("Nur Cue – Mischer nicht verbunden"));
+        const int serial = o.value("fire").toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(messages.cbegin(), messages.cend(), [serial](const QString &t) {
+                const QJsonObject e = QJsonDocument::fromJson(t.toUtf8()).object();
+                return e.value("type").toString() == u"fire" && e.value("fire").toInt() == serial
+                       && e.value("cue").toString() == u"started" && e.value("switching").toString() == u"notConnected";
+            }),
+            5000);
+
+        const Answer refused = client.ask("POST", "/api/scenes/2/fire");
+        QCOMPARE(refused.status, 409);
+        QCOMPARE(client.error(refused), QStringLiteral("Nicht verbunden – Szene 2 nicht geschaltet"));
+    }
+
     // A token on loopback takes the same path as a token beyond it.
     void tokenRequired()
     {
