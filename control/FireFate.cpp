@@ -190,14 +190,6 @@ void FireFate::evaluateFire(Fire &f, qint64 now)
         wait(f, C::connectionLost, now);
         return;
     }
-    if (f.sessionLost) {
-        // Back after a lost session: the new session's full state decides.
-        if (shows(f))
-            decide(f, S::lateConfirmed, now);
-        else
-            notTaken(f, C::connectionLost, 0, now);
-        return;
-    }
     const auto program = f.switching.program;
     const bool mix = program && f.switching.transition == SceneTransition::mix;
     if (mix && !f.sawSource && (m_mirror.preview == program || m_mirror.program == program)) {
@@ -222,7 +214,12 @@ void FireFate::evaluateFire(Fire &f, qint64 now)
         changed(f);
     }
     if (now - boundStart(f) >= bound(f)) {
-        const auto [cause, id] = whyNot(f);
+        auto [cause, id] = whyNot(f);
+        // Back after a lost session (the bound starts again with it: the switcher may
+        // still carry out what reached it before): what is missing stays the likeliest
+        // cause, else the lost connection.
+        if (f.sessionLost && cause != C::sourceMissing && cause != C::outputMissing)
+            cause = C::connectionLost, id = 0;
         notTaken(f, cause, id, now);
     }
 }

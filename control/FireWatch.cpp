@@ -126,21 +126,23 @@ FireRecord FireWatch::worded(FireRecord r) const
 
 QString FireWatch::noteFor(const FireRecord &r) const
 {
+    // A number and its unit stay on one line of the tile's band.
+    const auto seconds = [](qint64 ms) { return secondsText(ms).replace(u' ', QChar(0x00A0)); };
     QStringList lines;
     switch (r.switching) {
     case S::waiting:
         if (r.closed)
             lines.append(QStringLiteral("Keine Antwort vom Mischer – ob %1 geschaltet hat, ist unbekannt").arg(r.sceneName));
         else if (r.cause == FireRecord::Cause::connectionLost)
-            lines.append(QStringLiteral("Wartet auf den Mischer – Verbindung unterbrochen (%1 s)").arg(r.waitingMs / 1000));
+            lines.append(QStringLiteral("Wartet auf den Mischer – Verbindung unterbrochen (%1\u00A0s)").arg(r.waitingMs / 1000));
         else
-            lines.append(QStringLiteral("Wartet auf den Mischer (%1 s)").arg(r.waitingMs / 1000));
+            lines.append(QStringLiteral("Wartet auf den Mischer (%1\u00A0s)").arg(r.waitingMs / 1000));
         break;
     case S::lateConfirmed:
-        lines.append(QStringLiteral("Spät bestätigt nach ") + secondsText(r.delayMs));
+        lines.append(QStringLiteral("Spät bestätigt nach ") + seconds(r.delayMs));
         break;
     case S::takenLate:
-        lines.append(QStringLiteral("Spät übernommen nach ") + secondsText(r.delayMs));
+        lines.append(QStringLiteral("Spät übernommen nach ") + seconds(r.delayMs));
         break;
     case S::notTaken:
     case S::tooLarge:

@@ -163,6 +163,7 @@ void LinkCore::openSocket(Time now)
     m_sid = quint16(draw(0, 0x7EFF) + 0x0100);
     m_nextId = 0;
     m_inFlight.clear();
+    m_gaveUp = false;
     setUnanswered(false);
     m_applyNext = 1;
     m_held.clear();
@@ -254,6 +255,7 @@ void LinkCore::handleAck(quint16 acked, Time now)
     if (taken) {
         m_ackProgress = now;
         m_probeBackoff = 0;
+        m_gaveUp = false;
     }
     // The switcher takes packets only in order and drops those that overtake a missing
     // one. While it takes some, the rest were refused for their place, not lost: their
@@ -478,13 +480,15 @@ void LinkCore::tick(Time now)
                 continue;
             }
             if (f.tries >= MaxTransmissions) {
+                // Given up is not answered: the switcher still owes an acknowledgement.
+                m_gaveUp = m_gaveUp || now - f.first >= UnansweredAfter;
                 it = m_inFlight.erase(it);
                 continue;
             }
             retransmit(f, now);
             ++it;
         }
-        setUnanswered(unanswered);
+        setUnanswered(unanswered || m_gaveUp);
         return;
     }
 

@@ -58,7 +58,8 @@ public:
     struct StatusChange { LinkStatus status; };          // connecting or failed
     struct Upload { UploadUpdate update; };
     // Whether one of our reliable packets has waited UnansweredAfter or longer for its
-    // acknowledgement; sent when that changes.
+    // acknowledgement (or was given up so, until the switcher acknowledges again); sent
+    // when that changes.
     struct Unanswered { bool unanswered; };
     using Event = std::variant<OpenSocket, CloseSocket, Datagram, Log, Publish, StatusChange, Upload, Unanswered>;
 
@@ -166,6 +167,7 @@ private:
     bool m_gapResent = false;              // the gap after m_lastAck has been resent
     bool m_established = false;
     bool m_unanswered = false;
+    bool m_gaveUp = false; // a packet was given up unanswered; the next acknowledgement ends it
     Time m_lastRx{};
     Time m_helloSent{};
     int m_helloTries = 0;

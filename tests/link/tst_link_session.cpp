@@ -419,6 +419,25 @@ private slots:
         QCOMPARE(back.size(), 1);
         QVERIFY(!back.first().unanswered);
 
+        // Given up after its last resend, a packet still leaves the switcher unanswered
+        // until it acknowledges something again.
+        f.core.sendReliable({{"CPgI", QByteArray(4, '\0')}}, f.now);
+        f.run(600ms);
+        QCOMPARE(f.take<LinkCore::Unanswered>().size(), 1);
+        for (int i = 0; i < 12; ++i) {
+            f.feed(CoreFixture::packet(0x8001, quint16(2 + i), {})); // its own packets still come
+            f.run(250ms);
+        }
+        QVERIFY(f.take<LinkCore::Unanswered>().isEmpty());
+        f.core.sendReliable({{"CPgI", QByteArray(4, '\0')}}, f.now);
+        f.run(50ms);
+        f.take<LinkCore::Datagram>();
+        f.feed(CoreFixture::ackOf(0x8001, 3));
+        f.run(50ms);
+        const auto answered = f.take<LinkCore::Unanswered>();
+        QCOMPARE(answered.size(), 1);
+        QVERIFY(!answered.first().unanswered);
+
         f.core.sendReliable({{"CPgI", QByteArray(4, '\0')}}, f.now);
         f.run(600ms);
         QCOMPARE(f.take<LinkCore::Unanswered>().size(), 1);

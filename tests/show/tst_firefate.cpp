@@ -198,8 +198,12 @@ private slots:
         // The session ends: waiting; the new session's state decides.
         QTest::newRow("lost, back with it") << "0 fire p2; 300 lost; 6000 prg 2; 6000 back"
                                             << QStringList{"1 lateConfirmed none"} << "cut 2" << 0;
-        QTest::newRow("lost, back without it") << "0 fire p2; 300 lost; 6000 back"
+        QTest::newRow("lost, back without it") << "0 fire p2; 300 lost; 6000 back; 6999 wait"
                                                << QStringList{"1 notTaken none"} << "cut 2" << 1;
+        // What reached the switcher before the session ended may still run after it.
+        QTest::newRow("lost, back, then the mix runs")
+            << "0 fire p2 mix; 300 lost; 6000 back; 6300 pvw 2; 7500 prg 2"
+            << QStringList{"1 lateConfirmed none"} << "mix 2" << 0;
         QTest::newRow("lost for good") << "0 fire p2; 300 lost; 30000 wait"
                                        << QStringList{"1 waiting none"} << "cut 2" << 0;
         QTest::newRow("held program dropped with the session")
@@ -263,6 +267,13 @@ private slots:
         QCOMPARE(int(stalled.last[1].switching), int(FireRecord::Switching::waiting));
         QCOMPARE(stalled.last[1].waitingMs / 1000, 3); // the seconds count on
         QVERIFY(stalled.lines.isEmpty());               // nothing is logged while it waits
+
+        Harness back;
+        back.run("0 fire p2; 300 lost; 6000 back; 6999 wait");
+        QCOMPARE(int(back.last[1].switching), int(FireRecord::Switching::pending)); // answering again
+        back.run("7000 wait");
+        QCOMPARE(int(back.last[1].switching), int(FireRecord::Switching::notTaken));
+        QCOMPARE(int(back.last[1].cause), int(FireRecord::Cause::connectionLost));
 
         Harness missing;
         missing.run("0 fire p7; 1000 wait");
