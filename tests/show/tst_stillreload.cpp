@@ -287,6 +287,17 @@ private slots:
         for (const auto &[name, program, aux, expected] : scenes)
             QVERIFY2(stills->missingNote(program, aux) == expected, name);
 
+        // A fire of such a scene goes out as always, and its as-run line says so.
+        ShowScene slides;
+        slides.id = QUuid::createUuid();
+        slides.name = QStringLiteral("Folien");
+        slides.program = 3010;
+        QSignalSpy settled(m.get(), &AppModel::fireSettled);
+        QVERIFY(m->fire(slides));
+        QVERIFY(QTest::qWaitFor([&] { return !settled.isEmpty(); }, 5000));
+        QCOMPARE(settled.first().at(0).value<FireRecord>().note, note);
+        QVERIFY(AsRunLog::line(settled.first().at(0).value<FireRecord>()).contains(u';' + note + u';'));
+
         // On air now: program, then an aux output, then neither.
         const auto onAirAfter = [&](std::optional<quint16> program, const QMap<int, quint16> &aux) {
             atem->perform(program, SceneTransition::cut, aux);
