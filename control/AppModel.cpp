@@ -312,11 +312,7 @@ QString AppModel::cueTitle(const ShowScene &scene) const
 
 int AppModel::showNumber(const QUuid &scene) const
 {
-    const QList<ShowScene> order = m_show->showOrder();
-    for (qsizetype i = 0; i < order.size(); ++i)
-        if (order.at(i).id == scene)
-            return int(i + 1);
-    return 0;
+    return m_show->showNumber(scene);
 }
 
 QString AppModel::fireWarning(const QUuid &scene) const

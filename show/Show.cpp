@@ -133,6 +133,28 @@ QList<ShowScene> Show::showOrder() const
     return order;
 }
 
+int Show::showNumber(const QUuid &id) const
+{
+    // The same order as showOrder(): by (row, col), ties in list order.
+    const auto key = [](const ShowScene &s) { return std::pair(s.row.value_or(0), s.col.value_or(0)); };
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < m_scenes.size(); ++i)
+        if (m_scenes.at(i).id == id) {
+            at = i;
+            break;
+        }
+    if (at < 0)
+        return 0;
+    const auto mine = key(m_scenes.at(at));
+    int before = 0;
+    for (qsizetype i = 0; i < m_scenes.size(); ++i) {
+        const auto k = key(m_scenes.at(i));
+        if (k < mine || (k == mine && i < at))
+            ++before;
+    }
+    return before + 1;
+}
+
 int Show::gridRows() const
 {
     int rows = 1;

@@ -71,6 +71,9 @@ public:
 
     // --- reading ---
     QList<ShowScene> showOrder() const;
+    // The position of a scene in showOrder(), from 1; 0 when it is not in the show.
+    // Counts without copying or sorting the show.
+    int showNumber(const QUuid &id) const;
     int gridRows() const;
     std::optional<ShowScene> sceneAt(int col, int row) const;
     std::optional<ShowScene> scene(const QUuid &id) const;
