@@ -350,10 +350,13 @@ AppModel::Press AppModel::press(const ShowScene &scene, const FireTrigger &trigg
     // Nothing can reach the switcher or the cue application: say so instead of staying
     // silent. The attempt below still runs as it always did. A scene with a cue starts
     // it without the switcher, and the note says that only the cue starts.
-    if (!canFire(scene))
-        result.note = QStringLiteral("Nicht verbunden – %1 nicht geschaltet").arg(label);
-    else if (!connected && scene.switches() && scene.hasCue())
+    bool refused = false;
+    if (!connected && scene.switches() && scene.hasCue()) {
         result.note = QStringLiteral("Nur Cue – Mischer nicht verbunden");
+    } else if (!canFire(scene)) {
+        result.note = QStringLiteral("Nicht verbunden – %1 nicht geschaltet").arg(label);
+        refused = true;
+    }
 
     // The cue goes out first; its outcome reaches the fire's watch.
     if (scene.rolavoCue)
@@ -385,8 +388,10 @@ AppModel::Press AppModel::press(const ShowScene &scene, const FireTrigger &trigg
         m_lastFired = scene.id;
         emit firingChanged();
     }
-    if (!result.note.isEmpty())
+    if (refused)
         emit fireRefused(result.note);
+    else if (!result.note.isEmpty())
+        emit fireNoted(result.note);
     // The tile says why it did not fit; the control interface's answer says it too.
     if (result.note.isEmpty() && s == FireRecord::Switching::tooLarge)
         result.note = m_watch->warning(scene.id);

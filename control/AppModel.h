@@ -124,6 +124,8 @@ signals:
     // A fire was asked for but nothing could go out ("Nicht verbunden – Szene 3 nicht
     // geschaltet"); for a brief note in the window.
     void fireRefused(const QString &message);
+    // A press that starts only part of the scene ("Nur Cue – Mischer nicht verbunden").
+    void fireNoted(const QString &message);
     // A line for the as-run log: once per fire when both its parts have an outcome,
     // and once more for a take that lands after it was said not to be taken.
     void fireSettled(const FireRecord &record);

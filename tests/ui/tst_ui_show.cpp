@@ -563,6 +563,39 @@ private slots:
         QCOMPARE(value(QStringLiteral("statusProgram")), QStringLiteral("–"));
     }
 
+    // What a tile says about the fire: the scene fired last is marked (of two live
+    // tiles, the one taken); without the switcher a scene with a cue says that only its
+    // cue can start, and the press says it too.
+    void tileMarks()
+    {
+        ShowScene cue = scene(QStringLiteral("Mit Cue"), 2);
+        cue.rolavoCue = QStringLiteral("opener");
+        ShowScene same = scene(QStringLiteral("Gleich"), 2);
+        same.col = 1;
+        Page page({cue, same});
+        QVERIFY(page.ready);
+        AppModel *model = page.shell.model;
+        QSignalSpy noted(model, &AppModel::fireNoted);
+        page.shell.click(page.tile(1));
+        QTRY_VERIFY(page.tile(0)->property("live").toBool() && page.tile(1)->property("live").toBool());
+        QTRY_VERIFY(visibleIn(page.in(page.tile(1), QStringLiteral("lastFiredMark"))));
+        QVERIFY(!visibleIn(page.in(page.tile(0), QStringLiteral("lastFiredMark"))));
+        QVERIFY(!visibleIn(page.in(page.tile(0), QStringLiteral("cueOnlyBadge"))));
+
+        model->atem()->disconnect();
+        QTRY_VERIFY(visibleIn(page.in(page.tile(0), QStringLiteral("cueOnlyBadge"))));
+        QVERIFY(!visibleIn(page.in(page.tile(1), QStringLiteral("cueOnlyBadge"))));
+        QVERIFY(!visibleIn(page.in(page.tile(1), QStringLiteral("lastFiredMark"))));
+        page.shell.click(page.tile(0));
+        QTRY_COMPARE(noted.count(), 1);
+        QCOMPARE(noted.first().at(0).toString(), QStringLiteral("Nur Cue – Mischer nicht verbunden"));
+        QVERIFY(page.tile(0)->property("warning").toString().startsWith(u"Nur Cue – Mischer nicht verbunden"));
+        // No cue server here: the cue's own outcome follows on the tile.
+        QTRY_COMPARE(page.tile(0)->property("warning").toString(),
+                     QStringLiteral("Nur Cue – Mischer nicht verbunden\nCue „opener“ nicht gestartet – Rolavo nicht erreichbar"));
+        QCOMPARE(page.tile(0)->property("warningTone").toString(), QStringLiteral("fail"));
+    }
+
     // The switcher vanishes: the strip keeps its last values, grey and marked with when
     // they were last current; the tiles look off; a key or click that cannot fire
     // still says so on the page. When the switcher is back, so is the strip, and the

@@ -26,6 +26,8 @@ void ShowStatus::setModel(AppModel *model)
         m_model.connect(model, &AppModel::namesChanged, this, &ShowStatus::update);
         m_model.connect(model, &AppModel::fireRefused, this,
                         [this](const QString &message) { showNote(message, QStringLiteral("error")); });
+        m_model.connect(model, &AppModel::fireNoted, this,
+                        [this](const QString &message) { showNote(message, QStringLiteral("warn")); });
         for (auto signal : {&Show::auxCountChanged, &Show::auxNamesChanged, &Show::scenesChanged})
             m_model.connect(model->show(), signal, this, &ShowStatus::update);
         ATEMConnection *atem = model->atem();

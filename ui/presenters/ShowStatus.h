@@ -43,7 +43,7 @@ class ShowStatus : public QObject
     // "zuletzt gesehen 21:58:03" while stale, else empty.
     Q_PROPERTY(QString staleText READ staleText NOTIFY statusChanged)
     // A brief note for the page (a refused fire, the link back); empty when none.
-    // `noteTone`: "error" or "ok".
+    // `noteTone`: "error", "warn" or "ok".
     Q_PROPERTY(QString note READ note NOTIFY noteChanged)
     Q_PROPERTY(QString noteTone READ noteTone NOTIFY noteChanged)
     // The strip's still item: shown while stills the desk put on the switcher are missing

@@ -9,6 +9,7 @@ Rectangle {
     // Kept while fading out, so the plate does not shrink to nothing first.
     property string shown: ""
     property bool error: false
+    property bool warn: false
     Connections {
         target: root.status
         function onNoteChanged() {
@@ -16,6 +17,7 @@ Rectangle {
                 return
             root.shown = root.status.note
             root.error = root.status.noteTone === "error"
+            root.warn = root.status.noteTone === "warn"
         }
     }
 
@@ -25,8 +27,9 @@ Rectangle {
     width: Math.min(noteIcon.width + 8 + noteText.implicitWidth + 32, parent ? parent.width - 24 : 600)
     height: Math.max(noteIcon.height, noteText.height) + 18
     radius: Math.min(height / 2, 18)
-    color: root.error ? Qt.rgba(0.42, 0.1, 0.08, 0.96) : Qt.rgba(0.08, 0.32, 0.14, 0.96)
-    border.color: root.error ? Theme.red : Theme.green
+    color: root.error ? Qt.rgba(0.42, 0.1, 0.08, 0.96)
+         : root.warn ? Qt.rgba(0.40, 0.28, 0.0, 0.96) : Qt.rgba(0.08, 0.32, 0.14, 0.96)
+    border.color: root.error ? Theme.red : root.warn ? Theme.orange : Theme.green
     border.width: 1.5
     Accessible.role: Accessible.AlertMessage
     Accessible.name: root.shown
@@ -35,9 +38,9 @@ Rectangle {
         id: noteIcon
         x: 16
         anchors.verticalCenter: parent.verticalCenter
-        symbol: root.error ? "exclamationmark.triangle.fill" : "checkmark.circle.fill"
+        symbol: root.error || root.warn ? "exclamationmark.triangle.fill" : "checkmark.circle.fill"
         size: 16
-        color: root.error ? Theme.orange : Theme.green
+        color: root.error || root.warn ? Theme.orange : Theme.green
     }
     Text {
         id: noteText
