@@ -42,6 +42,10 @@ QString triggerText(const FireTrigger &t)
     case K::click: return QStringLiteral("Klick");
     case K::remote: return with(QStringLiteral("Fernsteuerung"));
     case K::start: return QStringLiteral("Start");
+    case K::osc: return with(QStringLiteral("OSC"));
+    case K::go: return QStringLiteral("GO");
+    case K::automatic: return QStringLiteral("automatisch");
+    case K::tablet: return with(QStringLiteral("Tablet"));
     }
     return {};
 }

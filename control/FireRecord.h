@@ -17,9 +17,9 @@
 // Where a press came from: the as-run log's "Auslöser".
 struct FireTrigger
 {
-    enum class Kind { unknown, key, click, remote, start };
+    enum class Kind { unknown, key, click, remote, start, osc, go, automatic, tablet };
     Kind kind = Kind::unknown;
-    QString detail; // the key's digit, the remote client's address
+    QString detail; // the key's digit, the remote client's or sender's address
 };
 
 struct FireRecord
