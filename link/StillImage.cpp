@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QImageReader>
+#include <QTransform>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -337,9 +338,15 @@ Decoded decode(const QString &path, int width, int height)
     if (!reader.canRead() || !readsFormat(reader.format()))
         throw Failure();
 
-    const QSize stored = reader.size();
+    QSize stored = reader.size();
     if (stored.isValid() && (stored.isEmpty() || qint64(stored.width()) * stored.height() > kMaxPixels))
         throw Failure();
+    // A phone stores a portrait photo as landscape pixels with an orientation tag; the
+    // pixels are decoded as stored and turned afterwards, as every photo viewer does.
+    const QImageIOHandler::Transformations turn = reader.transformation();
+    const bool quarter = turn & QImageIOHandler::TransformationRotate90;
+    if (quarter)
+        std::swap(width, height); // the target as seen by the stored pixels
 
     bool strict = false;
     QSize decodeSize = stored;
@@ -372,6 +379,21 @@ Decoded decode(const QString &path, int width, int height)
         throw Failure();
     if (qint64(image.width()) * image.height() > kMaxPixels)
         throw Failure();
+    if (turn != QImageIOHandler::TransformationNone) {
+        // Mirror and flip first, then the quarter turn clockwise (the tag's meaning).
+        if (turn == QImageIOHandler::TransformationRotate270) {
+            image = image.transformed(QTransform().rotate(270));
+        } else {
+            image = std::move(image).mirrored(turn & QImageIOHandler::TransformationMirror,
+                                              turn & QImageIOHandler::TransformationFlip);
+            if (quarter)
+                image = image.transformed(QTransform().rotate(90));
+        }
+        if (image.isNull())
+            throw Failure();
+        if (quarter && stored.isValid())
+            stored.transpose();
+    }
     return {std::move(image), stored.isValid() ? stored : image.size()};
 }
 

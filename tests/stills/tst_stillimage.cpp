@@ -491,31 +491,38 @@ private slots:
         QVERIFY2(sum / n < 3.0, qPrintable(QStringLiteral("mean Y difference %1").arg(sum / n)));
     }
 
-    // Orientation metadata is not applied: the stored pixels are what is converted.
-    void ignoresExifOrientation()
+    // The orientation tag is applied: a phone's portrait photo, stored as landscape
+    // pixels with orientation 6 (turn 90 degrees clockwise), goes on air upright.
+    void appliesExifOrientation_data()
     {
-        QImage im(200, 100, QImage::Format_RGB32);
+        QTest::addColumn<int>("width");
+        QTest::newRow("small, enlarged") << 200;
+        QTest::newRow("phone size, decoded scaled") << 4000;
+    }
+    void appliesExifOrientation()
+    {
+        QFETCH(int, width);
+        QImage im(width, width / 2, QImage::Format_RGB32);
         im.fill(Qt::blue);
-        QPainter(&im).fillRect(0, 0, 100, 100, Qt::red);
+        QPainter(&im).fillRect(0, 0, width / 2, width / 2, Qt::red);
         QBuffer jpg;
         jpg.open(QIODevice::WriteOnly);
         QVERIFY(im.save(&jpg, "jpeg", 95));
-        // An Exif block whose only entry is orientation 6 (turn 90 degrees clockwise).
+        // An Exif block whose only entry is orientation 6.
         const QByteArray exif = QByteArray("Exif\0\0MM\0\x2a\0\0\0\x08", 14)
             + QByteArray::fromHex("0001" "0112" "0003" "00000001" "00060000" "00000000");
         QByteArray app1("\xFF\xE1", 2);
         app1.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF)).append(exif);
         const QString file = path(QStringLiteral("rotated.jpg"));
         QVERIFY(writeBytes(file, jpg.data().left(2) + app1 + jpg.data().mid(2)));
-        QImageReader check(file);
-        check.setAutoTransform(true);
-        QCOMPARE(check.read().size(), QSize(100, 200)); // the tag is understood
 
-        const QByteArray d = StillImage::convert(file, 1920, 1080).data; // 1920 x 960 picture
-        QCOMPARE(pairAt(d, 1920, 960, 59).a0, 64);
-        QCOMPARE(pairAt(d, 1920, 960, 60).a0, 940);
-        QVERIFY(pairAt(d, 1920, 400, 540).cr > 900); // red on the left
-        QVERIFY(pairAt(d, 1920, 1500, 540).cb > 900); // blue on the right
+        // Upright it stands 1 : 2: 540 x 1080 in the middle of the still, red above blue.
+        const QByteArray d = StillImage::convert(file, 1920, 1080).data;
+        QCOMPARE(pairAt(d, 1920, 600, 540).a0, 64);  // side bar
+        QCOMPARE(pairAt(d, 1920, 1300, 540).a0, 64); // side bar
+        QCOMPARE(pairAt(d, 1920, 960, 540).a0, 940);
+        QVERIFY(pairAt(d, 1920, 960, 200).cr > 900); // red on top
+        QVERIFY(pairAt(d, 1920, 960, 900).cb > 900); // blue below
     }
 
     // --- Formats -----------------------------------------------------------------------
