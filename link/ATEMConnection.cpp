@@ -295,8 +295,11 @@ void ATEMConnection::applyEvents(quint64 generation, const std::vector<LinkCore:
     for (const LinkCore::Event &event : events) {
         if (auto *p = std::get_if<LinkCore::Publish>(&event))
             publish(p->state);
-        else if (auto *s = std::get_if<LinkCore::StatusChange>(&event))
+        else if (auto *s = std::get_if<LinkCore::StatusChange>(&event)) {
+            if (s->silentMs >= 0)
+                m_lastHeard = QDateTime::currentDateTime().addMSecs(-s->silentMs);
             setStatus(s->status);
+        }
         else if (auto *u = std::get_if<LinkCore::Upload>(&event))
             applyUpload(u->update);
         else if (auto *a = std::get_if<LinkCore::Unanswered>(&event))

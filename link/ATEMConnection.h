@@ -8,6 +8,7 @@
 #include "LinkCore.h"
 #include "SwitcherState.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QSize>
 #include <QThread>
@@ -72,6 +73,9 @@ public:
     // acknowledgement: the switcher has stopped answering (the link notices it is gone
     // only after 5 s of silence).
     bool unanswered() const { return m_unanswered; }
+    // When the switcher was last heard, once the link gave it up for silence; invalid
+    // before that. Set before statusChanged.
+    QDateTime lastHeard() const { return m_lastHeard; }
     QSize videoPixelSize() const { return switcher::videoPixelSize(m_videoMode); }
 
     // The same fields in forms QML can read (null for none).
@@ -149,6 +153,7 @@ private:
     ATEMLinkWorker *m_worker = nullptr;
     bool m_wanted = false;      // a connection is wanted (main thread's view)
     bool m_unanswered = false;
+    QDateTime m_lastHeard;
     quint64 m_generation = 0;   // bumped by connectTo()/disconnect()
 
     Status m_status;

@@ -463,7 +463,8 @@ void LinkCore::tick(Time now)
     if (m_established) {
         if (now - m_lastRx > Liveness) {
             log(QStringLiteral("timeout – reconnecting"));
-            m_events.push_back(StatusChange{LinkStatus{LinkStatus::connecting, {}}});
+            const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_lastRx).count();
+            m_events.push_back(StatusChange{LinkStatus{LinkStatus::connecting, {}}, qint64(silent)});
             openSocket(now);
             return;
         }

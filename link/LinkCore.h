@@ -55,7 +55,8 @@ public:
     struct Datagram { QByteArray bytes; };               // to the current socket
     struct Log { QString line; };
     struct Publish { SwitcherState state; };             // snapshot for the main thread
-    struct StatusChange { LinkStatus status; };          // connecting or failed
+    // Connecting or failed; after a silence, how long the switcher had been silent.
+    struct StatusChange { LinkStatus status; qint64 silentMs = -1; };
     struct Upload { UploadUpdate update; };
     // Whether one of our reliable packets has waited UnansweredAfter or longer for its
     // acknowledgement (or was given up so, until the switcher acknowledges again); sent

@@ -622,10 +622,17 @@ private slots:
         QVERIFY(!visibleIn(page.shell.find(QStringLiteral("staleMark"))));
         QVERIFY(!visibleIn(page.in(page.tile(0), QStringLiteral("offWash"))));
 
+        const QTime stopped = QTime::currentTime();
         page.sim.stop();
         QTRY_VERIFY_WITH_TIMEOUT(visibleIn(page.shell.find(QStringLiteral("staleMark"))), 10000);
         QVERIFY(page.shell.settle());
-        QVERIFY(page.shell.find(QStringLiteral("staleText"))->property("text").toString().startsWith(u"zuletzt gesehen "));
+        const QString seen = page.shell.find(QStringLiteral("staleText"))->property("text").toString();
+        QVERIFY(seen.startsWith(u"zuletzt gesehen "));
+        // When the switcher was last heard, not when its silence was noticed (5 s later).
+        const QTime heard = QTime::fromString(seen.mid(16), QStringLiteral("HH:mm:ss"));
+        int apart = heard.secsTo(stopped);
+        apart = apart > 43200 ? apart - 86400 : apart < -43200 ? apart + 86400 : apart; // across midnight
+        QVERIFY2(heard.isValid() && std::abs(apart) <= 2, qPrintable(seen));
         QCOMPARE(strip(QStringLiteral("statusProgram"), "text").toString(), model->name(3));
         QCOMPARE(strip(QStringLiteral("statusAux_1"), "text").toString(), model->name(4));
         QVERIFY(strip(QStringLiteral("statusProgram"), "color").value<QColor>() != current);

@@ -81,7 +81,10 @@ void ShowStatus::update()
             m_lost = false;
         } else if (m_seen && !m_lost) {
             m_lost = true;
-            m_seen->until = QDateTime::currentDateTime();
+            // The last word from the switcher, not the moment its silence was noticed.
+            const QDateTime heard = atem->lastHeard();
+            const QDateTime now = QDateTime::currentDateTime();
+            m_seen->until = heard.isValid() && heard <= now && heard.secsTo(now) < 60 ? heard : now;
         }
         stale = m_lost && m_seen;
 
