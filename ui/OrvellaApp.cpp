@@ -17,6 +17,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <cstdio>
 #include <QHostAddress>
 #include <QPalette>
 #include <QQmlApplicationEngine>
@@ -197,9 +202,31 @@ void OrvellaApp::prepareLook()
     Symbols::fontFamily();
 }
 
+bool OrvellaApp::loadToolkitTranslations()
+{
+    // Once per process; the translator lives as long as the application.
+    static QTranslator *translator = [] {
+        auto *t = new QTranslator(QCoreApplication::instance());
+        // "qt" pulls in the catalogues of the toolkit's modules (base, declarative, …).
+        if (!t->load(QLocale(QLocale::German), QStringLiteral("qt"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            delete t;
+            return static_cast<QTranslator *>(nullptr);
+        }
+        QCoreApplication::installTranslator(t);
+        return t;
+    }();
+    return translator != nullptr;
+}
+
 bool OrvellaApp::run(QGuiApplication &app, const std::function<void(QQuickWindow *)> &opened)
 {
     prepareLook();
+    if (!loadToolkitTranslations()) {
+        std::fprintf(stderr, "Orvella: die deutschen Texte des Toolkits fehlen (Paket qt6-translations-l10n); "
+                             "eingebaute Dialoge sprechen Englisch.\n");
+        std::fflush(stderr);
+    }
     // The window saves in the background: typing into a name field saves on every key.
     const bool loopbackOnly = Preferences::boolValue(QStringLiteral("testLoopbackOnly"));
     ModelFactory factory = [loopbackOnly](QObject *parent) {

@@ -78,6 +78,9 @@ public:
     // Dark look, the fonts, the controls' style and the scene graph backend; call before
     // any window exists.
     static void prepareLook();
+    // The toolkit's own texts (the file dialog's buttons, a text field's context menu)
+    // in German, like the rest of the window; false when its catalogue is not installed.
+    static bool loadToolkitTranslations();
     // The windowed application: prepares the look, makes the model's factory from the
     // preferences, opens the window and runs the event loop until it ends. False when
     // the window could not be built. `opened` sees the window before it first draws

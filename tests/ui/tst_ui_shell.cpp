@@ -86,6 +86,15 @@ private slots:
         QCOMPARE(press.isAccepted(), taken);
     }
 
+    // The toolkit's own dialogs speak German too: the file dialog's buttons come from
+    // the toolkit's catalogue.
+    void toolkitSpeaksGerman()
+    {
+        QVERIFY2(OrvellaApp::loadToolkitTranslations(), "qt6-translations-l10n is not installed");
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Open"), QStringLiteral("Öffnen"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    }
+
     void init() { clearShowAndPreferences(); }
 
     void windowBasics()

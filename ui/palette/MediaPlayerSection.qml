@@ -140,6 +140,8 @@ ColumnLayout {
         title: EditorRules.chooseTitle(root.pendingName)
         fileMode: FileDialog.OpenFile
         nameFilters: EditorRules.imageFilters
+        // The pictures folder first, then wherever the last picture came from.
+        currentFolder: EditorRules.picturesFolder()
         onAccepted: root.confirmAndUpload(selectedFile, root.pendingMp, root.pendingName)
     }
 

@@ -1,5 +1,9 @@
 #include "EditorRules.h"
 
+#include <QDir>
+
+#include <QStandardPaths>
+
 #include "Palette.h"
 #include "Preferences.h"
 #include "ShowScene.h"
@@ -87,6 +91,14 @@ QString EditorRules::confirmText(int slot, const QString &playerName, const QSiz
            + playerName + QStringLiteral(" gerade zeigt). Es wird auf %1×%2 skaliert.")
                               .arg(size.width())
                               .arg(size.height());
+}
+
+QUrl EditorRules::picturesFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QUrl::fromLocalFile(folder);
 }
 
 QString EditorRules::chooseTitle(const QString &playerName)

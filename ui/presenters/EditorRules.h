@@ -51,4 +51,6 @@ public:
     Q_INVOKABLE static QString confirmText(int slot, const QString &playerName, const QSize &size);
     // "Bild für Media Player 1 wählen"
     Q_INVOKABLE static QString chooseTitle(const QString &playerName);
+    // Where the still file dialog opens first: the user's pictures folder, else home.
+    Q_INVOKABLE static QUrl picturesFolder();
 };
