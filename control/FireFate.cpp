@@ -70,7 +70,13 @@ void FireFate::mirror(const Mirror &mirror, qint64 now)
 {
     const bool wasConnected = m_mirror.connected;
     const bool wasUnanswered = m_mirror.unanswered;
+    const bool stateChanged = mirror.program != m_mirror.program || mirror.preview != m_mirror.preview
+                              || mirror.aux != m_mirror.aux;
     m_mirror = mirror;
+    if (stateChanged && mirror.connected)
+        for (Fire &f : m_fires)
+            if (f.open && f.programSent)
+                f.reported = true;
     if ((wasUnanswered && !mirror.unanswered) || (!wasConnected && mirror.connected))
         m_answeredSince = now;
     if (wasConnected && !mirror.connected)
@@ -166,7 +172,7 @@ void FireFate::evaluateFire(Fire &f, qint64 now)
     const bool connected = m_mirror.connected;
     if (r.switching == S::notTaken) {
         // Said not to be taken, and now it shows: say that instead, and log it too.
-        if (connected && shows(f)) {
+        if (connected && shows(f) && f.reported) {
             r.firstCause = r.cause;
             r.firstCauseId = r.causeId;
             r.cause = C::none;
@@ -196,13 +202,21 @@ void FireFate::evaluateFire(Fire &f, qint64 now)
         f.sawSource = true;
         f.sourceLate = now - f.sentAt > mixStartMs;
     }
-    if (shows(f)) {
+    // Shown on a mirror the switcher has spoken to since the fire went out.
+    if (shows(f) && (f.reported || m_mirror.heardAt > f.sentAt)) {
         const qint64 normal = mix ? longestMixMs + cutBoundMs : cutBoundMs;
         const bool late = f.waited || f.sourceLate || now - f.sentAt > normal;
         decide(f, late ? S::lateConfirmed : S::confirmed, now);
         return;
     }
     if (m_mirror.unanswered) {
+        wait(f, C::noAnswer, now);
+        return;
+    }
+    const bool current = m_mirror.heardAt >= std::max(f.sentAt, m_answeredSince) + reportMs;
+    const bool expired = now - boundStart(f) >= bound(f);
+    if (expired && !current) {
+        // Past the bound, and nothing heard from the switcher since its report was due.
         wait(f, C::noAnswer, now);
         return;
     }
@@ -213,7 +227,7 @@ void FireFate::evaluateFire(Fire &f, qint64 now)
         r.waitingMs = 0;
         changed(f);
     }
-    if (now - boundStart(f) >= bound(f)) {
+    if (expired) {
         auto [cause, id] = whyNot(f);
         // Back after a lost session (the bound starts again with it: the switcher may
         // still carry out what reached it before): what is missing stays the likeliest

@@ -15,6 +15,9 @@
 //   fire wait („wartet auf den Mischer“), and the bound starts again when the switcher
 //   answers again. Only a switcher that answers and shows something else past the
 //   bound, or that after a lost session comes back without it, has not taken it.
+//   "Answers" means heard from after its report of the fire was due: a mirror that the
+//   switcher has not spoken to since the press (a switcher that died right after its
+//   acknowledgement, a session that is already dead) proves nothing either way.
 // - Late takes. A fire stays open to a late take until the next fire or 30 s after its
 //   press. Shown past the bound, or after waiting, it is late; shown after the failure
 //   was said, it is taken late, and the log gets a second line.
@@ -43,6 +46,9 @@ public:
     static constexpr qint64 mixStartMs = 1000;
     // The switcher's mix rate is not mirrored; this is the longest one allowed for.
     static constexpr qint64 longestMixMs = 10000;
+    // A datagram this long after sending comes after the switcher's report of it: the
+    // mirror is current, so what it shows (or not) is the switcher's answer.
+    static constexpr qint64 reportMs = 100;
     // How long a fire stays open to a late take (unless the next fire comes first).
     static constexpr qint64 openMs = 30000;
     // Start requests wait for each other and end on the cue client's own time-out;
@@ -58,6 +64,7 @@ public:
         std::optional<quint16> preview;
         AuxMap aux;
         QSet<quint16> sources; // empty: not known
+        qint64 heardAt = 0;    // when a datagram last came from the switcher (same clock as now)
     };
     struct Switching
     {
@@ -121,6 +128,7 @@ private:
         qint64 waitingSince = 0;
         bool waited = false;      // it has waited for the switcher
         bool sessionLost = false; // the session ended while it was open
+        bool reported = false;    // the switcher's state changed since it was sent
         bool open = true;         // a late take may still change it
         qint64 cueAskedAt = 0;
         bool logged = false;

@@ -11,7 +11,6 @@ FireWatch::FireWatch(ATEMConnection *atem, RolavoClient *rolavo, Names names, QO
     : QObject(parent), m_atem(atem), m_rolavo(rolavo), m_names(std::move(names)),
       m_fate([atem](const FireFate::Switching &s) { return atem->perform(s.program, s.transition, s.aux); })
 {
-    m_clock.start();
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -26,7 +25,7 @@ FireWatch::FireWatch(ATEMConnection *atem, RolavoClient *rolavo, Names names, QO
     });
     for (auto signal : {&ATEMConnection::statusChanged, &ATEMConnection::programChanged,
                         &ATEMConnection::previewChanged, &ATEMConnection::auxChanged,
-                        &ATEMConnection::unansweredChanged})
+                        &ATEMConnection::unansweredChanged, &ATEMConnection::heard})
         connect(m_atem, signal, this, &FireWatch::feedMirror);
     connect(m_rolavo, &RolavoClient::playFinished, this, [this](const QString &id, const QString &failure) {
         m_fate.cueFinished(id, failure, now());
@@ -38,7 +37,7 @@ FireWatch::FireWatch(ATEMConnection *atem, RolavoClient *rolavo, Names names, QO
 FireRecord FireWatch::fire(FireRecord record, std::optional<quint16> program, SceneTransition transition,
                            const QMap<int, quint16> &aux)
 {
-    const FireRecord now = m_fate.fire(std::move(record), {program, transition, aux}, this->now());
+    const FireRecord now = m_fate.fire(std::move(record), {program, transition, aux}, FireWatch::now());
     drain();
     return worded(now);
 }
@@ -46,7 +45,7 @@ FireRecord FireWatch::fire(FireRecord record, std::optional<quint16> program, Sc
 FireFate::Mirror FireWatch::mirror() const
 {
     return {m_atem->status().kind == LinkStatus::connected, m_atem->unanswered(), m_atem->program(),
-            m_atem->preview(), m_atem->aux(), m_sourceIds};
+            m_atem->preview(), m_atem->aux(), m_sourceIds, m_atem->heardAt()};
 }
 
 void FireWatch::feedMirror()

@@ -8,13 +8,13 @@
 #include "FireRecord.h"
 #include "SwitcherTypes.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -70,13 +70,17 @@ private:
     void feedMirror();
     void drain();
     FireRecord worded(FireRecord record) const;
-    qint64 now() const { return m_clock.elapsed(); }
+    // The link's clock: the switcher's "heard" times are on it too.
+    static qint64 now()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
     ATEMConnection *m_atem;
     RolavoClient *m_rolavo;
     Names m_names;
     FireFate m_fate;
-    QElapsedTimer m_clock;
     QTimer m_timer;
     QSet<quint16> m_sourceIds;
     QString m_note;

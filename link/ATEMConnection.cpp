@@ -304,6 +304,13 @@ void ATEMConnection::applyEvents(quint64 generation, const std::vector<LinkCore:
             applyUpload(u->update);
         else if (auto *a = std::get_if<LinkCore::Unanswered>(&event))
             setUnanswered(a->unanswered);
+        else if (auto *h = std::get_if<LinkCore::Heard>(&event)) {
+            // Rounded up: an acknowledgement on loopback comes within the millisecond the
+            // fire went out in, and still counts as after it.
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(h->at.time_since_epoch()).count();
+            m_heardAt = (us + 999) / 1000;
+            emit heard();
+        }
     }
 }
 

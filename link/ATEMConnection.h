@@ -76,6 +76,9 @@ public:
     // When the switcher was last heard, once the link gave it up for silence; invalid
     // before that. Set before statusChanged.
     QDateTime lastHeard() const { return m_lastHeard; }
+    // The steady-clock time (ms since the clock's epoch) at which a datagram from the
+    // switcher last came, reported at most every 50 ms (signal heard); 0 before any.
+    qint64 heardAt() const { return m_heardAt; }
     QSize videoPixelSize() const { return switcher::videoPixelSize(m_videoMode); }
 
     // The same fields in forms QML can read (null for none).
@@ -136,6 +139,7 @@ signals:
     void uploadMessageChanged();
     void uploadFailedChanged();
     void unansweredChanged();
+    void heard();
     void ready(); // alongside onReady, for views
 
 private:
@@ -154,6 +158,7 @@ private:
     bool m_wanted = false;      // a connection is wanted (main thread's view)
     bool m_unanswered = false;
     QDateTime m_lastHeard;
+    qint64 m_heardAt = 0;
     quint64 m_generation = 0;   // bumped by connectTo()/disconnect()
 
     Status m_status;

@@ -212,6 +212,7 @@ void LinkCore::handleDatagram(const QByteArray &bytes, Time now)
         return;
 
     m_lastRx = now;
+    reportHeard(now);
     m_sid = wire::u16(bytes, 2);
     const quint16 remoteId = wire::u16(bytes, 10);
     const quint8 flags = wire::flags(bytes);
@@ -453,10 +454,21 @@ void LinkCore::sendReliable(const wire::Commands &commands, Time now)
     send(std::move(packet));
 }
 
+void LinkCore::reportHeard(Time now)
+{
+    // At most one event per HeardEvery; the tick sends the latest one held back.
+    if (m_lastRx == m_heardReported || now - m_heardSent < HeardEvery)
+        return;
+    m_heardSent = now;
+    m_heardReported = m_lastRx;
+    m_events.push_back(Heard{m_lastRx});
+}
+
 void LinkCore::tick(Time now)
 {
     if (!m_wantHost)
         return;
+    reportHeard(now);
     m_transfer.tick(now);
     drainTransfer(now);
 
@@ -489,7 +501,8 @@ void LinkCore::tick(Time now)
             retransmit(f, now);
             ++it;
         }
-        setUnanswered(unanswered || m_gaveUp);
+        // Switcher packets held behind a missing one: its reports are behind too.
+        setUnanswered(unanswered || m_gaveUp || !m_held.empty());
         return;
     }
 

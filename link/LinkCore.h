@@ -62,7 +62,10 @@ public:
     // acknowledgement (or was given up so, until the switcher acknowledges again); sent
     // when that changes.
     struct Unanswered { bool unanswered; };
-    using Event = std::variant<OpenSocket, CloseSocket, Datagram, Log, Publish, StatusChange, Upload, Unanswered>;
+    // A datagram came from the switcher at `at` (at most one such event per HeardEvery):
+    // whatever the mirror shows, the switcher was alive then.
+    struct Heard { Time at; };
+    using Event = std::variant<OpenSocket, CloseSocket, Datagram, Log, Publish, StatusChange, Upload, Unanswered, Heard>;
 
     // Timing rules, all measured against `now` as passed in.
     static constexpr auto HelloInterval = std::chrono::milliseconds(1000);
@@ -73,6 +76,7 @@ public:
     // A switcher acknowledges at once; a packet still unacknowledged after two resends
     // means it has stopped answering, long before the liveness watch gives up on it.
     static constexpr auto UnansweredAfter = std::chrono::milliseconds(500);
+    static constexpr auto HeardEvery = std::chrono::milliseconds(50);
     // Tail-loss probe: when the newest packets of a burst go unacknowledged for a few
     // measured round trips, the oldest unacknowledged one is sent again instead of
     // waiting for ResendAfter. Never sooner than this, whatever the round trip: more
@@ -135,6 +139,7 @@ private:
 
     void openSocket(Time now);
     void setUnanswered(bool unanswered);
+    void reportHeard(Time now);
     void sendHello(Time now);
     void sendAck(quint16 remoteId);
     void send(QByteArray bytes);
@@ -170,6 +175,8 @@ private:
     bool m_unanswered = false;
     bool m_gaveUp = false; // a packet was given up unanswered; the next acknowledgement ends it
     Time m_lastRx{};
+    Time m_heardSent{};     // when the last Heard event went out
+    Time m_heardReported{}; // the time it named
     Time m_helloSent{};
     int m_helloTries = 0;
 

@@ -11,6 +11,7 @@ namespace {
 //   fire [p<src>] [mix] [a<out>=<src>] [cue=<id>]   a press
 //   prg <src> | pvw <src> | aux <out>=<src>          the mirror changes
 //   stall | answer                                   acknowledgements stop / resume
+//   die                                              the switcher goes silent, all acknowledged
 //   lost | back                                      the session ends / a new one is ready
 //   cue <id> ok|fail                                 the cue client's answer
 //   refuse                                           the link refuses the next perform
@@ -26,6 +27,7 @@ struct Harness
     FireFate::Mirror mirror{true, false, 1, 1, {{0, 1}}, {1, 2, 3, 4}};
     qint64 now = 0;
     bool refuse = false;
+    bool alive = true;            // the switcher speaks (its datagrams are heard)
     QStringList sent;
     QStringList lines;            // "serial switching cue [followUp]"
     QMap<quint64, FireRecord> last; // each fire as it stands
@@ -67,16 +69,30 @@ struct Harness
             if (!next || *next > t)
                 break;
             now = std::max(now, *next);
+            hear();
             fate.tick(now);
             drain();
         }
         now = std::max(now, t);
+        hear();
         fate.tick(now);
+        drain();
+    }
+
+    // A live switcher is heard all the time (keep-alives, acknowledgements).
+    void hear()
+    {
+        if (!alive || !mirror.connected || mirror.heardAt == now)
+            return;
+        mirror.heardAt = now;
+        fate.mirror(mirror, now);
         drain();
     }
 
     void changeMirror()
     {
+        if (alive && mirror.connected)
+            mirror.heardAt = now;
         fate.mirror(mirror, now);
         drain();
     }
@@ -102,6 +118,8 @@ struct Harness
                 }
                 fate.fire(r, s, now);
                 drain();
+                ++now; // its acknowledgement
+                hear();
             } else if (what == u"prg") {
                 mirror.program = quint16(w.at(2).toUInt());
                 changeMirror();
@@ -113,13 +131,18 @@ struct Harness
                 changeMirror();
             } else if (what == u"stall" || what == u"answer") {
                 mirror.unanswered = what == u"stall";
+                alive = !mirror.unanswered;
                 changeMirror();
+            } else if (what == u"die") {
+                alive = false;
             } else if (what == u"lost") {
                 mirror.connected = false;
                 mirror.unanswered = false;
+                alive = false;
                 changeMirror();
             } else if (what == u"back") {
                 mirror.connected = true;
+                alive = true;
                 changeMirror();
             } else if (what == u"cue") {
                 fate.cueFinished(w.at(2), w.at(3) == u"ok" ? QString() : QStringLiteral("Rolavo nicht erreichbar"), now);
@@ -206,6 +229,14 @@ private slots:
             << QStringList{"1 lateConfirmed none"} << "mix 2" << 0;
         QTest::newRow("lost for good") << "0 fire p2; 300 lost; 30000 wait"
                                        << QStringList{"1 waiting none"} << "cut 2" << 0;
+        // A mirror the switcher has not spoken to since the press proves nothing: a switcher
+        // that died right after acknowledging, or a session already dead.
+        QTest::newRow("died after its acknowledgement")
+            << "0 fire p2; 1 die; 4999 wait; 5000 lost; 6000 back; 6999 wait"
+            << QStringList{"1 notTaken none"} << "cut 2" << 1;
+        QTest::newRow("stale mirror, dead session")
+            << "0 fire p2; 100 prg 2; 200 die; 300 fire p2; 800 stall; 5300 lost; 6000 prg 1; 6000 back"
+            << QStringList{"1 confirmed none", "2 notTaken none"} << "cut 2|cut 2" << 1;
         QTest::newRow("held program dropped with the session")
             << "0 fire p2 mix; 50 pvw 2; 100 fire p3; 200 lost"
             << QStringList{"1 replaced none", "2 notTaken none"} << "mix 2" << 1;
