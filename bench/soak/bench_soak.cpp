@@ -394,6 +394,7 @@ struct Told
 {
     Ms t = 0, end = -1; // the press; the next press
     QString scene;
+    bool linkOn = false; // the link talked to the running simulator at the press
     std::optional<FireRecord> record;
 };
 
@@ -693,6 +694,7 @@ private:
             Told told;
             told.t = f.t;
             told.scene = r->sceneName;
+            told.linkOn = f.linkOn;
             if (m_early && m_early->serial == r->serial)
                 told.record = m_early;
             m_early.reset();
@@ -935,6 +937,18 @@ private:
         for (Ms at : m_replica.resets())
             restartIn = restartIn || inWindow(at, true);
 
+        // A program change this fire sent (or may have sent) can still arrive after its window.
+        const bool mayHaveSent = r.program
+                                 && (r.switching == S::pending || r.switching == S::waiting
+                                     || r.switching == S::confirmed || r.switching == S::lateConfirmed
+                                     || r.switching == S::takenLate || r.switching == S::notTaken
+                                     || (r.switching == S::replaced && r.sent == FireRecord::Sent::all));
+        if (mayHaveSent) {
+            m_sentPrograms.push_back({*r.program, end});
+            while (m_sentPrograms.size() > 8)
+                m_sentPrograms.pop_front();
+        }
+
         QString disagreement;
         bool byRestart = false;
         switch (r.switching) {
@@ -985,9 +999,21 @@ private:
             [[fallthrough]];
         case S::notConnected:
         case S::tooLarge:
-            // Its program change never went out: the next press's own is after the window.
-            if (r.program && tookProgram(false, false))
-                disagreement = QStringLiteral("took program %1").arg(*r.program);
+            // Its program change never went out: the next press's own is after the window,
+            // and one an earlier fire sent the same may still arrive in it, resent.
+            if (r.program) {
+                for (const Replica::Command &c : m_replica.commands()) {
+                    if (!inWindow(c.t, false) || c.source != *r.program || (c.code != "CPgI" && c.code != "CPvI"))
+                        continue;
+                    bool earlier = false;
+                    for (const SentProgram &e : m_sentPrograms)
+                        earlier = earlier || (e.program == c.source && c.t <= e.until + resendSpan);
+                    if (!earlier) {
+                        disagreement = QStringLiteral("took program %1").arg(*r.program);
+                        break;
+                    }
+                }
+            }
             break;
         }
         ++m_toldCompared;
@@ -1015,8 +1041,10 @@ private:
                             .arg(c.source)
                             .arg(c.t - from);
         for (Ms at : m_replica.resets())
-            if (inWindow(at, true))
-                seen << QStringLiteral("restart at +%1 ms").arg(at - from);
+            if (inWindow(at, true) || (at < from && at > from - 10000))
+                seen << QStringLiteral("restart at %1%2 ms").arg(at < from ? "" : "+").arg(at - from);
+        if (!told.linkOn)
+            seen << QStringLiteral("at the press the link's session was not with the running simulator");
         const QString line = QStringLiteral("fire #%1 %2 at %3 (%4; window %5 ms): told \"%6\" (%7, sent %8); trace: %9; %10")
                                  .arg(serial)
                                  .arg(told.scene, clockText(from), want.join(QStringLiteral(", ")))
@@ -1300,6 +1328,15 @@ private:
     std::map<quint64, Told> m_told;
     quint64 m_lastSerial = 0;
     std::optional<FireRecord> m_early;
+    // Program changes of judged fires: source, and the end of the fire's window.
+    struct SentProgram
+    {
+        quint16 program;
+        Ms until;
+    };
+    std::deque<SentProgram> m_sentPrograms;
+    // How long the link may still resend a command (ten tries, a quarter second apart).
+    static constexpr Ms resendSpan = 3000;
     std::map<QString, int> m_toldCompares;
     QStringList m_toldDisagreements;
     int m_toldCompared = 0, m_toldNoClaim = 0, m_toldWaiting = 0, m_toldReplacedSent = 0, m_toldUnlogged = 0;
