@@ -235,10 +235,19 @@ public:
         m_aux = simAux;
         m_mixing = false;
         m_lastChange = t;
+        // The process started, then said it is up: one restart.
+        if (!m_resets.empty() && t - m_resets.back() < 2000)
+            m_resets.pop_back();
         m_resets.push_back(t);
         while (m_resets.size() > 1 && m_resets.front() < t - 120000)
             m_resets.pop_front();
         push(t);
+    }
+    // The process was killed: what it held stays as it was, a running mix never ends.
+    void stop(Ms t)
+    {
+        advance(t);
+        m_mixing = false;
     }
     void advance(Ms t)
     {
@@ -536,6 +545,7 @@ private:
     void killSim(Ms gone)
     {
         m_sim.stop();
+        m_replica.stop(now());
         m_simKilledAt = now();
         m_simUp = -1;
         ++m_restarts;
@@ -1386,7 +1396,7 @@ int main(int argc, char **argv)
     number("reorder", "Share reordered (default 0.05).", "0.05");
     number("mix-ms", "The simulator's mix duration (default 400).", "400");
     number("seed", "Seed of the run's choices (default: random).", "0");
-    parser.addOption({QStringLiteral("verbose"), QStringLiteral("Print every fire and every switching command the simulator got.")});
+    parser.addOption({QStringLiteral("verbose"), QStringLiteral("Print every fire, its as-run lines and every switching command the simulator got.")});
     parser.process(app);
 
     Options o;
