@@ -18,6 +18,14 @@
 //   simulator holds is followed from its command trace, which it writes as the commands
 //   arrive; a scene's cue start reaches the stand-in within 1 s unless the stand-in was
 //   faulty in the 3.5 s before (a request's own time limit is 3 s).
+// - what the as-run log told of each fire's switching (its last line) is what the
+//   simulator did between that press and the next (at most 30 s): a confirmed, late or
+//   late-taken fire had its program and aux routes taken in that window (or held them
+//   already at the press, or got them from a restart's built-in state) and shown at some
+//   moment of it; one not taken was never shown; one replaced before anything of its
+//   program went out, not connected or too large never had its program taken. A fire
+//   still waiting, or replaced after all of it went out, claims nothing the trace could
+//   refute and is counted apart.
 // - after each restart the link is connected and its mirror complete within 7 s.
 // - every still ends with the simulator's "md5 ok" for it or with a failure message;
 //   none hangs, none claims success the simulator did not see.
@@ -29,6 +37,7 @@
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
+#include "FireWatch.h"
 #include "MixerDiscovery.h"
 #include "OrvellaApp.h"
 #include "Preferences.h"
@@ -168,6 +177,13 @@ public:
         m_process->disconnect();
         m_process.release()->deleteLater();
     }
+    // Hands on what the process has written so far now, not on a later turn of the event
+    // loop.
+    void drain()
+    {
+        if (running())
+            m_process->waitForReadyRead(0);
+    }
     bool running() const { return m_process && m_process->state() != QProcess::NotRunning; }
     int instance() const { return m_instance; }
 
@@ -201,6 +217,14 @@ public:
         quint16 program = 0;
         QList<quint16> aux;
     };
+    // A switching command the simulator took (a known source, a known output).
+    struct Command
+    {
+        Ms t = 0;
+        QByteArray code;
+        int aux = -1; // CAuS only
+        quint16 source = 0;
+    };
 
     explicit Replica(int mixMs) : m_mixMs(mixMs) {}
 
@@ -211,7 +235,19 @@ public:
         m_aux = simAux;
         m_mixing = false;
         m_lastChange = t;
+        // The process started, then said it is up: one restart.
+        if (!m_resets.empty() && t - m_resets.back() < 2000)
+            m_resets.pop_back();
+        m_resets.push_back(t);
+        while (m_resets.size() > 1 && m_resets.front() < t - 120000)
+            m_resets.pop_front();
         push(t);
+    }
+    // The process was killed: what it held stays as it was, a running mix never ends.
+    void stop(Ms t)
+    {
+        advance(t);
+        m_mixing = false;
     }
     void advance(Ms t)
     {
@@ -231,7 +267,9 @@ public:
             if (!simInputs.contains(source))
                 return;
             (code == "CPgI" ? m_program : m_preview) = source;
+            took({t, code, -1, source});
         } else if (code == "DAut" && body.size() >= 4 && body[0] == 0 && !m_mixing) {
+            took({t, code, -1, m_preview});
             m_mixing = true;
             m_mixEnd = t + m_mixMs;
             if (m_mixMs == 0)
@@ -243,6 +281,7 @@ public:
             if (aux >= m_aux.size() || !simInputs.contains(source))
                 return;
             m_aux[aux] = source;
+            took({t, code, aux, source});
         } else {
             return;
         }
@@ -271,6 +310,18 @@ public:
         return false;
     }
 
+    // The state at moment t (the first one kept when t is older).
+    const Snapshot &at(Ms t) const
+    {
+        size_t i = 0;
+        while (i + 1 < m_timeline.size() && m_timeline[i + 1].t <= t)
+            ++i;
+        return m_timeline[i];
+    }
+    const std::deque<Command> &commands() const { return m_commands; }
+    // When the simulator started with its built-in state.
+    const std::deque<Ms> &resets() const { return m_resets; }
+
     bool mixing() const { return m_mixing; }
     quint16 program() const { return m_program; }
     const QList<quint16> &aux() const { return m_aux; }
@@ -285,6 +336,13 @@ private:
             m_timeline.pop_front();
     }
 
+    void took(const Command &c)
+    {
+        m_commands.push_back(c);
+        while (!m_commands.empty() && m_commands.front().t < c.t - 120000)
+            m_commands.pop_front();
+    }
+
     int m_mixMs;
     quint16 m_program = simProgram, m_preview = simPreview;
     QList<quint16> m_aux = simAux;
@@ -292,6 +350,8 @@ private:
     Ms m_mixEnd = 0;
     Ms m_lastChange = 0;
     std::deque<Snapshot> m_timeline;
+    std::deque<Command> m_commands;
+    std::deque<Ms> m_resets;
 };
 
 // ---------------------------------------------------------------- the show
@@ -338,6 +398,15 @@ bool writePicture(const QString &path, quint32 seed)
 
 // ---------------------------------------------------------------- the run
 
+// A fire as the desk numbered it, and its last as-run line.
+struct Told
+{
+    Ms t = 0, end = -1; // the press; the next press
+    QString scene;
+    bool linkOn = false; // the link talked to the running simulator at the press
+    std::optional<FireRecord> record;
+};
+
 class Soak : public QObject
 {
 public:
@@ -366,6 +435,15 @@ public:
         QObject::connect(model->stills(), &StillUploader::changed, this, [this] { stillChanged(); });
         QObject::connect(model, &AppModel::fireSettled, this, [this](const FireRecord &r) {
             ++m_settled[switchingText(r)];
+            if (m_o.verbose)
+                std::printf("soak: %s as-run #%llu %s: %s%s\n", qPrintable(clockText(now())),
+                            qulonglong(r.serial), qPrintable(r.sceneName), qPrintable(switchingText(r)),
+                            r.followUp ? " (follow-up)" : "");
+            // The last line is the fire's outcome.
+            if (auto it = m_told.find(r.serial); it != m_told.end())
+                it->second.record = r;
+            else if (r.serial > m_lastSerial) // settled during its own press
+                m_early = r;
         });
     }
 
@@ -467,6 +545,7 @@ private:
     void killSim(Ms gone)
     {
         m_sim.stop();
+        m_replica.stop(now());
         m_simKilledAt = now();
         m_simUp = -1;
         ++m_restarts;
@@ -595,6 +674,8 @@ private:
         const std::optional<ShowScene> scene = m_scenes.sceneAt(row);
         if (!scene)
             return;
+        // What the simulator traced before the press belongs before it.
+        m_sim.drain();
         Fire f;
         f.t = now();
         f.program = scene->program;
@@ -614,6 +695,21 @@ private:
         m_scenes.fire(row);
         m_lastFire = f.t;
         m_pending.push_back(f);
+        const FireRecord *r = m_model->fireWatch()->last();
+        if (r && r->serial != m_lastSerial) {
+            m_lastSerial = r->serial;
+            // This press ends the window of the one before.
+            if (!m_told.empty() && m_told.rbegin()->second.end < 0)
+                m_told.rbegin()->second.end = f.t;
+            Told told;
+            told.t = f.t;
+            told.scene = r->sceneName;
+            told.linkOn = f.linkOn;
+            if (m_early && m_early->serial == r->serial)
+                told.record = m_early;
+            m_early.reset();
+            m_told.emplace(r->serial, told);
+        }
     }
 
     void scheduleEdit()
@@ -790,6 +886,188 @@ private:
             m_plays.pop_front();
     }
 
+    // ------------------------------------------------------------ what the log told
+
+    // Each fire's last as-run line against what the simulator's trace shows between its
+    // press and the next press (at most the 30 s it stays open). Judged once that window
+    // is over and the line is there; a line held back by its cue gets a minute.
+    void judgeTold(bool atEnd)
+    {
+        const Ms t = now();
+        while (!m_told.empty()) {
+            const auto it = m_told.begin();
+            const Told &told = it->second;
+            Ms end = told.end;
+            if (end < 0 && t >= told.t + FireFate::openMs)
+                end = told.t + FireFate::openMs;
+            if (end < 0 && atEnd)
+                end = t;
+            if (end < 0)
+                return;
+            end = std::min(end, told.t + FireFate::openMs);
+            if (!told.record) {
+                if (!atEnd && t < end + 60000)
+                    return;
+                ++m_toldNoClaim;
+                ++m_toldUnlogged;
+                if (!atEnd)
+                    fail(QStringLiteral("fire #%1 %2 at %3: no as-run line a minute after its window")
+                             .arg(it->first)
+                             .arg(told.scene, clockText(told.t)));
+            } else if (!atEnd && t < end + 500) {
+                return;
+            } else {
+                compareTold(it->first, told, end);
+            }
+            m_told.erase(it);
+        }
+    }
+
+    void compareTold(quint64 serial, const Told &told, Ms end)
+    {
+        using S = FireRecord::Switching;
+        const FireRecord &r = *told.record;
+        const Ms from = told.t;
+        const auto inWindow = [&](Ms at, bool endIncluded) { return at >= from && (endIncluded ? at <= end : at < end); };
+        // What the simulator took of this switching in the window.
+        const auto tookProgram = [&](bool executed, bool endIncluded) {
+            for (const Replica::Command &c : m_replica.commands())
+                if (inWindow(c.t, endIncluded) && c.source == *r.program
+                    && (c.code == "CPgI" || (executed ? c.code == "DAut" : c.code == "CPvI")))
+                    return true;
+            return false;
+        };
+        const auto tookAux = [&](int aux, quint16 source) {
+            for (const Replica::Command &c : m_replica.commands())
+                if (inWindow(c.t, true) && c.code == "CAuS" && c.aux == aux && c.source == source)
+                    return true;
+            return false;
+        };
+        bool restartIn = false;
+        for (Ms at : m_replica.resets())
+            restartIn = restartIn || inWindow(at, true);
+
+        // A program change this fire sent (or may have sent) can still arrive after its window.
+        const bool mayHaveSent = r.program
+                                 && (r.switching == S::pending || r.switching == S::waiting
+                                     || r.switching == S::confirmed || r.switching == S::lateConfirmed
+                                     || r.switching == S::takenLate || r.switching == S::notTaken
+                                     || (r.switching == S::replaced && r.sent == FireRecord::Sent::all));
+        if (mayHaveSent) {
+            m_sentPrograms.push_back({*r.program, end});
+            while (m_sentPrograms.size() > 8)
+                m_sentPrograms.pop_front();
+        }
+
+        QString disagreement;
+        bool byRestart = false;
+        switch (r.switching) {
+        case S::none:
+            return;
+        case S::pending:
+        case S::waiting:
+            ++m_toldNoClaim;
+            ++m_toldWaiting;
+            return;
+        case S::confirmed:
+        case S::lateConfirmed:
+        case S::takenLate: {
+            // Each part went through in the window, or the simulator held it already at the
+            // press; and the whole was shown at some moment.
+            const Replica::Snapshot &atPress = m_replica.at(from);
+            QStringList missing;
+            if (r.program && !tookProgram(true, true) && atPress.program != *r.program) {
+                if (restartIn && simProgram == *r.program)
+                    byRestart = true;
+                else
+                    missing << QStringLiteral("no program %1 taken").arg(*r.program);
+            }
+            for (auto it = r.aux.cbegin(); it != r.aux.cend(); ++it) {
+                if (tookAux(it.key(), it.value()) || atPress.aux.value(it.key()) == it.value())
+                    continue;
+                if (restartIn && simAux.value(it.key()) == it.value())
+                    byRestart = true;
+                else
+                    missing << QStringLiteral("no aux %1 = %2 taken").arg(it.key()).arg(it.value());
+            }
+            if (!m_replica.matched(from, end, r.program, r.aux))
+                missing << QStringLiteral("never showed it");
+            disagreement = missing.join(QStringLiteral(", "));
+            break;
+        }
+        case S::notTaken:
+            if (m_replica.matched(from, end, r.program, r.aux))
+                disagreement = QStringLiteral("showed it");
+            break;
+        case S::replaced:
+            if (r.sent == FireRecord::Sent::all) {
+                // The commands went out; whether a restarting switcher got them, nobody knows.
+                ++m_toldNoClaim;
+                ++m_toldReplacedSent;
+                return;
+            }
+            [[fallthrough]];
+        case S::notConnected:
+        case S::tooLarge:
+            // Its program change never went out: the next press's own is after the window,
+            // and one an earlier fire sent the same may still arrive in it, resent.
+            if (r.program) {
+                for (const Replica::Command &c : m_replica.commands()) {
+                    if (!inWindow(c.t, false) || c.source != *r.program || (c.code != "CPgI" && c.code != "CPvI"))
+                        continue;
+                    bool earlier = false;
+                    for (const SentProgram &e : m_sentPrograms)
+                        earlier = earlier || (e.program == c.source && c.t <= e.until + resendSpan);
+                    if (!earlier) {
+                        disagreement = QStringLiteral("took program %1").arg(*r.program);
+                        break;
+                    }
+                }
+            }
+            break;
+        }
+        ++m_toldCompared;
+        ++m_toldCompares[switchingWord(r.switching)];
+        if (byRestart && disagreement.isEmpty())
+            ++m_toldByRestart;
+        if (disagreement.isEmpty())
+            return;
+        QStringList want;
+        if (r.program)
+            want << QStringLiteral("program %1").arg(*r.program);
+        for (auto it = r.aux.cbegin(); it != r.aux.cend(); ++it)
+            want << QStringLiteral("aux %1 = %2").arg(it.key()).arg(it.value());
+        QStringList seen;
+        const Replica::Snapshot &atPress = m_replica.at(from);
+        QStringList pressAux;
+        for (quint16 a : atPress.aux)
+            pressAux << QString::number(a);
+        seen << QStringLiteral("at the press program %1, aux %2").arg(atPress.program).arg(pressAux.join(u' '));
+        for (const Replica::Command &c : m_replica.commands())
+            if (inWindow(c.t, true))
+                seen << QStringLiteral("%1 %2%3 at +%4 ms")
+                            .arg(QString::fromLatin1(c.code))
+                            .arg(c.aux >= 0 ? QStringLiteral("%1=").arg(c.aux) : QString())
+                            .arg(c.source)
+                            .arg(c.t - from);
+        for (Ms at : m_replica.resets())
+            if (inWindow(at, true) || (at < from && at > from - 10000))
+                seen << QStringLiteral("restart at %1%2 ms").arg(at < from ? "" : "+").arg(at - from);
+        if (!told.linkOn)
+            seen << QStringLiteral("at the press the link's session was not with the running simulator");
+        const QString line = QStringLiteral("fire #%1 %2 at %3 (%4; window %5 ms): told \"%6\" (%7, sent %8); trace: %9; %10")
+                                 .arg(serial)
+                                 .arg(told.scene, clockText(from), want.join(QStringLiteral(", ")))
+                                 .arg(end - from)
+                                 .arg(switchingText(r), switchingWord(r.switching))
+                                 .arg(r.sent == FireRecord::Sent::all       ? QStringLiteral("all")
+                                      : r.sent == FireRecord::Sent::auxOnly ? QStringLiteral("aux only")
+                                                                            : QStringLiteral("nothing"))
+                                 .arg(disagreement, seen.join(QStringLiteral("; ")));
+        m_toldDisagreements << line;
+        fail(line);
+    }
+
     void judgeReconnect()
     {
         if (m_reconnectFrom < 0)
@@ -873,6 +1151,7 @@ private:
             m_plan[m_planned++].action();
 
         judgeFires();
+        judgeTold(false);
         judgeReconnect();
         judgeCueRecovery();
         judgeUploads();
@@ -931,6 +1210,9 @@ private:
             judgeFires();
             judgeUploads();
         }
+        m_sim.drain();
+        m_replica.advance(now());
+        judgeTold(true);
         if (m_upload && m_upload->started) {
             // Cut off by the end of the run: neither a failure nor a success.
             std::printf("soak: still %s was still running at the end\n", qPrintable(m_upload->name));
@@ -984,6 +1266,17 @@ private:
                     "cleanly, RSS %+.1f MiB/h after warm-up, fds %d→%d, threads %d→%d\n",
                     m_o.minutes, m_checked, m_landed, m_restarts, double(m_reconnectMax) / 1000.0, m_uploadsOk,
                     m_uploadsFailed, slope, fdA, fdB, thA, thB);
+        QStringList compared;
+        for (const auto &[word, count] : m_toldCompares)
+            compared << QStringLiteral("%1 %2").arg(word).arg(count);
+        std::printf("soak: as-run log against the trace: %d fires compared (%s; %d shown through a restart), "
+                    "%d disagreed, %d made no claim (%d waiting, %d replaced after all went out, %d without a "
+                    "line at the end)\n",
+                    m_toldCompared, qPrintable(compared.join(QStringLiteral(", "))), m_toldByRestart,
+                    int(m_toldDisagreements.size()), m_toldNoClaim, m_toldWaiting, m_toldReplacedSent,
+                    m_toldUnlogged);
+        for (const QString &line : m_toldDisagreements)
+            std::printf("soak: disagreed: %s\n", qPrintable(line));
         std::fflush(stdout);
         return m_failures == 0 ? 0 : 1;
     }
@@ -1042,6 +1335,22 @@ private:
     QSet<QString> m_arrived;
     QList<double> m_uploadSeconds;
     std::map<QString, int> m_settled;
+    std::map<quint64, Told> m_told;
+    quint64 m_lastSerial = 0;
+    std::optional<FireRecord> m_early;
+    // Program changes of judged fires: source, and the end of the fire's window.
+    struct SentProgram
+    {
+        quint16 program;
+        Ms until;
+    };
+    std::deque<SentProgram> m_sentPrograms;
+    // How long the link may still resend a command (ten tries, a quarter second apart).
+    static constexpr Ms resendSpan = 3000;
+    std::map<QString, int> m_toldCompares;
+    QStringList m_toldDisagreements;
+    int m_toldCompared = 0, m_toldNoClaim = 0, m_toldWaiting = 0, m_toldReplacedSent = 0, m_toldUnlogged = 0;
+    int m_toldByRestart = 0;
     Ms m_mirrorMismatchSince = -1;
 
     int m_fires = 0, m_checked = 0, m_landed = 0, m_cueChecked = 0, m_cueReached = 0, m_restarts = 0;
@@ -1087,7 +1396,7 @@ int main(int argc, char **argv)
     number("reorder", "Share reordered (default 0.05).", "0.05");
     number("mix-ms", "The simulator's mix duration (default 400).", "400");
     number("seed", "Seed of the run's choices (default: random).", "0");
-    parser.addOption({QStringLiteral("verbose"), QStringLiteral("Print every fire and every switching command the simulator got.")});
+    parser.addOption({QStringLiteral("verbose"), QStringLiteral("Print every fire, its as-run lines and every switching command the simulator got.")});
     parser.process(app);
 
     Options o;
