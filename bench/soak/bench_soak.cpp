@@ -995,10 +995,18 @@ private:
             disagreement = missing.join(QStringLiteral(", "));
             break;
         }
-        case S::notTaken:
-            if (m_replica.matched(from, end, r.program, r.aux))
-                disagreement = QStringLiteral("showed it");
+        case S::notTaken: {
+            // Not taken for a lost connection claims only that the switcher, back again,
+            // did not show it: what it showed before it went (a restart) does not count.
+            Ms since = from;
+            if (r.cause == FireRecord::Cause::connectionLost)
+                for (Ms at : m_replica.resets())
+                    if (inWindow(at, true))
+                        since = std::max(since, at);
+            if (m_replica.matched(since, end, r.program, r.aux))
+                disagreement = since == from ? QStringLiteral("showed it") : QStringLiteral("showed it after the restart");
             break;
+        }
         case S::replaced:
             if (r.sent == FireRecord::Sent::all) {
                 // The commands went out; whether a restarting switcher got them, nobody knows.
