@@ -178,7 +178,17 @@ QString MixerPicker::linkName() const
     if (m_practice && m_practice->active())
         return PracticeSwitcher::name();
     ATEMConnection *atem = m_model->atem();
-    return atem->productName().isEmpty() ? atem->host() : atem->productName();
+    return named(atem->productName(), atem->host());
+}
+
+QString MixerPicker::named(const QString &name, const QString &host)
+{
+    // Two switchers of one kind have one name: the address tells them apart.
+    if (name.isEmpty())
+        return host;
+    if (host.isEmpty() || name.contains(host))
+        return name;
+    return QStringLiteral("%1 (%2)").arg(name, host);
 }
 
 // Asks first when the link is on (or trying) another switcher: in a show, that link
@@ -190,8 +200,11 @@ bool MixerPicker::request(const QString &host, const QString &name)
     ATEMConnection *atem = m_model->atem();
     if (atem->statusKind() == ATEMConnection::Idle || sameHostText(atem->host(), host))
         return connectTo(host);
-    setQuestion(QStringLiteral("Verbindung zu „%1“ trennen und mit „%2“ verbinden?")
-                    .arg(linkName(), name.isEmpty() ? host : name));
+    QString question = QStringLiteral("Verbindung zu „%1“ trennen und mit „%2“ verbinden?")
+                           .arg(linkName(), named(name, host));
+    if (m_model->stills()->uploading())
+        question += QStringLiteral(" Die laufende Übertragung eines Standbilds wird dabei abgebrochen.");
+    setQuestion(question);
     m_pendingHost = host;
     return false;
 }

@@ -98,6 +98,9 @@ signals:
     void noAnswerChanged();
 
 private:
+    // A switcher's name with its address in brackets, unless the name holds it already.
+    static QString named(const QString &name, const QString &host);
+
     bool request(const QString &host, const QString &name);
     bool connectTo(const QString &host);
     QString linkName() const;

@@ -695,7 +695,8 @@ private slots:
         shell.model->connectTo(from);
         if (fromSim)
             QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connected), 10000);
-        const QString fromName = fromSim ? atem->productName() : from;
+        // A named switcher with its address: two of one kind share the name.
+        const QString fromName = fromSim ? QStringLiteral("%1 (%2)").arg(atem->productName(), from) : from;
         QVERIFY(!fromName.isEmpty());
         if (lost) {
             sim.stop();

@@ -74,9 +74,13 @@ AbstractButton {
     // The whole title when the bar is too narrow to show it; the practice switcher says
     // what it is.
     readonly property string practiceText: OrvellaApp.practice.description
-    ToolTip.visible: hovered && !root.open && (title.truncated || practiceText !== "")
+    // The address too: two switchers of one kind share their name.
+    readonly property string address: OrvellaApp.atem ? OrvellaApp.atem.host : ""
+    ToolTip.visible: hovered && !root.open && (title.truncated || practiceText !== "" || address !== "")
     ToolTip.delay: 600
-    ToolTip.text: practiceText !== "" ? practiceText : root.shownTitle
+    ToolTip.text: practiceText !== "" ? practiceText
+                : address !== "" && root.shownTitle.indexOf(address) < 0 ? root.shownTitle + " · " + address
+                : root.shownTitle
 
     // The panel is made the first time it opens.
     LazyPopup {
