@@ -26,11 +26,14 @@ MixerDiscovery::MixerDiscovery(QObject *parent)
 }
 
 MixerDiscovery::MixerDiscovery(std::unique_ptr<BonjourBackend> backend, ScanFunction scan,
-                               QObject *parent)
-    : QObject(parent), m_backend(std::move(backend)), m_scan(std::move(scan))
+                               QObject *parent, SearchedFunction searched)
+    : QObject(parent), m_backend(std::move(backend)), m_scan(std::move(scan)), m_searched(std::move(searched))
 {
-    if (!m_scan)
+    if (!m_scan) {
         m_scan = [](double timeout) { return SubnetScanner::scan(timeout); };
+        if (!m_searched)
+            m_searched = [] { return SubnetScanner::searchedNetworks(); };
+    }
 }
 
 MixerDiscovery::~MixerDiscovery()
@@ -233,18 +236,35 @@ void MixerDiscovery::scanSubnet()
     if (m_scanning)
         return;
     setScanning(true);
-    m_scanWatcher = new QFutureWatcher<QStringList>(this);
-    connect(m_scanWatcher, &QFutureWatcher<QStringList>::finished, this,
+    setScanNote({});
+    m_scanWatcher = new QFutureWatcher<ScanResult>(this);
+    connect(m_scanWatcher, &QFutureWatcher<ScanResult>::finished, this,
             &MixerDiscovery::scanFinished);
-    m_scanWatcher->setFuture(QtConcurrent::run([scan = m_scan] { return scan(ScanTimeout); }));
+    m_scanWatcher->setFuture(QtConcurrent::run([scan = m_scan, searched = m_searched] {
+        return ScanResult{scan(ScanTimeout), searched ? searched() : QStringList()};
+    }));
 }
 
 void MixerDiscovery::scanFinished()
 {
-    const QStringList found = m_scanWatcher->result();
+    const ScanResult result = m_scanWatcher->result();
     m_scanWatcher->deleteLater();
     m_scanWatcher = nullptr;
-    for (const QString &address : found)
+    for (const QString &address : result.found)
         add(DiscoveredMixer{QStringLiteral("ATEM ") + address, address, discovery::ViaScan});
+    if (m_mixers.isEmpty()) {
+        QString note = QStringLiteral("Kein Mischer im Netz gefunden");
+        if (!result.searched.isEmpty())
+            note += QStringLiteral(" (durchsucht: %1)").arg(result.searched.join(QStringLiteral(", ")));
+        setScanNote(note);
+    }
     setScanning(false);
+}
+
+void MixerDiscovery::setScanNote(const QString &note)
+{
+    if (note == m_scanNote)
+        return;
+    m_scanNote = note;
+    emit scanNoteChanged();
 }

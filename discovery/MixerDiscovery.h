@@ -26,9 +26,14 @@ class MixerDiscovery : public QObject
     // The same list for views: one map per entry with "name", "host" and "via".
     Q_PROPERTY(QVariantList mixerList READ mixerList NOTIFY mixersChanged)
     Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
+    // After a scan that found nothing while the list is empty: says so and what was
+    // searched; empty otherwise.
+    Q_PROPERTY(QString scanNote READ scanNote NOTIFY scanNoteChanged)
 
 public:
     using ScanFunction = std::function<QStringList(double timeout)>;
+    // What a scan searches, for the operator ("192.168.1.0/24"); run beside the scan.
+    using SearchedFunction = std::function<QStringList()>;
 
     // The Bonjour types searched, in this order, always in "local.".
     static const QStringList types;
@@ -40,12 +45,13 @@ public:
     // SubnetScanner::scan.
     explicit MixerDiscovery(QObject *parent = nullptr);
     MixerDiscovery(std::unique_ptr<BonjourBackend> backend, ScanFunction scan,
-                   QObject *parent = nullptr);
+                   QObject *parent = nullptr, SearchedFunction searched = {});
     ~MixerDiscovery() override;
 
     QList<DiscoveredMixer> mixers() const { return m_mixers; }
     QVariantList mixerList() const;
     bool scanning() const { return m_scanning; }
+    QString scanNote() const { return m_scanNote; }
 
     // Browsing state, for tests and diagnostics.
     int browserCount() const { return int(m_browsers.size()); }
@@ -66,6 +72,7 @@ public slots:
 signals:
     void mixersChanged();
     void scanningChanged();
+    void scanNoteChanged();
 
 private:
     struct Service
@@ -81,12 +88,20 @@ private:
     void scanFinished();
     void add(const DiscoveredMixer &mixer);
     void setScanning(bool on);
+    void setScanNote(const QString &note);
 
     std::unique_ptr<BonjourBackend> m_backend;
     ScanFunction m_scan;
+    SearchedFunction m_searched;
+    QString m_scanNote;
     QList<DiscoveredMixer> m_mixers;
     bool m_scanning = false;
     std::vector<std::unique_ptr<BonjourBrowser>> m_browsers;
     std::vector<Service> m_services;
-    QFutureWatcher<QStringList> *m_scanWatcher = nullptr;
+    struct ScanResult
+    {
+        QStringList found;
+        QStringList searched;
+    };
+    QFutureWatcher<ScanResult> *m_scanWatcher = nullptr;
 };

@@ -202,4 +202,37 @@ QStringList scan(double timeout)
     return probe(candidates(*interfaces), timeout);
 }
 
+QStringList networks(const QList<InterfaceAddress> &interfaces)
+{
+    // The same rules as candidates(): wide subnets cut to our own /24, /31 and /32 left out.
+    std::set<std::pair<quint32, int>> nets; // (base, prefix length)
+    for (const InterfaceAddress &a : interfaces) {
+        if (!a.up || a.loopback || !a.ipv4 || !a.netmask)
+            continue;
+        quint32 mask = *a.netmask;
+        if (std::popcount(mask) < 22)
+            mask = 0xFFFFFF00u;
+        if (mask == 0xFFFFFFFEu || mask == 0xFFFFFFFFu)
+            continue;
+        nets.insert({*a.ipv4 & mask, std::popcount(mask)});
+    }
+    QStringList out;
+    for (const auto &[base, prefix] : nets) {
+        const bool inside = std::any_of(nets.cbegin(), nets.cend(), [&](const std::pair<quint32, int> &o) {
+            const quint32 m = o.second == 0 ? 0 : 0xFFFFFFFFu << (32 - o.second);
+            return o.second < prefix && (base & m) == o.first;
+        });
+        if (!inside)
+            out.append(QStringLiteral("%1/%2").arg(dotted(base)).arg(prefix));
+    }
+    return out;
+}
+
+QStringList searchedNetworks()
+{
+    const InterfaceSource &source = interfaceSource();
+    const std::optional<QList<InterfaceAddress>> interfaces = source ? source() : systemInterfaces();
+    return interfaces ? networks(*interfaces) : QStringList();
+}
+
 } // namespace SubnetScanner

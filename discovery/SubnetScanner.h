@@ -51,4 +51,10 @@ QStringList probe(const QList<quint32> &candidates, double timeout, ProbeStats *
 // Scans every local subnet: probe(candidates(interfaces), timeout). Blocks the caller.
 QStringList scan(double timeout);
 
+// The networks candidates() probes, as "a.b.c.d/n" in ascending order; one that lies
+// inside another is left out.
+QStringList networks(const QList<InterfaceAddress> &interfaces);
+// The same for the interfaces scan() would use now.
+QStringList searchedNetworks();
+
 } // namespace SubnetScanner

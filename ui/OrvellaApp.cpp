@@ -54,10 +54,12 @@ QPointer<OrvellaApp> &shared()
 // only 127.0.0.1, so a demo finds the simulator and nothing else.
 MixerDiscovery *loopbackDiscovery()
 {
-    return new MixerDiscovery(std::make_unique<QuietBonjour>(), [](double timeout) {
-        return SubnetScanner::probe({QHostAddress(QHostAddress::LocalHost).toIPv4Address()},
-                                    timeout);
-    });
+    return new MixerDiscovery(
+        std::make_unique<QuietBonjour>(),
+        [](double timeout) {
+            return SubnetScanner::probe({QHostAddress(QHostAddress::LocalHost).toIPv4Address()}, timeout);
+        },
+        nullptr, [] { return QStringList{QStringLiteral("127.0.0.1")}; });
 }
 
 QPalette darkPalette()

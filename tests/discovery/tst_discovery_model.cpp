@@ -270,6 +270,26 @@ private slots:
         discovery.scanSubnet();
         QTRY_VERIFY(!discovery.scanning());
         QCOMPARE(calls.load(), 2);
+        QCOMPARE(discovery.scanNote(), QString()); // the list is not empty
+    }
+
+    // A scan that finds nothing says so and where it looked; the next scan takes it back.
+    void emptyScanSaysWhatWasSearched()
+    {
+        QSemaphore release;
+        MixerDiscovery discovery(
+            std::make_unique<FakeBackend>(), [&](double) { release.acquire(); return QStringList{}; }, nullptr,
+            [] { return QStringList{QStringLiteral("192.168.1.0/24"), QStringLiteral("10.0.0.0/22")}; });
+        release.release();
+        discovery.scanSubnet();
+        QTRY_VERIFY(!discovery.scanning());
+        QCOMPARE(discovery.scanNote(),
+                 QStringLiteral("Kein Mischer im Netz gefunden (durchsucht: 192.168.1.0/24, 10.0.0.0/22)"));
+        discovery.scanSubnet();
+        QCOMPARE(discovery.scanNote(), QString());
+        release.release();
+        QTRY_VERIFY(!discovery.scanning());
+        QVERIFY(!discovery.scanNote().isEmpty());
     }
 };
 

@@ -133,6 +133,15 @@ private slots:
 
         const QList<quint32> c = SubnetScanner::candidates(interfaces);
         QCOMPARE(c.size(), count);
+        // What the operator is told was searched covers exactly these addresses.
+        QSet<quint32> covered;
+        for (const QString &net : SubnetScanner::networks(interfaces)) {
+            const quint32 base = QHostAddress(net.section(u'/', 0, 0)).toIPv4Address();
+            const int prefix = net.section(u'/', 1).toInt();
+            for (quint32 i = 1; i < (1u << (32 - prefix)) - 1; ++i)
+                covered.insert(base + i);
+        }
+        QCOMPARE(covered, QSet<quint32>(c.cbegin(), c.cend()));
         QCOMPARE(QSet<quint32>(c.cbegin(), c.cend()).size(), count);
         if (count == 0)
             return;

@@ -113,6 +113,18 @@ Popup {
                 font.pixelSize: 13
             }
         }
+        // A finished scan that found nothing says so, and where it looked.
+        Text {
+            objectName: "scanNote"
+            visible: mixers.count === 0 && root.discovery !== null && root.discovery.scanNote !== ""
+            text: root.discovery ? root.discovery.scanNote : ""
+            textFormat: Text.PlainText
+            color: Theme.orange
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+            Layout.maximumWidth: 320
+        }
 
         // Scrolls once the entries would run past the window's bottom edge.
         ScrollView {
