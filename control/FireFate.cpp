@@ -204,8 +204,9 @@ void FireFate::evaluateFire(Fire &f, qint64 now)
     }
     // Shown on a mirror the switcher has spoken to since the fire went out.
     if (shows(f) && (f.reported || m_mirror.heardAt > f.sentAt)) {
+        // Late is past the normal bound, whatever it waited for on the way.
         const qint64 normal = mix ? longestMixMs + cutBoundMs : cutBoundMs;
-        const bool late = f.waited || f.sourceLate || now - f.sentAt > normal;
+        const bool late = f.sourceLate || now - f.pressedAt > normal;
         decide(f, late ? S::lateConfirmed : S::confirmed, now);
         return;
     }
@@ -247,7 +248,6 @@ void FireFate::wait(Fire &f, FireRecord::Cause cause, qint64 now)
         r.switching = S::waiting;
         r.cause = cause;
         r.waitingMs = now - f.waitingSince;
-        f.waited = true;
         changed(f);
         return;
     }

@@ -19,8 +19,8 @@
 //   switcher has not spoken to since the press (a switcher that died right after its
 //   acknowledgement, a session that is already dead) proves nothing either way.
 // - Late takes. A fire stays open to a late take until the next fire or 30 s after its
-//   press. Shown past the bound, or after waiting, it is late; shown after the failure
-//   was said, it is taken late, and the log gets a second line.
+//   press. Shown past the normal bound it is late; shown after the failure was said,
+//   it is taken late, and the log gets a second line.
 // - The cue start ends on the cue client's answer. Start requests go out one at a
 //   time, in order, and one waiting is replaced by a newer one: an answer for a cue
 //   settles the oldest fire waiting for that cue, and the fires asked for before it that
@@ -126,7 +126,6 @@ private:
         bool sawSource = false;   // a mix's source showed on preview or program
         bool sourceLate = false;  // … but only after the mix's start bound
         qint64 waitingSince = 0;
-        bool waited = false;      // it has waited for the switcher
         bool sessionLost = false; // the session ended while it was open
         bool reported = false;    // the switcher's state changed since it was sent
         bool open = true;         // a late take may still change it

@@ -184,6 +184,8 @@ private slots:
                                           << QStringList{"1 lateConfirmed none"} << "cut 2" << 0;
         QTest::newRow("stall, then the bound") << "0 stall; 1000 fire p2; 4000 answer; 4999 wait; 5000 wait"
                                                << QStringList{"1 notTaken none"} << "cut 2" << 1;
+        QTest::newRow("a short stall, within the bound") << "0 fire p2; 100 stall; 400 answer; 500 prg 2"
+                                                         << QStringList{"1 confirmed none"} << "cut 2" << 0;
         QTest::newRow("stall during the fire") << "0 fire p2; 400 stall; 8000 answer; 8300 prg 2"
                                                << QStringList{"1 lateConfirmed none"} << "cut 2" << 0;
         QTest::newRow("mix after an 8 s stall") << "0 stall; 1 fire p2 mix; 8000 answer; 8100 pvw 2; 9200 prg 2"
