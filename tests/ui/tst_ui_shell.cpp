@@ -327,8 +327,14 @@ private slots:
         QCOMPARE(shell.view->showButtonsOnly(), buttonsOnly);
         // Both settings are kept as preferences.
         QCOMPARE(Preferences::boolValue(QStringLiteral("showButtonsOnly")), buttonsOnly);
-        if (zoom != 1.0)
+        if (zoom != 1.0) {
             QCOMPARE(Preferences::doubleValue(QStringLiteral("editorZoom")), zoom);
+            // On the show page nothing shows the zoom: a note says what the key did.
+            auto *note = shell.find(QStringLiteral("stepNote"));
+            QVERIFY(note && note->isVisible());
+            QCOMPARE(Shell::findIn<QQuickItem>(note, QStringLiteral("stepNoteText"))->property("text").toString(),
+                     QStringLiteral("Zoom im Editor: %1 %").arg(qRound(zoom * 100)));
+        }
         // Ctrl+0 puts the zoom back.
         QTest::keyClick(shell.window, Qt::Key_0, Qt::ControlModifier);
         QCOMPARE(shell.view->editorZoom(), 1.0);

@@ -108,19 +108,19 @@ ApplicationWindow {
                 objectName: "actionZoomIn"
                 text: "Größer"
                 shortcut: "Ctrl++"
-                onTriggered: root.view.zoomIn()
+                onTriggered: { root.view.zoomIn(); root.zoomNote() }
             }
             Action {
                 objectName: "actionZoomOut"
                 text: "Kleiner"
                 shortcut: "Ctrl+-"
-                onTriggered: root.view.zoomOut()
+                onTriggered: { root.view.zoomOut(); root.zoomNote() }
             }
             Action {
                 objectName: "actionZoomReset"
                 text: "Originalgröße"
                 shortcut: "Ctrl+0"
-                onTriggered: root.view.resetZoom()
+                onTriggered: { root.view.resetZoom(); root.zoomNote() }
             }
             MenuSeparator {
                 contentItem: Rectangle {
@@ -204,6 +204,13 @@ ApplicationWindow {
             if (OrvellaApp.practice.error !== "")
                 practiceError.open()
         }
+    }
+
+    // The zoom keys set the editor's zoom on every page; on the show page nothing shows
+    // it, so a note says what happened.
+    function zoomNote() {
+        if (root.view.page === "show")
+            stepNote.tell("Zoom im Editor: " + Math.round(root.view.editorZoom * 100) + " %", "magnifyingglass")
     }
 
     // One press, one step: the keyboard's auto-repeat never undoes or redoes again.
@@ -302,7 +309,7 @@ ApplicationWindow {
     // Keyboards without a plus key of their own reach "Größer" as Ctrl and =.
     Shortcut {
         sequence: "Ctrl+="
-        onActivated: root.view.zoomIn()
+        onActivated: { root.view.zoomIn(); root.zoomNote() }
     }
 
     RootView {

@@ -17,10 +17,11 @@ Rectangle {
         root.visible = true
         hide.restart()
     }
-    // A step not taken: why, in the note's place.
-    function tell(text) {
+    // A step not taken: why, in the note's place; or what a key changed elsewhere
+    // (with its own symbol).
+    function tell(text, symbol) {
         noteText.text = text
-        icon.symbol = "arrow.uturn.backward"
+        icon.symbol = symbol !== undefined ? symbol : "arrow.uturn.backward"
         root.visible = true
         hide.restart()
     }
