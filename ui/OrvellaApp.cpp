@@ -168,6 +168,15 @@ QUrl OrvellaApp::websiteUrl()
     return configured.isEmpty() ? handbookUrl() : configured;
 }
 
+QString OrvellaApp::openFailureText(const QUrl &url)
+{
+    const QString none = QStringLiteral("Auf diesem Rechner ist kein Programm zum Öffnen eingerichtet.");
+    if (!url.isLocalFile())
+        return none + QStringLiteral(" Die Adresse:\n") + url.toString();
+    const QString path = QDir::toNativeSeparators(url.toLocalFile());
+    return none + (QFileInfo(path).isDir() ? QStringLiteral(" Der Ordner:\n") : QStringLiteral(" Die Datei:\n")) + path;
+}
+
 QUrl OrvellaApp::handbookUrl()
 {
     const QString file = QStringLiteral("orvella/handbuch/handbuch.html");

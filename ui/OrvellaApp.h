@@ -74,6 +74,9 @@ public:
     // The handbook beside the program (build tree) or in the install prefix.
     static QUrl handbookUrl();
     static QUrl donationUrl();
+    // What the window says when the desktop has no handler for an address: where the
+    // file, folder or page is, so the operator can open it another way.
+    Q_INVOKABLE static QString openFailureText(const QUrl &url);
 
     // Dark look, the fonts, the controls' style and the scene graph backend; call before
     // any window exists.

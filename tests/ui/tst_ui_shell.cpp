@@ -185,6 +185,13 @@ private slots:
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(opened.urls.size(), 2);
         QCOMPARE(opened.urls.at(1), QUrl::fromLocalFile(shell.model->asRun()->pathFor(QDate::currentDate())));
+        // Without a handler (none here, offscreen) the window says where the file is.
+        QMetaObject::invokeMethod(asRunAction, "trigger");
+        QTRY_VERIFY(shell.find<QObject>(QStringLiteral("openFailed"))
+                    && shell.find<QObject>(QStringLiteral("openFailed"))->property("opened").toBool());
+        QVERIFY(shell.find(QStringLiteral("openFailedText"))->property("text").toString().endsWith(
+            QStringLiteral(":\n") + QDir::toNativeSeparators(shell.model->asRun()->pathFor(QDate::currentDate()))));
+        QTest::keyClick(shell.window, Qt::Key_Escape);
         QCOMPARE(menus.at(2)->property("title").toString(), QStringLiteral("Hilfe"));
         // The donation item only when the build names an address for it.
         QStringList help{QStringLiteral("Orvella-Website"), QStringLiteral("Übungsmischer starten")};

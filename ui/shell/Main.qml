@@ -132,7 +132,7 @@ ApplicationWindow {
             Action {
                 objectName: "actionAsRunLog"
                 text: "Sendeprotokoll öffnen"
-                onTriggered: Qt.openUrlExternally(OrvellaApp.asRun.openUrl())
+                onTriggered: root.openOrSay(OrvellaApp.asRun.openUrl())
             }
         }
         ShellMenu {
@@ -142,7 +142,7 @@ ApplicationWindow {
                 objectName: "actionWebsite"
                 text: "Orvella-Website"
                 enabled: OrvellaApp.websiteUrl.toString() !== ""
-                onTriggered: Qt.openUrlExternally(OrvellaApp.websiteUrl)
+                onTriggered: root.openOrSay(OrvellaApp.websiteUrl)
             }
             Action {
                 objectName: "actionPractice"
@@ -162,7 +162,7 @@ ApplicationWindow {
         id: donateAction
         objectName: "actionDonate"
         text: "Mit einer Spende danke sagen (PayPal) …"
-        onTriggered: Qt.openUrlExternally(OrvellaApp.donationUrl)
+        onTriggered: root.openOrSay(OrvellaApp.donationUrl)
     }
 
     // Why the practice switcher did not start or stopped by itself.
@@ -248,6 +248,42 @@ ApplicationWindow {
             root.show.redo()
             if (root.view.page === "show")
                 stepNote.say("Wiederholt", step)
+        }
+    }
+
+    // Opens an address with the desktop's handler; without one, says where it is.
+    function openOrSay(url) {
+        if (!Qt.openUrlExternally(url)) {
+            root.openFailure = OrvellaApp.openFailureText(url)
+            openFailed.open()
+        }
+    }
+    property string openFailure: ""
+    LazyPopup {
+        id: openFailed
+        popup: Component {
+            Dialog {
+                objectName: "openFailed"
+                parent: Overlay.overlay
+                anchors.centerIn: parent
+                modal: true
+                width: 460
+                title: "Öffnen nicht möglich"
+                standardButtons: Dialog.Ok
+                // Selectable, so the path can be copied.
+                TextEdit {
+                    objectName: "openFailedText"
+                    width: 460 - 48
+                    text: root.openFailure
+                    readOnly: true
+                    selectByMouse: true
+                    textFormat: TextEdit.PlainText
+                    color: Theme.primary
+                    selectionColor: Theme.accent
+                    font.pixelSize: Theme.fontSize
+                    wrapMode: TextEdit.Wrap
+                }
+            }
         }
     }
 
