@@ -303,6 +303,11 @@ private slots:
         QTRY_VERIFY(menus.at(1)->property("opened").toBool());
         QTest::keyClick(shell.window, Qt::Key_Escape);
         QTRY_VERIFY(!menus.at(1)->property("visible").toBool());
+        // Once the pointer leaves the bar, no title stays lit as if a menu were open.
+        QTest::mouseMove(shell.window, QPoint(q.x(), q.y() + 200));
+        QTRY_VERIFY(!next->property("hovered").toBool());
+        QTRY_VERIFY(!next->property("highlighted").toBool());
+        QVERIFY(!title->property("highlighted").toBool());
     }
 
     void shortcuts_data()

@@ -16,6 +16,10 @@ MenuBarItem {
         if (root.menu && !root.menu.opened && root.hovered && root.highlighted && !root.clicking)
             root.triggered()
     }
+    function darken() {
+        if (!root.hovered && root.highlighted && !(root.menu && root.menu.visible))
+            root.highlighted = false
+    }
     function endClick() {
         root.clicking = false
         // Should the bar still have closed the menu on this click, open it as asked.
@@ -27,6 +31,9 @@ MenuBarItem {
         wasOpen = root.menu !== null && root.menu.visible
     }
     onCanceled: clicking = false
+    // A menu closed with Escape leaves its title lit; once the pointer has gone and no
+    // menu is open, it goes dark like the others.
+    onHoveredChanged: root.darken()
     // The bar hears of the click after this handler; look once it has.
     onClicked: Qt.callLater(endClick)
     Connections {
@@ -34,6 +41,8 @@ MenuBarItem {
         function onAboutToHide() {
             if (root.hovered && root.highlighted && !root.clicking)
                 Qt.callLater(root.settleBar)
+            else if (!root.hovered)
+                Qt.callLater(root.darken)
         }
     }
 }
