@@ -38,6 +38,12 @@ void UploadStatus::followLink()
 void UploadStatus::followUploader()
 {
     const bool now = uploading();
+    if (now && m_uploader->progress() > 0.0 && !m_transferClock.isValid()) {
+        m_transferClock.start();
+        m_resendsAtStart = m_link ? m_link->counters().resends : 0;
+    } else if (!now) {
+        m_transferClock.invalidate();
+    }
     // A new upload, or the end of one, has its own words.
     if (now && !m_wasUploading)
         ++m_uploads;
@@ -67,9 +73,29 @@ QString UploadStatus::line() const
     if (!m_refused.isEmpty())
         return m_refused;
     if (uploading())
-        return m_uploader->message();
+        return transferLine();
     const QString message = m_uploader->message();
     return message.isEmpty() || staleSuccess() ? hint() : message;
+}
+
+QString UploadStatus::transferLine() const
+{
+    QString text = m_uploader->message();
+    const double p = m_uploader->progress();
+    if (!m_transferClock.isValid() || p <= 0.0 || p >= 1.0)
+        return text;
+    text += QStringLiteral(" %1 %").arg(int(p * 100));
+    // An estimate once the rate means something: a few seconds and a few per cent in.
+    const qint64 ms = m_transferClock.elapsed();
+    if (ms >= 2000 && p >= 0.03) {
+        const qint64 left = qint64(double(ms) * (1.0 - p) / p / 1000.0 + 0.999);
+        text += left < 60 ? QStringLiteral(" – noch etwa %1 s").arg(left)
+                          : QStringLiteral(" – noch etwa %1 min").arg((left + 59) / 60);
+    }
+    // Resends beyond a few mean lost packets: the reason it is slow.
+    if (m_link && m_link->counters().resends > m_resendsAtStart + 20)
+        text += QStringLiteral(" – die Verbindung verliert Pakete");
+    return text;
 }
 
 QString UploadStatus::tone() const

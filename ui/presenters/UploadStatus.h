@@ -7,6 +7,7 @@
 // switcher took its place or another upload began is not sent: what the question named
 // (slot, video size, switcher) may no longer hold. The status line says why.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -101,6 +102,8 @@ private:
     };
 
     QString refusal() const;
+    // "Übertrage Bild … 40 % – noch etwa 20 s – die Verbindung verliert Pakete".
+    QString transferLine() const;
     void followLink();
     void followUploader();
     void setRefused(const QString &text);
@@ -115,4 +118,7 @@ private:
     bool m_wasConnected = false;
     bool m_wasUploading = false;
     QString m_refused;       // why the last asked-for upload was not sent
+    // The running transfer: since when its bytes go, and the link's resends then.
+    QElapsedTimer m_transferClock;
+    quint64 m_resendsAtStart = 0;
 };
