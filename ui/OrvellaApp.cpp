@@ -12,6 +12,7 @@
 #include "RolavoClient.h"
 #include "SubnetScanner.h"
 #include "Symbols.h"
+#include "ViewHelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +29,8 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QQuickItem>
+#include <QScreen>
 
 #ifndef ORVELLA_WEBSITE_URL
 #define ORVELLA_WEBSITE_URL ""
@@ -238,6 +241,18 @@ bool OrvellaApp::run(QGuiApplication &app, const std::function<void(QQuickWindow
                              "eingebaute Dialoge sprechen Englisch.\n");
         std::fflush(stderr);
     }
+    // Where the window was when it last closed, unless the start options say otherwise.
+    const auto remembered = ViewHelpers::parseWindowState(Preferences::stringValue(QStringLiteral("windowState")));
+    const bool placeIt = remembered && !Preferences::winSize();
+    if (remembered) {
+        QStringList options{QStringLiteral("orvella")};
+        if (!Preferences::startPage())
+            options << QStringLiteral("-page") << remembered->page;
+        if (placeIt)
+            options << QStringLiteral("-winSize")
+                    << QStringLiteral("%1x%2").arg(remembered->size.width()).arg(remembered->size.height());
+        Preferences::setCommandLine(options);
+    }
     // The window saves in the background: typing into a name field saves on every key.
     const bool loopbackOnly = Preferences::boolValue(QStringLiteral("testLoopbackOnly"));
     ModelFactory factory = [loopbackOnly](QObject *parent) {
@@ -262,6 +277,22 @@ bool OrvellaApp::run(QGuiApplication &app, const std::function<void(QQuickWindow
     engine.load(mainUrl());
     if (engine.rootObjects().isEmpty())
         return false;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (window && placeIt) {
+        // Only onto a screen that is there now: a projector may be gone since.
+        for (const QScreen *screen : QGuiApplication::screens())
+            if (screen->availableGeometry().contains(remembered->position + QPoint(40, 20))) {
+                window->setPosition(remembered->position);
+                break;
+            }
+    }
     app.exec();
+    // Closed: remember where, for the next start.
+    if (window) {
+        const auto *content = window->findChild<QQuickItem *>(QStringLiteral("rootView"));
+        const QSize size = content ? content->size().toSize() : window->size();
+        Preferences::setValue(QStringLiteral("windowState"),
+                              ViewHelpers::windowStateText({orvella.view()->pageText(), window->position(), size}));
+    }
     return true;
 }

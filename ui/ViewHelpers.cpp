@@ -60,3 +60,31 @@ QSizeF ViewHelpers::winSizeOption()
         return QSizeF(-1, -1);
     return *size;
 }
+
+std::optional<ViewHelpers::WindowState> ViewHelpers::parseWindowState(const QString &text)
+{
+    const QStringList parts = text.split(u' ', Qt::SkipEmptyParts);
+    if (parts.size() != 5 || (parts.at(0) != u"show" && parts.at(0) != u"editor"))
+        return std::nullopt;
+    int n[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        n[i] = parts.at(i + 1).toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    // A size no window takes is no state at all.
+    if (n[2] < 200 || n[3] < 150 || n[2] > 100000 || n[3] > 100000)
+        return std::nullopt;
+    return WindowState{parts.at(0), QPoint(n[0], n[1]), QSize(n[2], n[3])};
+}
+
+QString ViewHelpers::windowStateText(const WindowState &state)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5")
+        .arg(state.page)
+        .arg(state.position.x())
+        .arg(state.position.y())
+        .arg(state.size.width())
+        .arg(state.size.height());
+}

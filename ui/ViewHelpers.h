@@ -3,6 +3,8 @@
 // Small pieces of view logic that would otherwise be JavaScript in the QML files.
 
 #include <QObject>
+#include <QPoint>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -31,4 +33,18 @@ public:
     static std::optional<QSizeF> parseWinSize(const QString &text);
     // The start option "winSize" for this run; an invalid size (-1 × -1) when there is none.
     Q_INVOKABLE static QSizeF winSizeOption();
+
+    // Where the window was when it last closed, so it opens there again: the page, the
+    // content's size and the window's position. Kept as "windowState" ("show 120 80
+    // 1280 800"), read by nothing but the window; the start options "page" and
+    // "winSize" win over it.
+    struct WindowState
+    {
+        QString page;
+        QPoint position;
+        QSize size;
+        friend bool operator==(const WindowState &, const WindowState &) = default;
+    };
+    static std::optional<WindowState> parseWindowState(const QString &text);
+    static QString windowStateText(const WindowState &state);
 };

@@ -478,6 +478,29 @@ private slots:
                  ViewHelpers::shortcutHint(QStringLiteral("Jetzt: nur Buttons – klicken für Tabellen-Ansicht (⌘T)")));
     }
 
+    // Where the window was when it closed: read back exactly; anything else is no state.
+    void windowState_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("show page") << "show 120 80 1280 800" << true;
+        QTest::newRow("editor, off the left edge") << "editor -30 0 900 600" << true;
+        QTest::newRow("unknown page") << "tabelle 0 0 900 600" << false;
+        QTest::newRow("too small") << "show 0 0 100 80" << false;
+        QTest::newRow("a number missing") << "show 0 0 900" << false;
+        QTest::newRow("not a number") << "show 0 x 900 600" << false;
+        QTest::newRow("nothing") << "" << false;
+    }
+    void windowState()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const auto state = ViewHelpers::parseWindowState(text);
+        QCOMPARE(state.has_value(), valid);
+        if (valid)
+            QCOMPARE(ViewHelpers::windowStateText(*state), text);
+    }
+
     void winSize_data()
     {
         QTest::addColumn<QString>("option");
