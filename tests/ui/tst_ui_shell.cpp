@@ -138,7 +138,9 @@ private slots:
         };
         QCOMPARE(menus.at(0)->property("title").toString(), QStringLiteral("Bearbeiten"));
         QCOMPARE(entries(menus.at(0)),
-                 QStringList({QStringLiteral("Rückgängig Ctrl+Z"), QStringLiteral("Wiederholen Ctrl+Shift+Z")}));
+                 QStringList({QStringLiteral("Rückgängig Ctrl+Z"), QStringLiteral("Wiederholen Ctrl+Shift+Z"),
+                              QStringLiteral("—"), QStringLiteral("Show exportieren …"),
+                              QStringLiteral("Show importieren …")}));
         // An edit names the step; Ctrl+Z takes it back and Ctrl+Shift+Z brings it again.
         shell.model->show()->addScene();
         QCOMPARE(entries(menus.at(0)).first(), QStringLiteral("Rückgängig: Neue Szene Ctrl+Z"));
