@@ -428,7 +428,8 @@ Guarded writeOver(const QString &path, const QByteArray &bytes, const QByteArray
     const auto now = md5Of(path);
     if (!now)
         return Guarded::Failed;
-    if (*now != expectedMd5)
+    // A file that is gone holds nothing to lose; one with other bytes is someone else's.
+    if (!now->isEmpty() && *now != expectedMd5)
         return Guarded::ChangedElsewhere;
     return write(path, bytes) ? Guarded::Written : Guarded::Failed;
 }

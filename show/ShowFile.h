@@ -32,8 +32,8 @@ bool write(const QString &path, const QByteArray &bytes);
 std::optional<QByteArray> md5Of(const QString &path);
 enum class Guarded { Written, Failed, ChangedElsewhere };
 // Writes as write() does, but only while the file still holds what this program last
-// read or wrote there (`expectedMd5`; empty: no file): a file another program changed
-// meanwhile is left as it is.
+// read or wrote there (`expectedMd5`; empty: no file), or is gone: a file another
+// program changed meanwhile is left as it is.
 Guarded writeOver(const QString &path, const QByteArray &bytes, const QByteArray &expectedMd5);
 // Removes the temporary files of writes that were cut off: a process killed between
 // linking its finished temporary file as "<file name>.XXXXXX" (six letters) and the
