@@ -430,8 +430,11 @@ QVariantMap StillUploader::importShow(Show *show, const QUrl &folder)
     if (!show)
         return {{QStringLiteral("ok"), false}, {QStringLiteral("text"), QString()}};
     // Each import's pictures in a folder of their own: an earlier show's stay intact.
-    const QString pictures = QFileInfo(show->fileURL()).dir().filePath(
+    const QString first = QFileInfo(show->fileURL()).dir().filePath(
         QStringLiteral("standbilder/import-") + QString::number(QDateTime::currentSecsSinceEpoch()));
+    QString pictures = first;
+    for (int n = 2; QFileInfo::exists(pictures); ++n)
+        pictures = first + QLatin1Char('-') + QString::number(n);
     const ShowMove::Read read = ShowMove::read(localPath(folder), pictures);
     if (!read.package)
         return {{QStringLiteral("ok"), false}, {QStringLiteral("text"), read.error}};

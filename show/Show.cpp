@@ -35,7 +35,12 @@ Show::Show(const QString &filePath, QObject *parent) : QObject(parent), m_fileUR
     connect(&m_fileCheck, &QTimer::timeout, this, &Show::checkFile);
     m_watcher = new QFileSystemWatcher(this);
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_fileCheck.start(); });
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_fileCheck.start(); });
+    // The folder matters only while the file itself is out of the watch (replaced or
+    // gone); the as-run log and the stills' file change there all the time.
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (!m_watcher->files().contains(m_fileURL))
+            m_fileCheck.start();
+    });
     watch();
 
     // What the operator changes from here on can be undone.

@@ -15,8 +15,19 @@ Item {
     // The last outcome, as said to the operator.
     property string outcome: ""
 
+    objectName: "showMoveDialogs"
+
     function startExport() { exportDialog.open() }
     function startImport() { importDialog.open() }
+    // A look into the chosen folder, then the question (or why it holds no show).
+    function askImport(folder) {
+        root.importFolder = folder
+        root.look = root.model.stills.lookAtImport(folder)
+        if (root.look.ok)
+            importAsk.open()
+        else
+            root.tell(root.look.text)
+    }
     function tell(text) {
         root.outcome = text
         outcomeNote.open()
@@ -31,14 +42,7 @@ Item {
     FolderDialog {
         id: importDialog
         title: "Show importieren – Ordner wählen"
-        onAccepted: {
-            root.importFolder = selectedFolder
-            root.look = root.model.stills.lookAtImport(selectedFolder)
-            if (root.look.ok)
-                importAsk.open()
-            else
-                root.tell(root.look.text)
-        }
+        onAccepted: root.askImport(selectedFolder)
     }
 
     LazyPopup {
