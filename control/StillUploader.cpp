@@ -384,6 +384,11 @@ QString sceneCount(qsizetype n)
     return n == 1 ? QStringLiteral("1 Szene") : QStringLiteral("%1 Szenen").arg(n);
 }
 
+QString stillCount(qsizetype n)
+{
+    return n == 1 ? QStringLiteral("1 Standbild") : QStringLiteral("%1 Standbilder").arg(n);
+}
+
 } // namespace
 
 QVariantMap StillUploader::exportShow(Show *show, const QUrl &folder, const QString &rolavoHost)
@@ -403,9 +408,9 @@ QVariantMap StillUploader::exportShow(Show *show, const QUrl &folder, const QStr
     QStringList skipped;
     if (const auto error = ShowMove::write(path, package, &skipped))
         return {{QStringLiteral("ok"), false}, {QStringLiteral("text"), *error}};
-    QString text = QStringLiteral("Show exportiert nach „%1“: %2, %3 Standbilder.")
-                       .arg(QDir::toNativeSeparators(path), sceneCount(package.show.scenes.size()))
-                       .arg(package.stills.size() - skipped.size());
+    QString text = QStringLiteral("Show exportiert nach „%1“: %2, %3.")
+                       .arg(QDir::toNativeSeparators(path), sceneCount(package.show.scenes.size()),
+                            stillCount(package.stills.size() - skipped.size()));
     if (!skipped.isEmpty())
         text += QStringLiteral(" Nicht gefunden: %1.").arg(skipped.join(QStringLiteral(", ")));
     return {{QStringLiteral("ok"), true}, {QStringLiteral("text"), text}};
@@ -416,10 +421,10 @@ QVariantMap StillUploader::lookAtImport(const QUrl &folder) const
     const ShowMove::Read read = ShowMove::read(localPath(folder));
     if (!read.package)
         return {{QStringLiteral("ok"), false}, {QStringLiteral("text"), read.error}};
-    const QString text = QStringLiteral("„%1“: %2, %3 Standbilder.")
+    const QString text = QStringLiteral("„%1“: %2, %3.")
                              .arg(QDir::toNativeSeparators(localPath(folder)),
-                                  sceneCount(read.package->show.scenes.size()))
-                             .arg(read.package->stills.size());
+                                  sceneCount(read.package->show.scenes.size()),
+                                  stillCount(read.package->stills.size()));
     return {{QStringLiteral("ok"), true},
             {QStringLiteral("text"), text},
             {QStringLiteral("rolavoHost"), read.package->rolavoHost}};
@@ -445,9 +450,9 @@ QVariantMap StillUploader::importShow(Show *show, const QUrl &folder)
                                                         "die Show wurde nicht ersetzt.")}};
     for (const ShowMove::Still &s : read.package->stills)
         m_memory->remember(s.switcher, s.slot, {s.file, s.name, s.md5});
-    QString text = QStringLiteral("Show importiert: %1, %2 Standbilder.")
-                       .arg(sceneCount(read.package->show.scenes.size()))
-                       .arg(read.package->stills.size());
+    QString text = QStringLiteral("Show importiert: %1, %2.")
+                       .arg(sceneCount(read.package->show.scenes.size()),
+                            stillCount(read.package->stills.size()));
     if (!backup->isEmpty())
         text += QStringLiteral(" Die bisherige Show liegt in „%1“.").arg(QDir::toNativeSeparators(*backup));
     if (!read.skipped.isEmpty())
