@@ -39,6 +39,16 @@ QString StillMemory::key(const QString &host, const QString &productName)
     return host + QStringLiteral(" · ") + productName;
 }
 
+StillMemory::Switchers StillMemory::switchersAt(const QString &host) const
+{
+    Switchers out;
+    const QString prefix = key(host, QString());
+    for (auto it = m_switchers.cbegin(); it != m_switchers.cend(); ++it)
+        if (it.key().startsWith(prefix))
+            out.insert(it.key(), it.value());
+    return out;
+}
+
 void StillMemory::remember(const QString &switcher, int slot, const RememberedStill &still)
 {
     Slots &held = m_switchers[switcher];

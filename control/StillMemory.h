@@ -52,6 +52,8 @@ public:
     static QString key(const QString &host, const QString &productName);
 
     Slots stills(const QString &switcher) const { return m_switchers.value(switcher); }
+    // Every switcher remembered at `host` (whatever product answered there), by key.
+    Switchers switchersAt(const QString &host) const;
     // Keeps what went into `slot` (replacing what was there before) and saves.
     void remember(const QString &switcher, int slot, const RememberedStill &still);
     // Whether the last write failed.

@@ -3,8 +3,12 @@
 #include "ATEMConnection.h"
 #include "LinkMessages.h"
 #include "Preferences.h"
+#include "Show.h"
+#include "ShowMove.h"
 #include "StillImage.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QtConcurrent>
@@ -364,4 +368,97 @@ QString StillUploader::onAirQuestion(const QList<OnAir> &onAir, const std::funct
     const QString last = players.takeLast();
     return QStringLiteral("%1 und %2 sind gerade auf Sendung. Die Standbilder jetzt neu laden?")
         .arg(players.join(QStringLiteral(", ")), last);
+}
+
+// ---------------------------------------------------------------- moving a show
+
+namespace {
+
+QString localPath(const QUrl &folder)
+{
+    return folder.isLocalFile() ? folder.toLocalFile() : folder.toString();
+}
+
+QString sceneCount(qsizetype n)
+{
+    return n == 1 ? QStringLiteral("1 Szene") : QStringLiteral("%1 Szenen").arg(n);
+}
+
+QString stillCount(qsizetype n)
+{
+    return n == 1 ? QStringLiteral("1 Standbild") : QStringLiteral("%1 Standbilder").arg(n);
+}
+
+} // namespace
+
+QVariantMap StillUploader::exportShow(Show *show, const QUrl &folder, const QString &rolavoHost)
+{
+    if (!show)
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("text"), QString()}};
+    ShowMove::Package package;
+    package.show = show->saved();
+    package.rolavoHost = rolavoHost;
+    if (const auto host = show->lastHost()) {
+        const StillMemory::Switchers at = m_memory->switchersAt(*host);
+        for (auto s = at.cbegin(); s != at.cend(); ++s)
+            for (auto it = s->cbegin(); it != s->cend(); ++it)
+                package.stills.append({s.key(), it.key(), it->name, it->md5, it->path});
+    }
+    const QString path = localPath(folder);
+    QStringList skipped;
+    if (const auto error = ShowMove::write(path, package, &skipped))
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("text"), *error}};
+    QString text = QStringLiteral("Show exportiert nach „%1“: %2, %3.")
+                       .arg(QDir::toNativeSeparators(path), sceneCount(package.show.scenes.size()),
+                            stillCount(package.stills.size() - skipped.size()));
+    if (!skipped.isEmpty())
+        text += QStringLiteral(" Nicht gefunden: %1.").arg(skipped.join(QStringLiteral(", ")));
+    return {{QStringLiteral("ok"), true}, {QStringLiteral("text"), text}};
+}
+
+QVariantMap StillUploader::lookAtImport(const QUrl &folder) const
+{
+    const ShowMove::Read read = ShowMove::read(localPath(folder));
+    if (!read.package)
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("text"), read.error}};
+    const QString text = QStringLiteral("„%1“: %2, %3.")
+                             .arg(QDir::toNativeSeparators(localPath(folder)),
+                                  sceneCount(read.package->show.scenes.size()),
+                                  stillCount(read.package->stills.size()));
+    return {{QStringLiteral("ok"), true},
+            {QStringLiteral("text"), text},
+            {QStringLiteral("rolavoHost"), read.package->rolavoHost}};
+}
+
+QVariantMap StillUploader::importShow(Show *show, const QUrl &folder)
+{
+    if (!show)
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("text"), QString()}};
+    // Each import's pictures in a folder of their own: an earlier show's stay intact.
+    const QString first = QFileInfo(show->fileURL()).dir().filePath(
+        QStringLiteral("standbilder/import-") + QString::number(QDateTime::currentSecsSinceEpoch()));
+    QString pictures = first;
+    for (int n = 2; QFileInfo::exists(pictures); ++n)
+        pictures = first + QLatin1Char('-') + QString::number(n);
+    const ShowMove::Read read = ShowMove::read(localPath(folder), pictures);
+    if (!read.package)
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("text"), read.error}};
+    const auto backup = show->replaceShow(read.package->show, QStringLiteral("vor-import"));
+    if (!backup)
+        return {{QStringLiteral("ok"), false},
+                {QStringLiteral("text"), QStringLiteral("Die bisherige Show kann nicht gesichert werden; "
+                                                        "die Show wurde nicht ersetzt.")}};
+    for (const ShowMove::Still &s : read.package->stills)
+        m_memory->remember(s.switcher, s.slot, {s.file, s.name, s.md5});
+    QString text = QStringLiteral("Show importiert: %1, %2.")
+                       .arg(sceneCount(read.package->show.scenes.size()),
+                            stillCount(read.package->stills.size()));
+    if (!backup->isEmpty())
+        text += QStringLiteral(" Die bisherige Show liegt in „%1“.").arg(QDir::toNativeSeparators(*backup));
+    if (!read.skipped.isEmpty())
+        text += QStringLiteral(" Nicht übernommen: %1.").arg(read.skipped.join(QStringLiteral(", ")));
+    emit changed();
+    return {{QStringLiteral("ok"), true},
+            {QStringLiteral("text"), text},
+            {QStringLiteral("rolavoHost"), read.package->rolavoHost}};
 }

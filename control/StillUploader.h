@@ -16,11 +16,14 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
 
 #include <functional>
 #include <optional>
 
 class ATEMConnection;
+class Show;
 
 class StillUploader : public QObject
 {
@@ -107,6 +110,19 @@ public:
     static QString onAirQuestion(const QList<OnAir> &onAir, const std::function<QString(int)> &playerName,
                                  const std::function<QString(int)> &auxName);
     static QString onAirTitle() { return QStringLiteral("Standbild auf Sendung ersetzen?"); }
+
+    // --- moving a show to another computer (ShowMove: one folder) ---
+    // Writes the show, the pictures of the stills remembered for its last switcher and
+    // the cue application's address into `folder`. Returns what to tell the operator and
+    // whether it worked: {"ok", "text"}.
+    Q_INVOKABLE QVariantMap exportShow(Show *show, const QUrl &folder, const QString &rolavoHost);
+    // A look into `folder` before asking, copying nothing: {"ok", "text" (the error or
+    // the question's details), "rolavoHost" (empty: none)}.
+    Q_INVOKABLE QVariantMap lookAtImport(const QUrl &folder) const;
+    // Puts the show in `folder` in place of `show` (the old file kept as
+    // "show.vor-import-<stamp>.json"), its pictures into the data folder and the stills
+    // into this desk's memory, so "Neu laden" finds them. {"ok", "text", "rolavoHost"}.
+    Q_INVOKABLE QVariantMap importShow(Show *show, const QUrl &folder);
 
 signals:
     void changed();

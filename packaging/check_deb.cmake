@@ -1,7 +1,11 @@
 # Builds the Debian package from the finished build and checks what it ships and what it
 # asks for: the programs, the desktop files, every icon, the handbook (once the source
-# tree has one) and nothing else; the shared libraries dpkg-shlibdeps found; a package
+# tree has one), the copyright file, the changelog and the manual pages, and nothing
+# else; the shared libraries dpkg-shlibdeps found; a package
 # for every Qt QML module the views import; the symbol font; Avahi as a recommendation.
+# Then Debian's own checker: lintian must report no error and no missing manual page, and
+# the English page of orvella (written in English beside the German help) must name every
+# option the program's help names.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT DPKG_DEB OR DPKG_DEB MATCHES "NOTFOUND$")
@@ -59,7 +63,12 @@ set(expected
   usr/bin/orvella-sim
   usr/share/applications/${APP_ID}.desktop
   usr/share/metainfo/${APP_ID}.metainfo.xml
-  usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg)
+  usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg
+  usr/share/doc/orvella/copyright
+  usr/share/doc/orvella/changelog.gz
+  usr/share/man/man1/orvella.1.gz
+  usr/share/man/man1/orvella-sim.1.gz
+  usr/share/man/de/man1/orvella.1.gz)
 foreach(size IN LISTS ICON_SIZES)
   list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()
@@ -72,7 +81,7 @@ foreach(f IN LISTS expected)
   endif()
 endforeach()
 foreach(f IN LISTS files)
-  if(NOT f MATCHES "^usr/(bin/orvella|share/(applications|metainfo|icons/hicolor|orvella)/)")
+  if(NOT f MATCHES "^usr/(bin/orvella|share/(applications|metainfo|icons/hicolor|orvella|doc/orvella|man)/)")
     list(APPEND problems "unexpected file ${f}")
   endif()
 endforeach()
@@ -107,9 +116,39 @@ if(NOT "avahi-daemon" IN_LIST recommends)
   list(APPEND problems "Recommends lacks avahi-daemon")
 endif()
 
+# --- the manual pages ---
+execute_process(COMMAND ${GZIP} -dc ${BUILD_DIR}/packaging/man/man1/orvella.1.gz
+  OUTPUT_VARIABLE page_en COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${BUILD_DIR}/orvella --help
+  OUTPUT_VARIABLE help COMMAND_ERROR_IS_FATAL ANY)
+# "  -page editor|show …", "  orvella --selftest …": every option the help starts a word with.
+string(REGEX MATCHALL "[ \n]-[-A-Za-z]+" options "${help}")
+list(REMOVE_DUPLICATES options)
+string(REPLACE "\\-" "-" page_plain "${page_en}")
+foreach(opt IN LISTS options)
+  string(STRIP "${opt}" opt)
+  if(NOT page_plain MATCHES "${opt}[^-A-Za-z]")
+    list(APPEND problems "the English manual page of orvella lacks ${opt}")
+  endif()
+endforeach()
+
+# --- lintian ---
+if(NOT LINTIAN OR LINTIAN MATCHES "NOTFOUND$")
+  message(FATAL_ERROR "lintian is missing: install the packages of scripts/deps.sh")
+endif()
+execute_process(COMMAND ${LINTIAN} --no-tag-display-limit ${debs}
+  OUTPUT_VARIABLE report ERROR_VARIABLE report_err)
+string(REPLACE "\n" ";" report_lines "${report}")
+foreach(line IN LISTS report_lines)
+  if(line MATCHES "^E: " OR line MATCHES "no-manual-page|no-copyright-file|no-changelog")
+    list(APPEND problems "lintian: ${line}")
+  endif()
+endforeach()
+
 if(problems)
   list(JOIN problems "\n  " text)
   message(FATAL_ERROR "${debs}:\n  ${text}\nDepends: ${depends}\nfiles: ${files}")
 endif()
 message(STATUS "Depends: ${depends}")
+message(STATUS "lintian:\n${report}")
 file(REMOVE_RECURSE ${WORK_DIR})

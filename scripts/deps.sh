@@ -12,7 +12,7 @@ PKGS=(
   nlohmann-json3-dev libavahi-client-dev libavahi-compat-libdnssd-dev avahi-daemon avahi-utils
   dbus iproute2
   fonts-material-design-icons-iconfont libbenchmark-dev xvfb xauth ffmpeg libgl-dev libxcb1-dev xdotool
-  librsvg2-bin desktop-file-utils appstream dpkg-dev
+  librsvg2-bin desktop-file-utils appstream dpkg-dev lintian
 )
 missing=()
 for p in "${PKGS[@]}"; do

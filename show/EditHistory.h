@@ -50,6 +50,8 @@ public:
     void redo();
     // A new visit to a text field: typing there afterwards is a new step.
     void newVisit() { ++m_visit; }
+    // Forgets every step: after a whole other show came in, a step back would mix two.
+    void clear() { m_stack.clear(); }
     int visit() const { return m_visit; }
 
 signals:

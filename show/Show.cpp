@@ -7,6 +7,9 @@
 #include "ShowFile.h"
 #include "ShowWriter.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -25,6 +28,20 @@ Show::Show(const QString &filePath, QObject *parent) : QObject(parent), m_fileUR
     load();
     normalizeCells();
     m_loading = false;
+
+    // Another program writing the show file is noticed shortly after, edit or not.
+    m_fileCheck.setSingleShot(true);
+    m_fileCheck.setInterval(fileCheckDelayMs);
+    connect(&m_fileCheck, &QTimer::timeout, this, &Show::checkFile);
+    m_watcher = new QFileSystemWatcher(this);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_fileCheck.start(); });
+    // The folder matters only while the file itself is out of the watch (replaced or
+    // gone); the as-run log and the stills' file change there all the time.
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (!m_watcher->files().contains(m_fileURL))
+            m_fileCheck.start();
+    });
+    watch();
 
     // What the operator changes from here on can be undone.
     m_history = new EditHistory(
@@ -374,20 +391,9 @@ void Show::renameSource(int id, const QString &name)
 
 void Show::load()
 {
+    m_ownMd5 = ShowFile::md5Of(m_fileURL).value_or(QByteArray());
     if (const auto show = ShowFile::read(m_fileURL)) {
-        setScenes(show->scenes);
-        setAuxNames(show->auxNames);
-        setKnownSources(show->knownSources);
-        // An aux index is one byte on the wire; a larger count would only make the
-        // editor build slots that cannot exist.
-        setAuxCount(std::clamp(show->auxCount, 1, maxAuxCount));
-        setLastHost(show->lastHost);
-        const int cols = show->showColumns ? std::clamp(*show->showColumns, 1, 8) : 4;
-        if (cols != m_showColumns) {
-            m_showColumns = cols;
-            emit showColumnsChanged();
-        }
-        setSourceNames(show->sourceNames.value_or(QMap<quint16, QString>{}));
+        install(*show);
         return;
     }
     if (QFileInfo::exists(m_fileURL))
@@ -395,18 +401,25 @@ void Show::load()
     setScenes({ShowScene(QStringLiteral("Vortrag"))});
 }
 
-void Show::save()
+void Show::install(const SavedShow &show)
 {
-    if (m_loading)
-        return;
-    // A damaged file is replaced only once a copy of it exists (or it is gone).
-    if (m_backupPending) {
-        if (QFileInfo::exists(m_fileURL) && !ShowFile::backUp(m_fileURL, ShowFile::stamp())) {
-            savedAs(false);
-            return;
-        }
-        m_backupPending = false;
+    setScenes(show.scenes);
+    setAuxNames(show.auxNames);
+    setKnownSources(show.knownSources);
+    // An aux index is one byte on the wire; a larger count would only make the
+    // editor build slots that cannot exist.
+    setAuxCount(std::clamp(show.auxCount, 1, maxAuxCount));
+    setLastHost(show.lastHost);
+    const int cols = show.showColumns ? std::clamp(*show.showColumns, 1, 8) : 4;
+    if (cols != m_showColumns) {
+        m_showColumns = cols;
+        emit showColumnsChanged();
     }
+    setSourceNames(show.sourceNames.value_or(QMap<quint16, QString>{}));
+}
+
+SavedShow Show::saved() const
+{
     SavedShow show;
     show.scenes = m_scenes;
     show.auxNames = m_auxNames;
@@ -415,18 +428,47 @@ void Show::save()
     show.lastHost = m_lastHost;
     show.sourceNames = m_sourceNames;
     show.showColumns = m_showColumns;
+    return show;
+}
+
+void Show::save()
+{
+    // While another program's file waits for the operator's word, edits stay in memory.
+    if (m_loading || m_changedElsewhere)
+        return;
+    // A damaged file is replaced only once a copy of it exists (or it is gone).
+    if (m_backupPending) {
+        if (QFileInfo::exists(m_fileURL) && !ShowFile::backUp(m_fileURL, ShowFile::stamp())) {
+            savedAs(ShowFile::Guarded::Failed, {});
+            return;
+        }
+        m_backupPending = false;
+    }
     if (m_writer) {
-        m_writer->save(m_fileURL, show);
+        m_writer->save(m_fileURL, saved());
         return;
     }
-    const auto bytes = ShowFile::encode(show);
-    savedAs(bytes && ShowFile::write(m_fileURL, *bytes));
+    const auto bytes = ShowFile::encode(saved());
+    if (!bytes) {
+        savedAs(ShowFile::Guarded::Failed, {});
+        return;
+    }
+    const ShowFile::Guarded result = ShowFile::writeOver(m_fileURL, *bytes, m_ownMd5);
+    savedAs(result, result == ShowFile::Guarded::Written
+                        ? QCryptographicHash::hash(*bytes, QCryptographicHash::Md5) : QByteArray());
 }
 
 // A failed save is said in German and tried again until it works: every edit is in
 // memory, and the next save that works writes them all.
-void Show::savedAs(bool ok)
+void Show::savedAs(ShowFile::Guarded result, const QByteArray &md5)
 {
+    if (result == ShowFile::Guarded::ChangedElsewhere) {
+        setChangedElsewhere(true);
+        return;
+    }
+    const bool ok = result == ShowFile::Guarded::Written;
+    if (ok)
+        m_ownMd5 = md5;
     const std::optional<QString> error =
         ok ? std::nullopt
            : std::optional<QString>(QStringLiteral("Die Show kann nicht gesichert werden. Die Änderungen bleiben "
@@ -444,7 +486,7 @@ void Show::setSaveInBackground(bool on)
     if (on == (m_writer != nullptr))
         return;
     if (on) {
-        m_writer = new ShowWriter(this);
+        m_writer = new ShowWriter(m_ownMd5, this);
         connect(m_writer, &ShowWriter::finished, this, &Show::savedAs);
     } else {
         delete m_writer; // waits for what it holds
@@ -456,6 +498,127 @@ void Show::flushSaves()
 {
     if (m_writer)
         m_writer->flush();
+}
+
+// ---------------------------------------------------------------- other programs' files
+
+void Show::watch()
+{
+    // A file replaced by a rename leaves the watch; the folder tells of its return.
+    const QString dir = QFileInfo(m_fileURL).absolutePath();
+    if (!m_watcher->directories().contains(dir) && QFileInfo::exists(dir))
+        m_watcher->addPath(dir);
+    if (!m_watcher->files().contains(m_fileURL) && QFileInfo::exists(m_fileURL))
+        m_watcher->addPath(m_fileURL);
+}
+
+void Show::checkFile()
+{
+    watch();
+    // Our own writes first: what they wrote is ours, not another program's.
+    if (m_writer) {
+        m_writer->flush();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
+    if (m_changedElsewhere)
+        return;
+    const auto now = ShowFile::md5Of(m_fileURL);
+    // A file that is gone or cannot be read now holds nothing to lose; the next save
+    // writes the show again.
+    if (!now || now->isEmpty())
+        return;
+    if (*now != m_ownMd5)
+        setChangedElsewhere(true);
+}
+
+void Show::setChangedElsewhere(bool on)
+{
+    if (on == m_changedElsewhere)
+        return;
+    m_changedElsewhere = on;
+    emit changedElsewhereChanged();
+}
+
+// A backup name not taken yet: two in one second get "-2", "-3", … added.
+static QString freeBackupPath(const QString &path, const QString &word)
+{
+    const QString first = ShowFile::backupPath(path, word, ShowFile::stamp());
+    QString candidate = first;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = first.chopped(5) + QLatin1Char('-') + QString::number(n) + QStringLiteral(".json");
+    return candidate;
+}
+
+// The file as it is now becomes what this program last saw there.
+static QByteArray adoptFile(const QString &path, ShowWriter *writer)
+{
+    const QByteArray md5 = ShowFile::md5Of(path).value_or(QByteArray());
+    if (writer)
+        writer->setBaseline(md5);
+    return md5;
+}
+
+std::optional<QString> Show::replaceShow(const SavedShow &show, const QString &backupTag)
+{
+    flushSaves();
+    QString backup;
+    if (QFileInfo::exists(m_fileURL)) {
+        backup = freeBackupPath(m_fileURL, backupTag);
+        if (!QFile::copy(m_fileURL, backup))
+            return std::nullopt;
+    }
+    m_ownMd5 = adoptFile(m_fileURL, m_writer);
+    m_backupPending = false;
+    setChangedElsewhere(false);
+    m_loading = true;
+    install(show);
+    normalizeCells();
+    m_loading = false;
+    if (m_history)
+        m_history->clear();
+    save();
+    return backup;
+}
+
+QString Show::loadChangedFile()
+{
+    flushSaves();
+    // What this program held goes beside the file first: nothing typed here is lost.
+    const QString kept = freeBackupPath(m_fileURL, QStringLiteral("vor-laden"));
+    const auto bytes = ShowFile::encode(saved());
+    if (!bytes || !ShowFile::write(kept, *bytes))
+        return {};
+    const auto other = ShowFile::read(m_fileURL);
+    if (!other) {
+        // Not a show: it is kept as a damaged file, and this show stays.
+        ShowFile::backUp(m_fileURL, ShowFile::stamp());
+        keepOwnShow();
+        return kept;
+    }
+    m_ownMd5 = adoptFile(m_fileURL, m_writer);
+    setChangedElsewhere(false);
+    m_loading = true;
+    install(*other);
+    normalizeCells();
+    m_loading = false;
+    if (m_history)
+        m_history->clear();
+    return kept;
+}
+
+QString Show::keepOwnShow()
+{
+    flushSaves();
+    QString kept;
+    if (QFileInfo::exists(m_fileURL)) {
+        kept = freeBackupPath(m_fileURL, QStringLiteral("fremd"));
+        if (!QFile::copy(m_fileURL, kept))
+            return {};
+    }
+    m_ownMd5 = adoptFile(m_fileURL, m_writer);
+    setChangedElsewhere(false);
+    save();
+    return kept;
 }
 
 // ---------------------------------------------------------------- undo and redo

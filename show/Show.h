@@ -9,12 +9,14 @@
 // Knows nothing of the switcher link or the cue client: the control layer reads the
 // document and fires its scenes. Main thread only.
 
+#include "ShowFile.h"
 #include "ShowScene.h"
 
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QFileSystemWatcher>
 #include <QTimer>
 
 #include <optional>
@@ -36,6 +38,9 @@ class Show : public QObject
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY historyChanged)
     Q_PROPERTY(QString undoText READ undoText NOTIFY historyChanged)
     Q_PROPERTY(QString redoText READ redoText NOTIFY historyChanged)
+    // Another program changed the show file since this one last read or wrote it; until
+    // the operator loads it or keeps this show, edits stay in memory and the file alone.
+    Q_PROPERTY(bool changedElsewhere READ changedElsewhere NOTIFY changedElsewhereChanged)
 
 public:
     // Reads the show from `filePath` (a damaged or missing file gives the one-scene
@@ -119,6 +124,26 @@ public:
     void setSaveInBackground(bool on);
     // Returns once every save made so far is on disk.
     void flushSaves();
+    // The show as it would be written now.
+    SavedShow saved() const;
+    // Puts a whole other show in place of this one (an imported one): the file as it is
+    // now is first copied to "show.<backupTag>-<stamp>.json" beside it (the path is
+    // returned; empty when there was no file), then the new show is installed, its cells
+    // normalised and saved. Undo starts afresh. None when the copy failed: nothing changed.
+    std::optional<QString> replaceShow(const SavedShow &show, const QString &backupTag);
+
+    // --- a show file changed by another program ---
+    bool changedElsewhere() const { return m_changedElsewhere; }
+    // Loads the changed file; the show held in memory is kept as
+    // "show.vor-laden-<stamp>.json" first. Returns the backup's path (empty: none made).
+    Q_INVOKABLE QString loadChangedFile();
+    // Keeps this show: the other file is kept as "show.fremd-<stamp>.json", then this
+    // show is written again.
+    Q_INVOKABLE QString keepOwnShow();
+    // Looks at the file now (the watcher does this shortly after each change).
+    Q_INVOKABLE void checkFile();
+    static constexpr int fileCheckDelayMs = 300;
+
     // Set while the last save failed; saving is tried again every saveRetryMs.
     std::optional<QString> saveError() const { return m_saveError; }
     QString saveErrorText() const { return m_saveError.value_or(QString()); }
@@ -133,10 +158,14 @@ signals:
     void showColumnsChanged();
     void saveErrorChanged();
     void historyChanged();
+    void changedElsewhereChanged();
 
 private:
     void load();
-    void savedAs(bool ok);
+    void install(const SavedShow &show);
+    void savedAs(ShowFile::Guarded result, const QByteArray &md5);
+    void watch();
+    void setChangedElsewhere(bool on);
 
     QList<ShowScene> m_scenes;
     QMap<int, QString> m_auxNames;
@@ -155,4 +184,10 @@ private:
     EditHistory *m_history = nullptr;
     std::optional<QString> m_saveError;
     QTimer m_saveRetry;
+
+    // The MD5 of the file as this program last read or wrote it (empty: no file yet).
+    QByteArray m_ownMd5;
+    bool m_changedElsewhere = false;
+    QFileSystemWatcher *m_watcher = nullptr;
+    QTimer m_fileCheck;
 };

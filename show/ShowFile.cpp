@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -409,6 +410,30 @@ bool write(const QString &path, const QByteArray &bytes)
     return file.commit();
 }
 
+std::optional<QByteArray> md5Of(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return QByteArray();
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxFileSize)
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!hash.addData(&file))
+        return std::nullopt;
+    return hash.result();
+}
+
+Guarded writeOver(const QString &path, const QByteArray &bytes, const QByteArray &expectedMd5)
+{
+    const auto now = md5Of(path);
+    if (!now)
+        return Guarded::Failed;
+    // A file that is gone holds nothing to lose; one with other bytes is someone else's.
+    if (!now->isEmpty() && *now != expectedMd5)
+        return Guarded::ChangedElsewhere;
+    return write(path, bytes) ? Guarded::Written : Guarded::Failed;
+}
+
 int removeInterruptedWrites(const QString &path)
 {
     const QFileInfo info(path);
@@ -428,8 +453,13 @@ qint64 stamp() { return QDateTime::currentSecsSinceEpoch(); }
 
 QString backupPath(const QString &path, qint64 stamp)
 {
+    return backupPath(path, QStringLiteral("defekt"), stamp);
+}
+
+QString backupPath(const QString &path, const QString &word, qint64 stamp)
+{
     const QFileInfo info(path);
-    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".defekt-")
+    return info.dir().filePath(info.completeBaseName() + QLatin1Char('.') + word + QLatin1Char('-')
                                + QString::number(stamp) + QStringLiteral(".json"));
 }
 

@@ -28,6 +28,13 @@ std::optional<QByteArray> encode(const SavedShow &show);
 std::optional<SavedShow> read(const QString &path);
 // Replaces the file atomically (temporary file, then rename). False on any failure.
 bool write(const QString &path, const QByteArray &bytes);
+// The MD5 of the file's bytes; empty when there is no file, none when it cannot be read.
+std::optional<QByteArray> md5Of(const QString &path);
+enum class Guarded { Written, Failed, ChangedElsewhere };
+// Writes as write() does, but only while the file still holds what this program last
+// read or wrote there (`expectedMd5`; empty: no file), or is gone: a file another
+// program changed meanwhile is left as it is.
+Guarded writeOver(const QString &path, const QByteArray &bytes, const QByteArray &expectedMd5);
 // Removes the temporary files of writes that were cut off: a process killed between
 // linking its finished temporary file as "<file name>.XXXXXX" (six letters) and the
 // rename leaves it behind, as does one killed while writing where the file system has
@@ -39,6 +46,8 @@ qint64 stamp();
 
 // "<name without extension>.defekt-<stamp>.json" beside the file.
 QString backupPath(const QString &path, qint64 stamp);
+// The same with another word than "defekt" ("vor-import", "fremd", …).
+QString backupPath(const QString &path, const QString &word, qint64 stamp);
 // Copies a damaged file to its backup name. True when the backup holds the file's bytes
 // afterwards (also when an identical backup of the same second exists already).
 bool backUp(const QString &path, qint64 stamp);

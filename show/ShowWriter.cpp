@@ -1,8 +1,9 @@
 #include "ShowWriter.h"
 
-#include "ShowFile.h"
+#include <QCryptographicHash>
 
-ShowWriter::ShowWriter(QObject *parent) : QObject(parent)
+ShowWriter::ShowWriter(const QByteArray &baselineMd5, QObject *parent)
+    : QObject(parent), m_baseline(std::make_shared<QByteArray>(baselineMd5))
 {
     m_thread.setObjectName(QStringLiteral("show writer"));
     m_worker = new QObject;
@@ -25,18 +26,28 @@ void ShowWriter::save(const QString &path, const SavedShow &show)
     // The show is a value: its lists are shared until either side changes them.
     QMetaObject::invokeMethod(
         m_worker,
-        [this, path, show, generation, latest = m_latest, written = m_written] {
+        [this, path, show, generation, latest = m_latest, written = m_written, baseline = m_baseline] {
             // A newer save is queued behind this one and holds everything this one does.
             if (latest->load() != generation)
                 return;
             const auto bytes = ShowFile::encode(show);
-            const bool ok = bytes && ShowFile::write(path, *bytes);
-            if (ok)
+            const ShowFile::Guarded result =
+                bytes ? ShowFile::writeOver(path, *bytes, *baseline) : ShowFile::Guarded::Failed;
+            QByteArray md5;
+            if (result == ShowFile::Guarded::Written) {
                 written->fetch_add(1);
+                md5 = QCryptographicHash::hash(*bytes, QCryptographicHash::Md5);
+                *baseline = md5;
+            }
             // Safe: the writer waits for this thread's work before it goes.
-            emit finished(ok);
+            emit finished(result, md5);
         },
         Qt::QueuedConnection);
+}
+
+void ShowWriter::setBaseline(const QByteArray &md5)
+{
+    QMetaObject::invokeMethod(m_worker, [md5, baseline = m_baseline] { *baseline = md5; }, Qt::QueuedConnection);
 }
 
 void ShowWriter::flush()

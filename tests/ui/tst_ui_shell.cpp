@@ -7,7 +7,11 @@
 #include "UiFixture.h"
 #include "ViewHelpers.h"
 
+#include "ShowFile.h"
+#include "ShowMove.h"
+
 #include <QDesktopServices>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QQuickItem>
 
@@ -147,7 +151,9 @@ private slots:
         };
         QCOMPARE(menus.at(0)->property("title").toString(), QStringLiteral("Bearbeiten"));
         QCOMPARE(entries(menus.at(0)),
-                 QStringList({QStringLiteral("Rückgängig Ctrl+Z"), QStringLiteral("Wiederholen Ctrl+Shift+Z")}));
+                 QStringList({QStringLiteral("Rückgängig Ctrl+Z"), QStringLiteral("Wiederholen Ctrl+Shift+Z"),
+                              QStringLiteral("—"), QStringLiteral("Show exportieren …"),
+                              QStringLiteral("Show importieren …")}));
         // An edit names the step; Ctrl+Z takes it back and Ctrl+Shift+Z brings it again.
         shell.model->show()->addScene();
         QCOMPARE(entries(menus.at(0)).first(), QStringLiteral("Rückgängig: Neue Szene Ctrl+Z"));
@@ -208,6 +214,97 @@ private slots:
             QVERIFY(handbook.open(QIODevice::ReadOnly));
             QVERIFY(handbook.readAll().contains("Übungsmischer starten"));
         }
+    }
+
+    // Another program writes the show file: a banner says so, the file is not written
+    // over while edits go on, and "Geänderte Datei laden" brings the other show in.
+    void showFileBanner()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        Show *show = shell.model->show();
+        show->addScene();
+        show->flushSaves();
+        auto *banner = shell.find(QStringLiteral("showFileBanner"));
+        QVERIFY(banner);
+        QTest::qWait(2 * Show::fileCheckDelayMs);
+        QVERIFY(!banner->isVisible());
+
+        SavedShow other;
+        other.scenes = {ShowScene(QStringLiteral("Von draußen"))};
+        const QByteArray theirs = ShowFile::encode(other).value();
+        const QString path = show->fileURL();
+        {
+            QFile f(path + QStringLiteral(".outside"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(theirs);
+        }
+        QCOMPARE(QProcess::execute(QStringLiteral("/bin/cp"), {path + QStringLiteral(".outside"), path}), 0);
+        QTRY_VERIFY(banner->isVisible());
+        show->addScene();
+        show->flushSaves();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), theirs);
+
+        shell.click(shell.find(QStringLiteral("showFileLoad")));
+        QTRY_VERIFY(!banner->isVisible());
+        QCOMPARE(show->scenes().size(), 1);
+        QCOMPARE(show->scenes().first().name, QStringLiteral("Von draußen"));
+    }
+
+    // The import's question: it says what the folder holds, replaces the show only on
+    // "Show ersetzen", and takes the cue address that came along only when ticked.
+    void importQuestion_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<bool>("takeHost");
+        QTest::newRow("cancel") << false << false;
+        QTest::newRow("replace, own cue address") << true << false;
+        QTest::newRow("replace, the show's cue address") << true << true;
+    }
+    void importQuestion()
+    {
+        QFETCH(bool, replace);
+        QFETCH(bool, takeHost);
+        Shell shell;
+        QVERIFY(shell.show());
+        Show *show = shell.model->show();
+        const QString ownHost = shell.model->rolavo()->host();
+        QTemporaryDir stick;
+        SavedShow other;
+        other.scenes = {ShowScene(QStringLiteral("Gottesdienst")), ShowScene(QStringLiteral("Predigt"))};
+        QVERIFY(!ShowMove::write(stick.path(), {other, {}, QStringLiteral("10.0.0.9:8090")}));
+        const QList<ShowScene> before = show->scenes();
+
+        auto *dialogs = shell.find<QObject>(QStringLiteral("showMoveDialogs"));
+        QVERIFY(dialogs);
+        QMetaObject::invokeMethod(dialogs, "askImport", Q_ARG(QVariant, QUrl::fromLocalFile(stick.path())));
+        auto *ask = shell.find<QObject>(QStringLiteral("importQuestion"));
+        QVERIFY(ask);
+        QTRY_VERIFY(ask->property("opened").toBool());
+        QVERIFY(shell.find(QStringLiteral("importQuestionText"))->property("text").toString()
+                    .contains(QStringLiteral("2 Szenen")));
+        QCOMPARE(show->scenes(), before); // asked, nothing replaced yet
+        QQuickItem *box = shell.find(QStringLiteral("importTakeRolavoHost"));
+        QVERIFY(box->isVisible());
+        QVERIFY(!box->property("checked").toBool());
+        if (takeHost)
+            shell.click(box);
+        shell.click(shell.find(replace ? QStringLiteral("importReplace") : QStringLiteral("importCancel")));
+        QTRY_VERIFY(!ask->property("visible").toBool());
+        if (!replace) {
+            QCOMPARE(show->scenes(), before);
+            return;
+        }
+        QTRY_COMPARE(show->scenes().size(), 2);
+        QCOMPARE(show->scenes().first().name, QStringLiteral("Gottesdienst"));
+        QCOMPARE(shell.model->rolavo()->host(), takeHost ? QStringLiteral("10.0.0.9:8090") : ownHost);
+        auto *outcome = shell.find<QObject>(QStringLiteral("showMoveOutcome"));
+        QVERIFY(outcome);
+        QTRY_VERIFY(outcome->property("opened").toBool());
+        QVERIFY(shell.find(QStringLiteral("showMoveOutcomeText"))->property("text").toString()
+                    .startsWith(QStringLiteral("Show importiert: 2 Szenen")));
     }
 
     // On the show page in arrange mode Ctrl+Z and Ctrl+Shift+Z leave a note naming the

@@ -77,6 +77,23 @@ ApplicationWindow {
                 enabled: root.view.undoWorks && root.show.canRedo
                 onTriggered: root.show.redo()
             }
+            MenuSeparator {
+                contentItem: Rectangle {
+                    implicitHeight: 1
+                    color: Theme.separator
+                }
+            }
+            // A show to carry to another computer: one folder with its stills' pictures.
+            Action {
+                objectName: "actionExportShow"
+                text: "Show exportieren …"
+                onTriggered: showMove.startExport()
+            }
+            Action {
+                objectName: "actionImportShow"
+                text: "Show importieren …"
+                onTriggered: showMove.startImport()
+            }
         }
         ShellMenu {
             title: "Ansicht"
@@ -351,6 +368,21 @@ ApplicationWindow {
     RootView {
         objectName: "rootView"
         anchors.fill: parent
+    }
+
+    ShowMoveDialogs {
+        id: showMove
+        model: root.model
+    }
+
+    // Another program changed the show file: said at the top until answered.
+    ShowFileBanner {
+        show: root.show
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 8
+        z: 10
     }
 
     // Over the show page, above its status strip; leaving the page takes it away.
