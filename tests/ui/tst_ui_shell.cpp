@@ -575,6 +575,23 @@ private slots:
                  ViewHelpers::shortcutHint(QStringLiteral("Jetzt: nur Buttons – klicken für Tabellen-Ansicht (⌘T)")));
     }
 
+    // In the editor the scene keys fire nothing and say where they work, once a visit.
+    void sceneKeysInTheEditor()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        shell.view->setPage(Page::editor);
+        QVERIFY(shell.settle());
+        QSignalSpy settled(shell.model, &AppModel::fireSettled);
+        QTest::keyClick(shell.window, '3');
+        auto *note = shell.find(QStringLiteral("stepNote"));
+        QTRY_VERIFY(note && note->isVisible());
+        QCOMPARE(Shell::findIn<QQuickItem>(note, QStringLiteral("stepNoteText"))->property("text").toString(),
+                 QStringLiteral("Tasten 1–9 schalten auf der Show-Seite"));
+        QTest::qWait(50);
+        QVERIFY(settled.isEmpty());
+    }
+
     // Where the window was when it closed: read back exactly; anything else is no state.
     void windowState_data()
     {

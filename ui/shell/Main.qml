@@ -359,6 +359,23 @@ ApplicationWindow {
         }
     }
 
+    // The scene keys work on the show page only: pressed in the editor (outside a text
+    // field, which takes its digits first) they say so, once a visit.
+    property bool sceneKeysNoted: false
+    Connections {
+        target: root.view
+        function onPageChanged() { root.sceneKeysNoted = false }
+    }
+    Shortcut {
+        sequences: ["1", "2", "3", "4", "5", "6", "7", "8", "9"]
+        autoRepeat: false
+        enabled: root.view.page === "editor" && !root.sceneKeysNoted
+        onActivated: {
+            root.sceneKeysNoted = true
+            stepNote.tell("Tasten 1–9 schalten auf der Show-Seite", "info.circle")
+        }
+    }
+
     // Keyboards without a plus key of their own reach "Größer" as Ctrl and =.
     Shortcut {
         sequence: "Ctrl+="
