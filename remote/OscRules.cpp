@@ -14,8 +14,18 @@ namespace {
 
 const QByteArray bundleTag("#bundle\0", 8);
 
+// IPv4 written out in full: the short forms inet_aton takes ("192.168.10" is
+// 192.168.0.10) are a typo far more often than meant.
+bool shortIPv4(const QString &entry)
+{
+    const QString address = entry.section(u'/', 0, 0);
+    return !address.contains(u':') && address.count(u'.') != 3;
+}
+
 std::optional<QPair<QHostAddress, int>> parseEntry(const QString &entry)
 {
+    if (shortIPv4(entry) && entry.compare(u"localhost", Qt::CaseInsensitive) != 0)
+        return std::nullopt;
     if (entry.compare(u"localhost", Qt::CaseInsensitive) == 0)
         return qMakePair(QHostAddress(QHostAddress::LocalHost), 32);
     if (entry.contains(u'/')) {
