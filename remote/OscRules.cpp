@@ -22,9 +22,19 @@ bool shortIPv4(const QString &entry)
     return !address.contains(u':') && address.count(u'.') != 3;
 }
 
+// Only what addresses and prefixes are written with: the address parser below stops at
+// the first NUL and forgives other oddities, which must not pass as an entry.
+bool addressCharacters(const QString &text, bool slash)
+{
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [slash](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u'.'
+               || c == u':' || (slash && c == u'/');
+    });
+}
+
 std::optional<QPair<QHostAddress, int>> parseEntry(const QString &entry)
 {
-    if (shortIPv4(entry) && entry.compare(u"localhost", Qt::CaseInsensitive) != 0)
+    if (entry.compare(u"localhost", Qt::CaseInsensitive) != 0 && (!addressCharacters(entry, true) || shortIPv4(entry)))
         return std::nullopt;
     if (entry.compare(u"localhost", Qt::CaseInsensitive) == 0)
         return qMakePair(QHostAddress(QHostAddress::LocalHost), 32);
@@ -363,7 +373,7 @@ std::optional<QList<Target>> parseTargets(const QString &text, QString *bad)
         const uint p = port.toUInt(&ok);
         if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
             t.address = QHostAddress(QHostAddress::LocalHost);
-        else
+        else if (addressCharacters(host, false) && !shortIPv4(host))
             t.address.setAddress(host);
         if (!ok || p < 1 || p > 65535 || t.address.isNull() || t.address.isMulticast()
             || t.address == QHostAddress(QHostAddress::Broadcast)) {
