@@ -217,6 +217,9 @@ private slots:
         QTest::newRow("prefix too long") << "10.0.0.0/33" << "10.0.0.0/33";
         QTest::newRow("half address") << "192.168.10" << "192.168.10";
         QTest::newRow("blank prefix") << "10.0.0.0/" << "10.0.0.0/";
+        // The address parser stops at a NUL; the entry must not pass for its first part.
+        const QString nul = QStringLiteral("10.0.0.1") + QChar(0) + QStringLiteral("x");
+        QTest::newRow("NUL inside") << nul << nul;
     }
     void allowListRefusals()
     {
