@@ -349,7 +349,11 @@ void OscServer::tallyMaybeChanged()
     const QList<QByteArray> messages = osc::tallyMessages(m_sent, now);
     m_sent = now;
     m_subscribers.expire(m_clock.elapsed());
-    send(messages, m_feedback + m_subscribers.targets());
+    QList<osc::Target> targets = m_feedback;
+    for (const osc::Target &t : m_subscribers.targets())
+        if (!targets.contains(t))
+            targets.append(t);
+    send(messages, targets);
 }
 
 void OscServer::send(const QList<QByteArray> &messages, const QList<osc::Target> &targets)
