@@ -35,6 +35,8 @@ const char *const kUsage =
     "  -winSize BREITExHÖHE     Größe des Fensterinhalts, z. B. 1280x800\n"
     "  -controlPort PORT        Fernsteuerung für Tastenpulte und Skripte auf\n"
     "                           127.0.0.1:PORT (HTTP; siehe Handbuch)\n"
+    "  -oscPort PORT            Szenen per OSC schalten, von diesem Rechner aus (andere\n"
+    "                           Absender nur über -oscAllow; OSC kennt keine Anmeldung)\n"
     "Ebenso lässt sich jede Einstellung für einen Start vorgeben, z. B. -editorZoom 1.2,\n"
     "-showButtonsOnly true oder -rolavoHost 127.0.0.1:8090.\n"
     "\n"

@@ -85,6 +85,14 @@ row "keystroke in a 200-scene editor, handler (p99)" "${v:-—} ms" "≤ 16 ms (
 v=$(grep -oP '^frame .*?p99 \K[0-9.]+' "$log/typing" 2> /dev/null | tail -1)
 row "keystroke in a 200-scene editor, with its frame (p99)" "${v:-—} ms" "no slower than before" "see figure"
 
+# --- OSC: packet to datagram against the key press's figure, switcher change to tally
+run osc "$b/remote/bench_osc" 200
+keys=$(num "$log/showkeys" 'key press to datagram .*?p99 ')
+v=$(num "$log/osc" 'OSC packet to switching datagram .*?p99 ')
+row "OSC packet to datagram (p99)" "${v:-—} ms" "≤ key press p99 + 1 ms" "$( [ -n "$keys" ] && verdict "$v" le "$(awk -v k="$keys" 'BEGIN { print k + 1 }')" || echo "not measured")"
+v=$(num "$log/osc" 'switcher change to /orvella/live .*?p99 ')
+row "switcher change to /orvella/live (p99)" "${v:-—} ms" "≤ 20 ms" "$(verdict "$v" le 20)"
+
 # --- link: round trip, uploads under loss with the probe's datagram count
 run roundtrip "$b/link/bench_link_roundtrip" 500 10
 v=$(num "$log/roundtrip" 'p99 ')

@@ -160,6 +160,21 @@ QString Preferences::controlAddress() { return stringValue(QStringLiteral("contr
 
 QByteArray Preferences::controlToken() { return stringValue(QStringLiteral("controlToken")).toUtf8(); }
 
+QString Preferences::oscPort() { return stringValue(QStringLiteral("oscPort")).trimmed(); }
+
+// A list typed into the settings file unquoted ("a,b") reads back as a string list.
+static QString listText(const QString &key)
+{
+    const QVariant v = Preferences::value(key);
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(u',').trimmed();
+    return v.toString().trimmed();
+}
+
+QString Preferences::oscAllow() { return listText(QStringLiteral("oscAllow")); }
+
+QString Preferences::oscFeedback() { return listText(QStringLiteral("oscFeedback")); }
+
 void Preferences::adoptTestBuildSettings()
 {
     QSettings test(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("KALOMIR"),

@@ -60,6 +60,12 @@ public:
     static QString controlPort();
     static QString controlAddress();
     static QByteArray controlToken();
+    // The OSC way in, read once at start and never written: the port as typed (blank or
+    // "0" is off), the senders allowed to fire (addresses and subnets, comma-separated;
+    // blank is this machine only) and fixed tally targets ("host:port,…").
+    static QString oscPort();
+    static QString oscAllow();
+    static QString oscFeedback();
 
     // The test build's own preference domain (same organisation, this application name).
     static QString testBuildApplication() { return QStringLiteral("Orvella-RolavoTest"); }

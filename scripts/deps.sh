@@ -10,7 +10,7 @@ PKGS=(
   qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtquick-shapes
   qml6-module-qt-labs-folderlistmodel
   nlohmann-json3-dev libavahi-client-dev libavahi-compat-libdnssd-dev avahi-daemon avahi-utils
-  dbus iproute2
+  dbus iproute2 liblo-dev liblo-tools
   fonts-material-design-icons-iconfont libbenchmark-dev xvfb xauth ffmpeg libgl-dev libxcb1-dev xdotool
   librsvg2-bin desktop-file-utils appstream dpkg-dev lintian
 )

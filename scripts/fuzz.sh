@@ -2,7 +2,7 @@
 # Coverage-guided fuzzing (libFuzzer, clang, AddressSanitizer + UBSan).
 #   bash scripts/fuzz.sh [SECONDS] [TARGET]
 # runs TARGET, or every target one after another, for SECONDS each (default 30) on one
-# core. Targets: receive showfile cues hosttext selftest still remote. New inputs go to
+# core. Targets: receive showfile cues hosttext selftest still remote osc. New inputs go to
 # $BUILD/fuzz-corpus/<target>, crashes to $BUILD/fuzz-artifacts/<target>/; the seeds in
 # fuzz/seeds/<target>/ and the kept corpus of earlier long runs in fuzz/corpus/<target>/
 # are read every run and never written. BUILD defaults to build-asan (the sanitizer
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 secs="${1:-30}"
 only="${2:-}"
 build="${BUILD:-build-asan}"
-all=(receive showfile cues hosttext selftest still remote)
+all=(receive showfile cues hosttext selftest still remote osc)
 if [ -n "$only" ]; then
   case " ${all[*]} " in
     *" $only "*) targets=("$only") ;;
@@ -33,7 +33,7 @@ cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
 max_len() {
   case "$1" in
     receive) echo 2048 ;; showfile|cues) echo 8192 ;; hosttext) echo 256 ;;
-    selftest) echo 1024 ;; still) echo 16384 ;; remote) echo 2048 ;;
+    selftest) echo 1024 ;; still) echo 16384 ;; remote) echo 2048 ;; osc) echo 4200 ;;
   esac
 }
 

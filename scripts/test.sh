@@ -21,12 +21,12 @@ build/bench/soak/bench_soak --minutes 2
 
 # Link core under sanitizers (clang, separate folder); with it the fuzz targets and the
 # parsers they need (show file, cue answers, stills, self-test arguments, control
-# interface requests), not the UI.
+# interface requests, OSC datagrams), not the UI.
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DORVELLA_CORE_ONLY=ON -DORVELLA_SANITIZE=ON -DORVELLA_FUZZ=ON >/dev/null
 cmake --build build-asan -j2
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2)
 
-# 20 s of coverage-guided fuzzing per target (seven targets, one after another).
+# 20 s of coverage-guided fuzzing per target (eight targets, one after another).
 bash scripts/fuzz.sh 20

@@ -8,6 +8,7 @@
 #include "AppModel.h"
 #include "AsRunLog.h"
 #include "MixerDiscovery.h"
+#include "OscServer.h"
 #include "RemoteServer.h"
 #include "RolavoClient.h"
 #include "Show.h"
@@ -70,6 +71,14 @@ struct RemoteServerForeign
     Q_GADGET
     QML_FOREIGN(RemoteServer)
     QML_NAMED_ELEMENT(RemoteServer)
+    QML_UNCREATABLE("Made by the application")
+};
+
+struct OscServerForeign
+{
+    Q_GADGET
+    QML_FOREIGN(OscServer)
+    QML_NAMED_ELEMENT(OscServer)
     QML_UNCREATABLE("Made by the application")
 };
 

@@ -110,6 +110,7 @@ OrvellaApp::~OrvellaApp()
 {
     // Nothing fires into a desk that is going away.
     delete m_remote;
+    delete m_osc;
     // The simulator ends and the cue address is restored while the model still exists.
     delete m_practice;
 }
@@ -139,6 +140,8 @@ AppModel *OrvellaApp::model()
         // Button panels can fire from the start, whichever page shows.
         m_remote = new RemoteServer(m_model, this);
         m_remote->start(RemoteServer::Settings::fromPreferences());
+        m_osc = new OscServer(m_model, this);
+        m_osc->start(OscServer::Settings::fromPreferences());
     }
     return m_model;
 }
@@ -147,6 +150,12 @@ RemoteServer *OrvellaApp::remote()
 {
     model();
     return m_remote;
+}
+
+OscServer *OrvellaApp::osc()
+{
+    model();
+    return m_osc;
 }
 
 ViewSettings *OrvellaApp::view()

@@ -1,14 +1,15 @@
 #pragma once
 
 // The application object the views reach as the QML singleton `OrvellaApp`: it holds
-// the one desk (AppModel) with its control interface (RemoteServer, listening as the
-// preferences say) and the view settings, each made the first time a view asks for it
+// the one desk (AppModel) with its control interface (RemoteServer) and its OSC way in
+// (OscServer), each listening as the preferences say, and the view settings, each made the first time a view asks for it
 // and kept for the life of the process, and the help menu's addresses. main() (or a test) makes one and hands
 // it to QML with setShared() before the first view is built.
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
 #include "MixerDiscovery.h"
+#include "OscServer.h"
 #include "RemoteServer.h"
 #include "RolavoClient.h"
 #include "Show.h"
@@ -42,6 +43,7 @@ class OrvellaApp : public QObject
     Q_PROPERTY(StillUploader *stills READ stills CONSTANT)
     Q_PROPERTY(AsRunLog *asRun READ asRun CONSTANT)
     Q_PROPERTY(RemoteServer *remote READ remote CONSTANT)
+    Q_PROPERTY(OscServer *osc READ osc CONSTANT)
     Q_PROPERTY(QObject *practice READ practiceObject CONSTANT)
     // The configured web address, else the installed handbook (empty when neither).
     Q_PROPERTY(QUrl websiteUrl READ websiteUrl CONSTANT)
@@ -68,6 +70,7 @@ public:
     StillUploader *stills() { return model()->stills(); }
     AsRunLog *asRun() { return model()->asRun(); }
     RemoteServer *remote();
+    OscServer *osc();
     PracticeSwitcher *practice();
     QObject *practiceObject();
     static QUrl websiteUrl();
@@ -96,6 +99,7 @@ private:
     ModelFactory m_factory;
     QPointer<AppModel> m_model;
     QPointer<RemoteServer> m_remote;
+    QPointer<OscServer> m_osc;
     QPointer<ViewSettings> m_view;
     QPointer<PracticeSwitcher> m_practice;
 };

@@ -204,6 +204,47 @@ private slots:
         QCOMPARE(line->property("color").value<QColor>(), on ? QColor(0x98, 0x98, 0x9f) : QColor(0xff, 0x45, 0x3a));
     }
 
+    // The OSC line beneath it: absent while off, the port and the plain warning that
+    // OSC has no login while on, the reason in red when it could not listen.
+    void oscStatusLine_data()
+    {
+        QTest::addColumn<QString>("allow");
+        QTest::addColumn<QString>("status"); // %1: the port; empty: off
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("off") << QString() << QString() << false;
+        QTest::newRow("this machine") << "" << "OSC: 127.0.0.1:%1 · ohne Anmeldung, nur von diesem Rechner" << false;
+        QTest::newRow("beyond it") << "127.0.0.1,192.168.10.0/24"
+                                   << "OSC: Port %1 · ohne Anmeldung – schalten kann jeder Absender aus 127.0.0.1, 192.168.10.0/24"
+                                   << false;
+        QTest::newRow("bad entry") << "studio"
+                                   << "OSC aus: oscAllow „studio“ ist weder eine IP-Adresse noch ein Netz (z. B. 192.168.10.0/24)."
+                                   << true;
+    }
+    void oscStatusLine()
+    {
+        QFETCH(QString, allow);
+        QFETCH(QString, status);
+        QFETCH(bool, failed);
+        quint16 port = 0;
+        {
+            QUdpSocket probe;
+            QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+            port = probe.localPort();
+        }
+        if (!status.isEmpty())
+            Preferences::setCommandLine({"orvella", "-oscPort", QString::number(port), "-oscAllow", allow});
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(openPanel(shell));
+        auto *line = shell.popoverItem(QStringLiteral("oscStatus"));
+        QVERIFY(line);
+        QCOMPARE(line->isVisible(), !status.isEmpty());
+        if (status.isEmpty())
+            return;
+        QCOMPARE(text(line), status.arg(port));
+        QCOMPARE(line->property("color").value<QColor>(), failed ? QColor(0xff, 0x45, 0x3a) : QColor(0x98, 0x98, 0x9f));
+    }
+
     // The searching row shows whenever the list is empty, scan or no scan; found
     // switchers are listed by name with address and origin.
     void entriesFromDiscovery()

@@ -297,6 +297,19 @@ Popup {
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
+
+        // Whether show-control tools can fire over OSC, and who: OSC has no login.
+        Text {
+            objectName: "oscStatus"
+            readonly property QtObject osc: OrvellaApp.osc
+            visible: osc.statusText !== ""
+            text: osc.statusText
+            textFormat: Text.PlainText
+            color: osc.failed ? Theme.red : Theme.secondary
+            font.pixelSize: Theme.captionSize
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
     }
 
     // Asked before a working (or trying) link is dropped for another switcher.
