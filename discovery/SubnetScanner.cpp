@@ -86,20 +86,30 @@ std::optional<QList<InterfaceAddress>> systemInterfaces()
     return list;
 }
 
+// The network an interface's probe covers, as (base, mask); none for an interface that is
+// not probed.
+static std::optional<std::pair<quint32, quint32>> probedNetwork(const InterfaceAddress &a)
+{
+    if (!a.up || a.loopback || !a.ipv4 || !a.netmask)
+        return std::nullopt;
+    // A wide subnet is cut to the /24 around our own address: probing a /16 would send
+    // 65534 datagrams.
+    quint32 mask = *a.netmask;
+    if (std::popcount(mask) < 22)
+        mask = 0xFFFFFF00u;
+    if (mask == 0xFFFFFFFEu || mask == 0xFFFFFFFFu)
+        return std::nullopt;
+    return std::pair(*a.ipv4 & mask, mask);
+}
+
 QList<quint32> candidates(const QList<InterfaceAddress> &interfaces)
 {
     QList<quint32> all;
     for (const InterfaceAddress &a : interfaces) {
-        if (!a.up || a.loopback || !a.ipv4 || !a.netmask)
+        const auto net = probedNetwork(a);
+        if (!net)
             continue;
-        // A wide subnet is cut to the /24 around our own address: probing a /16 would
-        // send 65534 datagrams.
-        quint32 mask = *a.netmask;
-        if (std::popcount(mask) < 22)
-            mask = 0xFFFFFF00u;
-        if (mask == 0xFFFFFFFEu || mask == 0xFFFFFFFFu)
-            continue;
-        const quint32 base = *a.ipv4 & mask;
+        const auto [base, mask] = *net;
         const quint32 hosts = ~mask;
         for (quint32 i = 1; i < hosts; ++i)
             all.append(base | i);
@@ -204,18 +214,10 @@ QStringList scan(double timeout)
 
 QStringList networks(const QList<InterfaceAddress> &interfaces)
 {
-    // The same rules as candidates(): wide subnets cut to our own /24, /31 and /32 left out.
     std::set<std::pair<quint32, int>> nets; // (base, prefix length)
-    for (const InterfaceAddress &a : interfaces) {
-        if (!a.up || a.loopback || !a.ipv4 || !a.netmask)
-            continue;
-        quint32 mask = *a.netmask;
-        if (std::popcount(mask) < 22)
-            mask = 0xFFFFFF00u;
-        if (mask == 0xFFFFFFFEu || mask == 0xFFFFFFFFu)
-            continue;
-        nets.insert({*a.ipv4 & mask, std::popcount(mask)});
-    }
+    for (const InterfaceAddress &a : interfaces)
+        if (const auto net = probedNetwork(a))
+            nets.insert({net->first, std::popcount(net->second)});
     QStringList out;
     for (const auto &[base, prefix] : nets) {
         const bool inside = std::any_of(nets.cbegin(), nets.cend(), [&](const std::pair<quint32, int> &o) {
