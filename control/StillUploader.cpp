@@ -346,6 +346,20 @@ QList<StillUploader::OnAir> StillUploader::missingOnAir() const
     return out;
 }
 
+std::optional<StillUploader::OnAir> StillUploader::onAirNow(int mp) const
+{
+    if (!m_atem || m_atem->status().kind != LinkStatus::connected)
+        return std::nullopt;
+    const std::optional<quint16> program = m_atem->program();
+    OnAir on{mp, program && mediaPlayerOf(*program) == mp, {}};
+    for (auto it = m_atem->aux().cbegin(); it != m_atem->aux().cend(); ++it)
+        if (mediaPlayerOf(it.value()) == mp)
+            on.aux.append(it.key());
+    if (!on.program && on.aux.isEmpty())
+        return std::nullopt;
+    return on;
+}
+
 QString StillUploader::onAirQuestion(const QList<OnAir> &onAir, const std::function<QString(int)> &playerName,
                                      const std::function<QString(int)> &auxName)
 {

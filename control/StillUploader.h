@@ -105,6 +105,9 @@ public:
     // The media players with a missing still that the switcher has on program or on an
     // aux output right now: loading those again changes the picture on air.
     QList<OnAir> missingOnAir() const;
+    // Where media player `mp` (from 0) is on air now, whatever its still; none when it
+    // is on neither program nor an aux output.
+    std::optional<OnAir> onAirNow(int mp) const;
     // The question to ask before "Neu laden" replaces a still on air, empty when none is.
     // `playerName` and `auxName` word a media player and an aux output (from 0).
     static QString onAirQuestion(const QList<OnAir> &onAir, const std::function<QString(int)> &playerName,

@@ -309,8 +309,13 @@ private slots:
             return shown ? stills->missingOnAir() : OnAirList{{-1, false, {}}};
         };
         QCOMPARE(onAirAfter(3010, {{0, 1}}), (OnAirList{{0, true, {}}}));
+        QCOMPARE(stills->onAirNow(0), std::optional(StillUploader::OnAir{0, true, {}}));
+        QVERIFY(!stills->onAirNow(1));
         QCOMPARE(onAirAfter(3020, {{0, 3010}}), (OnAirList{{0, false, {0}}}));
         QCOMPARE(onAirAfter(1, {{0, 3020}}), OnAirList{});
+        // A player on air whatever its still: what an upload into it replaces on air.
+        QCOMPARE(stills->onAirNow(1), std::optional(StillUploader::OnAir{1, false, {0}}));
+        QVERIFY(!stills->onAirNow(0));
 
     }
 };

@@ -165,13 +165,28 @@ ColumnLayout {
                 width: 420
                 title: EditorRules.confirmTitle(root.pendingFile, root.pendingName)
                 onAboutToShow: uploadStatus.confirmOpened()
-                Text {
-                    width: 420 - confirmDialog.leftPadding - confirmDialog.rightPadding
-                    text: EditorRules.confirmText(uploadStatus.slotFor(root.pendingMp), root.pendingName, uploadStatus.videoSize)
-                    textFormat: Text.PlainText
-                    color: Theme.primary
-                    font.pixelSize: Theme.fontSize
-                    wrapMode: Text.Wrap
+                Column {
+                    spacing: 8
+                    Text {
+                        width: 420 - confirmDialog.leftPadding - confirmDialog.rightPadding
+                        text: EditorRules.confirmText(uploadStatus.slotFor(root.pendingMp), root.pendingName, uploadStatus.videoSize)
+                        textFormat: Text.PlainText
+                        color: Theme.primary
+                        font.pixelSize: Theme.fontSize
+                        wrapMode: Text.Wrap
+                    }
+                    // The picture goes on air at once where the player is shown now.
+                    Text {
+                        objectName: "confirmOnAir"
+                        width: 420 - confirmDialog.leftPadding - confirmDialog.rightPadding
+                        visible: text !== ""
+                        text: confirmDialog.opened || confirmDialog.visible ? uploadStatus.onAirNote(root.pendingMp) : ""
+                        textFormat: Text.PlainText
+                        color: Theme.orange
+                        font.pixelSize: Theme.fontSize
+                        font.weight: Font.DemiBold
+                        wrapMode: Text.Wrap
+                    }
                 }
                 footer: DialogButtonBox {
                     Button {

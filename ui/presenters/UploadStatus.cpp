@@ -194,6 +194,21 @@ void UploadStatus::setModel(AppModel *model)
     emit modelChanged();
 }
 
+QString UploadStatus::onAirNote(int mp) const
+{
+    const auto on = m_uploader ? m_uploader->onAirNow(mp) : std::nullopt;
+    if (!on)
+        return {};
+    QStringList outputs;
+    if (on->program)
+        outputs.append(QStringLiteral("Program"));
+    for (int i : on->aux)
+        outputs.append(m_model ? m_model->auxName(i) : QStringLiteral("Ausgang %1").arg(i + 1));
+    const QString player = m_model ? m_model->name(quint16(3000 + 10 * (mp + 1))) : QStringLiteral("Media Player %1").arg(mp + 1);
+    return QStringLiteral("%1 ist gerade auf Sendung (%2): das neue Bild ist dort sofort zu sehen.")
+        .arg(player, outputs.join(QStringLiteral(", ")));
+}
+
 QString UploadStatus::reloadQuestion() const
 {
     if (!m_uploader)

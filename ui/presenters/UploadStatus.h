@@ -82,6 +82,8 @@ public:
     Q_INVOKABLE void reloadMissing();
     // What to ask before "Neu laden" replaces a still on air now; empty: reload at once.
     Q_INVOKABLE QString reloadQuestion() const;
+    // For the upload's question: the media player is on air now, and where; empty when not.
+    Q_INVOKABLE QString onAirNote(int mp) const;
     Q_INVOKABLE QString reloadTitle() const { return StillUploader::onAirTitle(); }
 
     static QString hint() { return QStringLiteral("Bild aus dem Dateimanager auf einen Media Player ziehen"); }
