@@ -13,6 +13,15 @@
 
 namespace {
 
+// Aborts a reply that is still under way. One that has already failed and not yet
+// finished must not be aborted: that would fail it a second time (the network layer
+// warns, and the reply's end could be told twice).
+void endOnce(QNetworkReply *reply)
+{
+    if (!reply->isFinished() && reply->error() == QNetworkReply::NoError)
+        reply->abort();
+}
+
 // Hand-typed addresses lose spaces and tabs at both ends, nothing else.
 QString trimSpacesAndTabs(const QString &text)
 {
@@ -273,7 +282,7 @@ void RolavoClient::abandonPoll()
     const auto replies = std::exchange(m_pollReplies, {});
     for (const QPointer<QNetworkReply> &reply : replies) {
         if (reply)
-            reply->abort();
+            endOnce(reply);
     }
     m_busy = false;
     m_lastCuesBody.clear();
@@ -373,14 +382,14 @@ void RolavoClient::get(const QUrl &url, Continuation done, bool poll)
     auto *limit = new QTimer(reply);
     limit->setSingleShot(true);
     limit->setTimerType(Qt::PreciseTimer);
-    connect(limit, &QTimer::timeout, reply, &QNetworkReply::abort);
+    connect(limit, &QTimer::timeout, reply, [reply] { endOnce(reply); });
     limit->start(totalTimeoutMs);
 
     auto oversize = std::make_shared<bool>(false);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, oversize](qint64 received) {
         if (received > maxBodyBytes && !*oversize) {
             *oversize = true;
-            reply->abort();
+            endOnce(reply);
         }
     });
 
