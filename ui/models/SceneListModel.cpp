@@ -319,6 +319,7 @@ void SceneListModel::refreshDerived()
     QList<int> numbers(m_rows.size());
     for (int k = 0; k < order.size(); ++k)
         numbers[order.at(k)] = k;
+    m_keyRows = order.mid(0, 9);
 
     for (int i = 0; i < m_rows.size(); ++i) {
         const Derived d = derive(m_rows.at(i), numbers.at(i));
@@ -379,6 +380,15 @@ int SceneListModel::rowOf(const QUuid &id) const
         if (m_rows.at(i).id == id)
             return i;
     return -1;
+}
+
+int SceneListModel::rowOfKey(int number) const
+{
+    if (number < 0 || number >= m_keyRows.size())
+        return -1;
+    const int row = m_keyRows.at(number);
+    const ShowScene &s = m_rows.at(row);
+    return s.switches() || s.hasCue() ? row : -1;
 }
 
 std::optional<ShowScene> SceneListModel::sceneAt(int row) const

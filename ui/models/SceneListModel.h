@@ -82,6 +82,9 @@ public:
 
     // The row of a scene id (text or QUuid), or -1.
     int rowOf(const QUuid &id) const;
+    // The row of the scene a digit key fires (number 0 … 8 in the show order), or -1
+    // when there is none or it has nothing to do.
+    Q_INVOKABLE int rowOfKey(int number) const;
     // The scene of a row, if it exists.
     std::optional<ShowScene> sceneAt(int row) const;
 
@@ -154,6 +157,8 @@ private:
     Binding<AppModel> m_model;
     QList<ShowScene> m_rows;
     QList<Derived> m_derived;
+    // The rows of the show order's first nine scenes.
+    QList<int> m_keyRows;
     bool m_anyCue = false;
     // The window's presses only: the control interface fires one request, one press.
     PressBounce m_bounce;
