@@ -134,32 +134,16 @@ Item {
 
     // Arrange mode: a dragged tile held near the top or bottom edge scrolls the grid, so
     // it can go to any place. A drop on the edge lands on the place beneath it.
-    component ScrollEdge: DropArea {
+    component ScrollEdge: DragScrollEdge {
         id: edge
-        required property int direction // -1 up, +1 down
-        readonly property bool canScroll: direction < 0 ? !grid.atYBeginning : !grid.atYEnd
-        visible: root.arranging && grid.interactive
-        height: Math.min(48, grid.height / 6)
+        view: grid
+        visible: root.arranging && edge.canScroll
         anchors.left: parent.left
         anchors.right: parent.right
-        keys: ["text/plain"]
-        onEntered: drag => drag.accepted = true
         onDropped: drop => {
             const p = edge.mapToItem(grid.contentItem, drop.x, drop.y)
             const place = cells.placeOf(grid.indexAt(p.x, p.y))
             drop.accepted = place.x >= 0 && root.scenes.place(DragPayload.sceneOf(drop.text), place.x, place.y)
-        }
-        Timer {
-            interval: 16
-            repeat: true
-            running: edge.containsDrag && edge.canScroll
-            onTriggered: {
-                const top = -grid.topMargin
-                const bottom = Math.max(top, grid.contentHeight + grid.bottomMargin - grid.height)
-                // Faster the nearer the pointer is to the very edge.
-                const depth = edge.direction < 0 ? 1 - edge.drag.y / edge.height : edge.drag.y / edge.height
-                grid.contentY = Math.max(top, Math.min(bottom, grid.contentY + edge.direction * (6 + 18 * Math.max(0, depth))))
-            }
         }
     }
     ScrollEdge {
