@@ -115,8 +115,7 @@ Item {
             keyNavigationEnabled: false
             boundsBehavior: Flickable.StopAtBounds
             interactive: contentHeight + topMargin + bottomMargin > height
-            // Seen only when the tiles would be too small to read and the grid scrolls.
-            ScrollBar.vertical: ScrollBar { policy: grid.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+            ScrollBar.vertical: vbar
             Component.onCompleted: contentItem.objectName = "gridBlock"
 
             delegate: GridCell {
@@ -130,6 +129,18 @@ Item {
                 dragSource: dragCarrier
             }
         }
+    }
+
+    // Seen only when the tiles would be too small to read and the grid scrolls; at the
+    // page's right edge even when the columns scroll sideways.
+    ScrollBar {
+        id: vbar
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: flick.contentWidth > flick.width ? 10 : 0
+        orientation: Qt.Vertical
+        policy: grid.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
     }
 
     // Arrange mode: a dragged tile held near the top or bottom edge scrolls the grid, so
