@@ -145,8 +145,12 @@ private:
     void syncScenes();
     void moveOne(const QList<ShowScene> &next);
     void refreshDerived();
+    void refreshState();
+    void publish(int row, const Derived &d);
     void stillsChanged();
     Derived derive(const ShowScene &scene, int number) const;
+    void deriveState(const ShowScene &scene, Derived &d) const;
+    QVariantList routesFor(const ShowScene &scene, const QString &cueLabel) const;
     QVariant sceneRole(const ShowScene &scene, int role) const;
     QList<int> changedRoles(const ShowScene &a, const ShowScene &b) const;
     // One edit of a row as one undo step named `step`; edits with the same merge key
@@ -157,7 +161,8 @@ private:
     Binding<AppModel> m_model;
     QList<ShowScene> m_rows;
     QList<Derived> m_derived;
-    // The rows of the show order's first nine scenes.
+    // Each row's number in the show order, and the rows of its first nine scenes.
+    QList<int> m_numbers;
     QList<int> m_keyRows;
     bool m_anyCue = false;
     // The window's presses only: the control interface fires one request, one press.
