@@ -69,7 +69,18 @@ ZoomedContainer {
                     cardGrid.tallest = h
                     Qt.callLater(cardGrid.takeHeight)
                 }
-                function takeHeight() { cardGrid.cardHeight = cardGrid.tallest }
+                function takeHeight() { if (cardGrid.tallest > 0) cardGrid.cardHeight = cardGrid.tallest }
+                // After a change that may make every card shorter: the cards built now.
+                function measureAgain() {
+                    let tallest = 0
+                    for (const item of cardGrid.contentItem.children)
+                        if (item.sceneId !== undefined && item.index >= 0)
+                            tallest = Math.max(tallest, item.implicitHeight)
+                    if (tallest > 0) {
+                        cardGrid.tallest = tallest
+                        cardGrid.cardHeight = tallest
+                    }
+                }
                 // Exactly the layout's columns fit: the view counts them from its width.
                 // Above and below it the bands that scroll it during a drag.
                 x: layout.padding
@@ -80,7 +91,9 @@ ZoomedContainer {
                 bottomMargin: layout.padding - cardScroll.band
                 cellWidth: layout.cardWidth + layout.spacing
                 cellHeight: cardGrid.cardHeight + layout.spacing
-                model: sceneList
+                // Not before the layout knows the card width: cells of a pixel would have
+                // the view build a card for every scene at once.
+                model: layout.cardWidth > 1 && cardScroll.width > 0 ? sceneList : null
                 reuseItems: true
                 currentIndex: -1
                 cacheBuffer: Math.ceil(cellHeight)
@@ -105,7 +118,7 @@ ZoomedContainer {
                 // A new aux output or its removal changes every card's height.
                 Connections {
                     target: auxList
-                    function onCountChanged() { cardGrid.tallest = 0 }
+                    function onCountChanged() { Qt.callLater(cardGrid.measureAgain) }
                 }
                 // The new-scene button takes the place after the last card: in the last
                 // row when it has room (the footer then sits below that row and has no
