@@ -387,6 +387,14 @@ private slots:
         const qsizetype atStart = content->childItems().size();
         QVERIFY2(atStart < 40, qPrintable(QString::number(atStart)));
         QVERIFY(!card(shell, 299));
+        // Another aux count makes every card taller or shorter: the cells follow, and the
+        // view builds no more cards than before.
+        for (int aux : {4, 1}) {
+            shell.model->show()->setAuxCount(aux);
+            QVERIFY(shell.settle());
+            QTRY_COMPARE(grid->property("cellHeight").toReal(), card(shell, 0)->implicitHeight() + 16);
+            QVERIFY2(content->childItems().size() <= atStart + 8, qPrintable(QString::number(content->childItems().size())));
+        }
 
         // Held at the bottom edge, a source scrolls the cards.
         QQuickItem *edge = shell.find(QStringLiteral("cardScrollDown"));

@@ -57,29 +57,20 @@ ZoomedContainer {
             GridView {
                 id: cardGrid
                 objectName: "cardGrid"
-                // Every card is as tall as the tallest one built so far: the cards differ
-                // only when a new aux output or a cue comes or goes, and then all at once.
+                // Every card is as tall as the tallest one built: the cards differ only
+                // when a new aux output or a cue comes or goes, and then all at once.
                 property real cardHeight: 200
                 // Changing the cell size while the view builds its items misplaces them:
-                // the new height is taken once the building is done.
-                property real tallest: 0
-                function noteCardHeight(h) {
-                    if (h <= cardGrid.tallest)
-                        return
-                    cardGrid.tallest = h
-                    Qt.callLater(cardGrid.takeHeight)
-                }
-                function takeHeight() { if (cardGrid.tallest > 0) cardGrid.cardHeight = cardGrid.tallest }
-                // After a change that may make every card shorter: the cards built now.
-                function measureAgain() {
+                // the cards are measured once the building is done.
+                function noteCardHeight() { Qt.callLater(cardGrid.measure) }
+                function measure() {
                     let tallest = 0
-                    for (const item of cardGrid.contentItem.children)
-                        if (item.sceneId !== undefined && item.index >= 0)
-                            tallest = Math.max(tallest, item.implicitHeight)
-                    if (tallest > 0) {
-                        cardGrid.tallest = tallest
+                    const items = cardGrid.contentItem.children
+                    for (let i = 0; i < items.length; ++i)
+                        if (items[i].sceneId !== undefined && items[i].index >= 0 && !items[i].pooled)
+                            tallest = Math.max(tallest, items[i].implicitHeight)
+                    if (tallest > 0)
                         cardGrid.cardHeight = tallest
-                    }
                 }
                 // Exactly the layout's columns fit: the view counts them from its width.
                 // Above and below it the bands that scroll it during a drag.
@@ -112,13 +103,8 @@ ZoomedContainer {
                     height: implicitHeight
                     scenes: sceneList
                     auxes: auxList
-                    onImplicitHeightChanged: cardGrid.noteCardHeight(implicitHeight)
-                    Component.onCompleted: cardGrid.noteCardHeight(implicitHeight)
-                }
-                // A new aux output or its removal changes every card's height.
-                Connections {
-                    target: auxList
-                    function onCountChanged() { Qt.callLater(cardGrid.measureAgain) }
+                    onImplicitHeightChanged: cardGrid.noteCardHeight()
+                    Component.onCompleted: cardGrid.noteCardHeight()
                 }
                 // The new-scene button takes the place after the last card: in the last
                 // row when it has room (the footer then sits below that row and has no
