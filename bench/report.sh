@@ -44,6 +44,21 @@ row "  floor: an empty window of the toolkit, first frame" "${v:-—} ms" "(for 
 v=$(num "$log/startup" 'empty window of the toolkit: resident memory after 10 s idle: ')
 row "  floor: an empty window of the toolkit, memory" "${v:-—} MiB" "(for comparison)" "—"
 
+# --- large shows: start and memory with 6 and 2000 generated scenes, both pages
+for page in show editor; do
+  for n in 6 2000; do
+    run "large_${page}_$n" "$b/ui/bench_ui_startup" 3 --scenes "$n" --page "$page"
+  done
+  s6=$(num "$log/large_${page}_6" 'first frame \([0-9]+ runs\): median ')
+  s2k=$(num "$log/large_${page}_2000" 'first frame \([0-9]+ runs\): median ')
+  m2k=$(num "$log/large_${page}_2000" 'idle, connected to [^:]+:[0-9]+: ')
+  m6=$(num "$log/large_${page}_6" 'idle, connected to [^:]+:[0-9]+: ')
+  row "$page page, 6 scenes: start / memory" "${s6:-—} ms / ${m6:-—} MiB" "(reference)" "—"
+  limit=$(awk -v a="${s6:-0}" 'BEGIN { print 1.5 * a }')
+  row "$page page, 2000 scenes: start" "${s2k:-—} ms" "≤ 1.5 × 6 scenes (${limit} ms)" "$(verdict "$s2k" le "$limit")"
+  row "$page page, 2000 scenes: memory after 10 s idle" "${m2k:-—} MiB" "≤ 100 MiB" "$(verdict "$m2k" le 100)"
+done
+
 # --- start-up under Xvfb with the default GL path
 if command -v Xvfb > /dev/null; then
   for n in $(seq 190 220); do [ -e "/tmp/.X$n-lock" ] || break; done

@@ -1,7 +1,11 @@
 // Start-up of the window: time from process start to the first frame drawn, and the
 // resident memory after 10 s idle with a connection to orvella-sim on loopback.
 //
-//   bench_ui_startup [runs]     (default 5 runs for the start-up time)
+//   bench_ui_startup [runs] [--scenes N] [--page show|editor]
+//
+// runs: 5 unless given. --scenes puts a generated show of N scenes into each child's
+// home (8 columns, two aux routes each, every fifth scene with a cue); without it the
+// window starts with an empty show. --page picks the page the window opens on.
 //
 // The same two figures for an empty window of the same toolkit (an application window
 // in the same style with a menu bar and one label, nothing of the program) show the
@@ -17,6 +21,7 @@
 #include "Preferences.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QElapsedTimer>
@@ -104,6 +109,46 @@ int emptyWindow(int argc, char **argv, bool idle)
     return app.exec();
 }
 
+// A show of `scenes` scenes in 8 columns, row by row, as an operator would build a long
+// running order: named, two aux routes each, every fifth scene with a cue.
+QByteArray generatedShow(int scenes)
+{
+    QByteArray out = "{\"scenes\":[";
+    for (int i = 0; i < scenes; ++i) {
+        const int n = i + 1;
+        out += QStringLiteral("%1{\"id\":\"%2\",\"name\":\"Szene %3 – Vortrag Nummer %3\","
+                              "\"icon\":\"person.wave.2.fill\",\"color\":%4,\"program\":%5,"
+                              "\"aux\":{\"0\":%6,\"1\":%7},\"transition\":\"%8\",\"col\":%9,\"row\":%10")
+                   .arg(i ? "," : "")
+                   .arg(QStringLiteral("0D3F6A10-5B1C-4C7E-9A2D-%1").arg(n, 12, 10, QLatin1Char('0')))
+                   .arg(n)
+                   .arg(i % 8)
+                   .arg(1 + i % 8)
+                   .arg(1 + (i + 1) % 8)
+                   .arg(1 + (i + 2) % 8)
+                   .arg(i % 2 ? "cut" : "mix")
+                   .arg(i % 8)
+                   .arg(i / 8)
+                   .toUtf8();
+        if (n % 5 == 0)
+            out += QStringLiteral(",\"rolavoCue\":\"cue%1\",\"rolavoTitle\":\"Einspieler %1\"").arg(n).toUtf8();
+        out += "}";
+    }
+    out += "],\"auxNames\":{\"0\":\"Beamer\",\"1\":\"Stream\"},\"knownSources\":[],"
+           "\"auxCount\":2,\"showColumns\":8}";
+    return out;
+}
+
+// Puts the show where the window looks for it under `home` (XDG_DATA_HOME below).
+bool writeShow(const QString &home, int scenes)
+{
+    if (scenes < 0)
+        return true;
+    const QString folder = home + QStringLiteral("/data/KALOMIR Orvella");
+    QFile f(folder + QStringLiteral("/show.json"));
+    return QDir().mkpath(folder) && f.open(QIODevice::WriteOnly) && f.write(generatedShow(scenes)) > 0;
+}
+
 struct Child
 {
     QProcess process;
@@ -132,7 +177,8 @@ bool runChild(Child &c, const QString &home, const QStringList &args)
     if (!c.process.waitForStarted(5000))
         return false;
     while (c.process.state() != QProcess::NotRunning || c.process.canReadLine()) {
-        if (!c.process.canReadLine() && !c.process.waitForReadyRead(30000))
+        // A large show may take a long time to its first frame on a slow machine.
+        if (!c.process.canReadLine() && !c.process.waitForReadyRead(300000))
             break;
         while (c.process.canReadLine()) {
             const QByteArray line = c.process.readLine().trimmed();
@@ -164,8 +210,25 @@ int main(int argc, char **argv)
     }
 
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    int runs = 5;
+    int scenes = -1;
+    QString page = QStringLiteral("show");
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == u"--scenes" && i + 1 < args.size())
+            scenes = std::max(0, args[++i].toInt());
+        else if (args[i] == u"--page" && i + 1 < args.size())
+            page = args[++i];
+        else
+            runs = std::max(1, args[i].toInt());
+    }
     QTextStream out(stdout);
+    if (page != u"show" && page != u"editor") {
+        out << "--page: show or editor\n";
+        return 2;
+    }
+    if (scenes >= 0)
+        out << scenes << " scenes, " << page << " page\n";
 
     QProcess sim;
     sim.setProgram(QStringLiteral(ORVELLA_SIM_PATH));
@@ -183,13 +246,18 @@ int main(int argc, char **argv)
     }
 
     const QStringList common{QStringLiteral("-testLoopbackOnly"), QStringLiteral("true"),
-                             QStringLiteral("-rolavoHost"), QStringLiteral("127.0.0.1:9")};
+                             QStringLiteral("-rolavoHost"), QStringLiteral("127.0.0.1:9"),
+                             QStringLiteral("-page"), page};
     // Alternating runs of the window and the empty one, so both see the same machine.
     QList<qint64> times, emptyTimes;
     for (int i = 0; i < runs; ++i) {
         for (const bool empty : {false, true}) {
             QTemporaryDir home;
             Child c;
+            if (!empty && !writeShow(home.path(), scenes)) {
+                out << "cannot write the show\n";
+                return 1;
+            }
             if (!runChild(c, home.path(), QStringList{QString::fromLatin1(empty ? "--empty" : "--window")} + common)) {
                 out << "run " << i + 1 << (empty ? " (empty window)" : "") << ": no frame\n";
                 return 1;
@@ -207,7 +275,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir home;
     Child idle;
-    if (!runChild(idle, home.path(),
+    if (!writeShow(home.path(), scenes) || !runChild(idle, home.path(),
                   QStringList{QStringLiteral("--window-idle"), QStringLiteral("-connect"), address}
                       + common)
         || idle.rss < 0 || idle.connected != u"connected") {

@@ -11,7 +11,6 @@
 #include "ShowGridGeometry.h"
 #include "ShowSourceChoices.h"
 #include "ShowStatus.h"
-#include "ShowTileModel.h"
 #include "TestHome.h"
 #include "TileMetrics.h"
 
@@ -416,44 +415,55 @@ private slots:
         cells.setArranging(true);
         // No arrange row past the largest row a place can have.
         QCOMPARE(cells.rows(), limit + 2 + (row < std::numeric_limits<int>::max() ? 1 : 0));
-
-        ShowTileModel tiles;
-        tiles.setCells(&cells);
-        QCOMPARE(tiles.data(tiles.index(1, 0), tiles.displayRowRole()).toInt(), limit + 1);
+        QCOMPARE(cells.cellOfScene(1), 8 * (limit + 1) + 1);
     }
 
-    // Every scene's tile knows its screen row (-1 without a place of its own), and is
-    // told when it moves.
-    void tiles()
+    // A cell carries the roles of the scene shown there (none on an empty place, nor
+    // for a scene another one hides); a change of a scene's other roles reaches its cell
+    // alone, with those roles, and a move refreshes the cells it leaves and enters.
+    void cellsCarryTheirScene()
     {
+        enum { NameRole = RowRole + 1 };
         Places places({{0, 0}, {1, 0}, {1, 0}, {QVariant(), QVariant()}, {0, 2}});
+        places.setItemRoleNames({{ColRole, "col"}, {RowRole, "row"}, {NameRole, "name"}});
+        for (int i = 0; i < places.rowCount(); ++i)
+            places.item(i)->setData(QStringLiteral("S%1").arg(i), NameRole);
         ShowCellModel cells;
+        QAbstractItemModelTester tester(&cells, QAbstractItemModelTester::FailureReportingMode::QtTest);
         cells.setColumns(2);
         cells.setScenes(&places);
-        ShowTileModel tiles;
-        QAbstractItemModelTester tester(&tiles, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        tiles.setCells(&cells);
-        QCOMPARE(tiles.rowCount(), 5);
-        QVERIFY(tiles.roleNames().values().contains("col"));
-        const auto rows = [&] {
-            QList<int> out;
-            for (int i = 0; i < tiles.rowCount(); ++i)
-                out << tiles.data(tiles.index(i, 0), tiles.displayRowRole()).toInt();
+        const int name = cells.roleForScene("name");
+        QVERIFY(name >= 0);
+        QCOMPARE(cells.roleNames().value(name), QByteArray("name"));
+        QCOMPARE(cells.roleNames().keys(QByteArray("col")), QList<int>{ShowCellModel::ColRole}); // the cell's own
+        const auto names = [&] {
+            QStringList out;
+            for (int i = 0; i < cells.rowCount(); ++i)
+                out << cells.data(cells.index(i), name).toString();
             return out;
         };
-        QCOMPARE(rows(), (QList<int>{0, 0, -1, -1, 2}));
+        QCOMPARE(names(), (QStringList{"S0", "S1", "", "", "S4", ""}));
+        QCOMPARE(cells.cellOfScene(2), -1);
+        QCOMPARE(cells.cellOfScene(3), -1);
+        QCOMPARE(cells.cellOfScene(4), 4);
+        QCOMPARE(cells.placeOf(4), QPoint(0, 2));
+        QCOMPARE(cells.placeOf(6), QPoint(-1, -1));
 
-        QSignalSpy changed(&tiles, &QAbstractItemModel::dataChanged);
+        QSignalSpy changed(&cells, &QAbstractItemModel::dataChanged);
+        places.item(4)->setData(QStringLiteral("neu"), NameRole);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).value<QModelIndex>().row(), 4);
+        QCOMPARE(changed.first().at(1).value<QModelIndex>().row(), 4);
+        QCOMPARE(changed.first().at(2).value<QList<int>>(), QList<int>{name});
+        changed.clear();
+        places.item(2)->setData(QStringLiteral("verdeckt"), NameRole); // hidden by scene 1: no cell
+        QCOMPARE(changed.count(), 0);
+
         places.move(4, 1, 1); // row 2 empties: the grid shrinks to 2 rows
-        QCOMPARE(rows(), (QList<int>{0, 0, -1, -1, 1}));
-        QVERIFY(std::any_of(changed.begin(), changed.end(), [&](const QList<QVariant> &args) {
-            return args.at(0).value<QModelIndex>().row() == 4
-                   && args.at(2).value<QList<int>>().contains(tiles.displayRowRole());
-        }));
-        places.add(1, 2);
-        QCOMPARE(rows(), (QList<int>{0, 0, -1, -1, 1, 2}));
+        QCOMPARE(names(), (QStringList{"S0", "S1", "", "neu"}));
+        QCOMPARE(cells.cellOfScene(4), 3);
         places.removeRow(0);
-        QCOMPARE(rows(), (QList<int>{0, -1, -1, 1, 2}));
+        QCOMPARE(names(), (QStringList{"", "S1", "", "neu"}));
     }
 
     // The banner and the strip's texts over a model without a switcher; choices for

@@ -370,6 +370,78 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!again->hasActiveFocus(), 2000);
     }
 
+    // A long show: only the cards on screen are built and reused while scrolling; a
+    // source or a handle held at the bottom edge scrolls the cards, a far card takes a
+    // drop, and typing in a far card's name keeps the field and its cursor.
+    void longShow()
+    {
+        Shell shell;
+        QList<ShowScene> list;
+        for (int i = 0; i < 300; ++i)
+            list.append(ShowScene(QStringLiteral("Szene %1").arg(i + 1), QStringLiteral("video.fill"), 0));
+        shell.model->show()->setScenes(list);
+        QVERIFY(shell.show());
+        QVERIFY(shell.settle());
+        auto *grid = shell.find(QStringLiteral("cardGrid"));
+        QQuickItem *content = grid->property("contentItem").value<QQuickItem *>();
+        const qsizetype atStart = content->childItems().size();
+        QVERIFY2(atStart < 40, qPrintable(QString::number(atStart)));
+        QVERIFY(!card(shell, 299));
+        // Another aux count makes every card taller or shorter: the cells follow, and the
+        // view builds no more cards than before.
+        for (int aux : {4, 1}) {
+            shell.model->show()->setAuxCount(aux);
+            QVERIFY(shell.settle());
+            QTRY_COMPARE(grid->property("cellHeight").toReal(), card(shell, 0)->implicitHeight() + 16);
+            QVERIFY2(content->childItems().size() <= atStart + 8, qPrintable(QString::number(content->childItems().size())));
+        }
+
+        // Held at the bottom edge, a source scrolls the cards.
+        QQuickItem *edge = shell.find(QStringLiteral("cardScrollDown"));
+        QVERIFY(edge && edge->isVisible());
+        std::unique_ptr<QMimeData> mime(textData(QStringLiteral("atemsrc:2")));
+        const QPointF p = edge->mapToScene({edge->width() / 2, edge->height() / 2});
+        QDragEnterEvent enter(p.toPoint(), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(shell.window, &enter);
+        QTRY_VERIFY(grid->property("contentY").toReal() > 2 * grid->height());
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(shell.window, &leave);
+
+        // Scrolled to the end half a screen at a time, the cards are reused.
+        while (!grid->property("atYEnd").toBool()) {
+            grid->setProperty("contentY", grid->property("contentY").toReal() + grid->height() / 2);
+            QVERIFY(shell.settle());
+        }
+        QVERIFY2(content->childItems().size() <= atStart + 8, qPrintable(QString::number(content->childItems().size())));
+        QQuickItem *last = card(shell, 299);
+        QVERIFY(last && last->isVisible());
+        QVERIFY(dropOn(shell.window, in(last, QStringLiteral("programSlot")), textData(QStringLiteral("atemsrc:3"))));
+        QCOMPARE(shell.model->show()->scenes().at(299).program, std::optional<quint16>(3));
+        const QUuid firstId = list.first().id;
+        // The chip made every card taller: back to the end.
+        QMetaObject::invokeMethod(grid, "positionViewAtEnd");
+        QVERIFY(shell.settle());
+        last = card(shell, 299);
+        QVERIFY(dropOn(shell.window, in(last, QStringLiteral("headerDrop")), textData(QStringLiteral("scene:") + uuidText(firstId))));
+        QCOMPARE(shell.model->show()->scenes().at(299).id, firstId);
+        QCOMPARE(shell.model->show()->scenes().at(298).id, list.last().id);
+
+        QMetaObject::invokeMethod(grid, "positionViewAtEnd");
+        QVERIFY(shell.settle());
+        QQuickItem *far = card(shell, 298);
+        QVERIFY(far);
+        auto *field = in(far, QStringLiteral("nameField"));
+        shell.click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(shell.window, Qt::Key_End);
+        for (char c : {'!', '?'})
+            QTest::keyClick(shell.window, c);
+        QCOMPARE(shell.model->show()->scenes().at(298).name, QStringLiteral("Szene 300!?"));
+        QVERIFY(field->hasActiveFocus());
+        QCOMPARE(field->property("cursorPosition").toInt(), 11);
+        QCOMPARE(in(card(shell, 298), QStringLiteral("nameField")), field);
+    }
+
     // The palette: rename and back to the switcher's name, aux names, and the names
     // note while not connected.
     void paletteNames()

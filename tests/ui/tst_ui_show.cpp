@@ -132,15 +132,20 @@ private slots:
         }
         QQuickItem *tenth = page.tile(9);
         QCOMPARE(page.in(tenth, QStringLiteral("keyBadge"))->property("label").toString(), QStringLiteral("·"));
-        const auto shortcuts = [](QQuickItem *tile) {
-            QStringList out;
-            for (QObject *o : tile->findChildren<QObject *>())
+        // The keys belong to the page, not to a tile: nine of them, none on a tile.
+        QStringList keys;
+        std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            for (QObject *o : item->children())
                 if (o->inherits("QQuickShortcut"))
-                    out << o->property("sequence").toString();
-            return out;
+                    keys << o->property("sequence").toString();
+            for (QQuickItem *child : item->childItems())
+                collect(child);
         };
-        QCOMPARE(shortcuts(page.tile(8)), QStringList{QStringLiteral("9")});
-        QCOMPARE(shortcuts(tenth), QStringList{QString()});
+        collect(page.shell.find(QStringLiteral("showGrid")));
+        keys.sort();
+        QCOMPARE(keys, (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+        for (QObject *o : tenth->findChildren<QObject *>())
+            QVERIFY(!o->inherits("QQuickShortcut"));
 
         // A click fires too.
         page.shell.click(tenth);
@@ -280,7 +285,7 @@ private slots:
             // The grid grew a row of scenes and a new arrange row below it.
             QVERIFY(page.shell.settle());
             QVERIFY(page.cell(0, 3));
-            QTRY_COMPARE(page.tile(2)->y(), page.cell(2, 2)->y()); // A, now last in show order, after the glide
+            QTRY_COMPARE(page.tile(2)->mapToScene({}), page.cell(2, 2)->mapToScene({})); // A, now last in show order
         }
     }
 
@@ -810,12 +815,80 @@ private slots:
         QCOMPARE(page.shell.model->show()->scene(far.id)->row, std::optional<int>(200'000'000));
         auto *block = page.shell.find(QStringLiteral("gridBlock"));
         QVERIFY(block->childItems().size() < 4 * 40 + 10);
+        // The last row, scrolled into view.
+        QMetaObject::invokeMethod(page.shell.find(QStringLiteral("gridView")), "positionViewAtEnd");
+        QVERIFY(page.shell.settle());
         QQuickItem *tile = page.tile(2);
         QVERIFY(tile);
         QCOMPARE(tile->property("title").toString(), QStringLiteral("Weit weg"));
         QVERIFY(visibleIn(tile));
-        QVERIFY(tile->y() + tile->height() <= block->height());
+        QVERIFY(tile->mapToItem(block, {0, tile->height()}).y() <= block->height());
         QVERIFY(page.cell(1, 200'000'000));
+    }
+
+    // A long show: only the rows on screen are built and reused while scrolling;
+    // scrolled to its end the keys still fire the first scenes of the show order, and
+    // in arrange mode a tile held at the bottom edge scrolls the grid and is dropped on
+    // the place beneath.
+    void longShow()
+    {
+        QList<ShowScene> list;
+        for (int i = 0; i < 400; ++i) {
+            ShowScene s = scene(QStringLiteral("Szene %1").arg(i + 1), programs[i % 9]);
+            s.col = i % 4;
+            s.row = i / 4;
+            list.append(s);
+        }
+        Page page(list);
+        QVERIFY(page.ready);
+        ATEMConnection *atem = page.shell.model->atem();
+        auto *grid = page.shell.find(QStringLiteral("gridView"));
+        QQuickItem *block = page.shell.find(QStringLiteral("gridBlock"));
+        QVERIFY(grid && block && grid->property("interactive").toBool());
+        const auto built = [&] { return block->childItems().size(); };
+        const qsizetype atStart = built();
+        QVERIFY2(atStart < 4 * 16, qPrintable(QString::number(atStart)));
+        QVERIFY(!page.tile(399));
+
+        // Scrolled down half a screen at a time, the places leaving the top are reused
+        // at the bottom.
+        while (!grid->property("atYEnd").toBool()) {
+            grid->setProperty("contentY", grid->property("contentY").toReal() + grid->height() / 2);
+            QVERIFY(page.shell.settle());
+        }
+        QQuickItem *last = page.tile(399);
+        QVERIFY(last && visibleIn(last));
+        QCOMPARE(last->property("title").toString(), QStringLiteral("Szene 400"));
+        QVERIFY2(built() <= atStart + 8, qPrintable(QString::number(built())));
+        for (int number : {0, 1}) {
+            atem->perform(quint16(3010), SceneTransition::cut, {});
+            QTRY_COMPARE(atem->program().value_or(0), quint16(3010));
+            QTest::keyClick(page.shell.window, char('1' + number));
+            QTRY_COMPARE(atem->program().value_or(0), programs[number]);
+        }
+
+        page.shell.view->setArranging(true);
+        QMetaObject::invokeMethod(grid, "positionViewAtBeginning");
+        QVERIFY(page.shell.settle());
+        QQuickItem *edge = page.shell.find(QStringLiteral("scrollEdgeDown"));
+        QVERIFY(visibleIn(edge));
+        const ShowScene first = list.first();
+        QMimeData mime;
+        mime.setText(QStringLiteral("scene:") + first.id.toString(QUuid::WithoutBraces).toUpper());
+        const QPointF p = edge->mapToScene({edge->width() / 2, edge->height() / 2});
+        QDragEnterEvent enter(p.toPoint(), Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(page.shell.window, &enter);
+        QVERIFY(enter.isAccepted());
+        QTRY_VERIFY(grid->property("contentY").toReal() > 2 * grid->height());
+        QDropEvent drop(p, Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(page.shell.window, &drop);
+        QVERIFY(drop.isAccepted());
+        const QPointF inContent = grid->mapFromScene(p) + QPointF(0, grid->property("contentY").toReal());
+        const int cellHeight = qRound(grid->property("cellHeight").toReal());
+        const int rowBeneath = int(inContent.y()) / cellHeight;
+        const ShowScene moved = page.shell.model->show()->scene(first.id).value();
+        QVERIFY2(moved.row.value_or(0) > 4, qPrintable(QString::number(moved.row.value_or(-1))));
+        QVERIFY(std::abs(moved.row.value_or(0) - rowBeneath) <= 1);
     }
 
     // Every control of the page a screen reader meets has a name: tiles by title,

@@ -38,8 +38,11 @@ void SceneListModel::setModel(AppModel *model)
     if (model) {
         m_model.connect(model->show(), &Show::scenesChanged, this, &SceneListModel::syncScenes);
         // Whatever the derived roles read: the link's state, the cue client, names.
-        for (auto signal : {&AppModel::firingChanged, &AppModel::namesChanged, &AppModel::fireOutcomeChanged})
-            m_model.connect(model, signal, this, &SceneListModel::refreshDerived);
+        // Live state and fire outcomes change what a row shows about its state, never
+        // its routes' names (but for a cue's label): the cheaper pass.
+        for (auto signal : {&AppModel::firingChanged, &AppModel::fireOutcomeChanged})
+            m_model.connect(model, signal, this, &SceneListModel::refreshState);
+        m_model.connect(model, &AppModel::namesChanged, this, &SceneListModel::refreshDerived);
         for (auto signal : {&Show::auxCountChanged, &Show::auxNamesChanged})
             m_model.connect(model->show(), signal, this, &SceneListModel::refreshDerived);
         m_model.connect(model->atem(), &ATEMConnection::sourcesChanged, this, &SceneListModel::refreshDerived);
@@ -258,11 +261,26 @@ void SceneListModel::moveOne(const QList<ShowScene> &next)
 SceneListModel::Derived SceneListModel::derive(const ShowScene &s, int number) const
 {
     Derived d;
+    d.number = number;
+    deriveState(s, d);
+    // Only the aux outputs the show has: the others are not switched.
+    QMap<int, quint16> aux;
+    for (auto it = s.aux.cbegin(); it != s.aux.cend(); ++it)
+        if (it.key() >= 0 && it.key() < m_model->show()->auxCount())
+            aux.insert(it.key(), it.value());
+    d.stillNote = m_model->stills()->missingNote(s.program, aux);
+    d.routes = routesFor(s, d.cueLabel);
+    return d;
+}
+
+// What follows the link's state, the cue client and the fire watch.
+void SceneListModel::deriveState(const ShowScene &s, Derived &d) const
+{
     d.canFire = m_model->canFire(s);
     d.live = m_model->isLive(s);
-    d.number = number;
     d.cueLabel = s.hasCue() ? m_model->rolavoTitle(s) : QString();
     d.warning = m_model->fireWarning(s.id);
+    d.warningTone.clear();
     switch (m_model->fireTone(s.id)) {
     case FireWatch::Tone::none: break;
     case FireWatch::Tone::info: d.warningTone = QStringLiteral("info"); break;
@@ -271,13 +289,10 @@ SceneListModel::Derived SceneListModel::derive(const ShowScene &s, int number) c
     }
     d.lastFired = m_model->isLastFired(s);
     d.cueOnly = s.switches() && s.hasCue() && m_model->atem()->status().kind != LinkStatus::connected;
-    // Only the aux outputs the show has: the others are not switched.
-    QMap<int, quint16> aux;
-    for (auto it = s.aux.cbegin(); it != s.aux.cend(); ++it)
-        if (it.key() >= 0 && it.key() < m_model->show()->auxCount())
-            aux.insert(it.key(), it.value());
-    d.stillNote = m_model->stills()->missingNote(s.program, aux);
+}
 
+QVariantList SceneListModel::routesFor(const ShowScene &s, const QString &cueLabel) const
+{
     auto route = [](const QString &id, const std::optional<quint16> &source, const QString &sourceName,
                     const QString &target, bool isRolavo) {
         return QVariantMap{{QStringLiteral("routeId"), id},
@@ -286,20 +301,21 @@ SceneListModel::Derived SceneListModel::derive(const ShowScene &s, int number) c
                            {QStringLiteral("isRolavo"), isRolavo},
                            {QStringLiteral("sourceID"), variant(source)}};
     };
-    d.routes.append(route(QStringLiteral("prg"), s.program,
-                          s.program ? m_model->name(*s.program) : QString(), QStringLiteral("PRG"), false));
+    QVariantList routes;
+    routes.append(route(QStringLiteral("prg"), s.program,
+                        s.program ? m_model->name(*s.program) : QString(), QStringLiteral("PRG"), false));
     for (int i = 0; i < m_model->show()->auxCount(); ++i) {
         const auto it = s.aux.constFind(i);
         const std::optional<quint16> source =
             it != s.aux.constEnd() ? std::optional<quint16>(*it) : std::nullopt;
         const QString stored = m_model->show()->auxNames().value(i);
         const QString target = onlyBlanks(stored) ? m_model->defaultAuxName(i) : stored;
-        d.routes.append(route(QStringLiteral("aux%1").arg(i), source,
-                              source ? m_model->name(*source) : QString(), target, false));
+        routes.append(route(QStringLiteral("aux%1").arg(i), source,
+                            source ? m_model->name(*source) : QString(), target, false));
     }
     if (s.hasCue())
-        d.routes.append(route(QStringLiteral("po"), std::nullopt, d.cueLabel, QStringLiteral("Rolavo"), true));
-    return d;
+        routes.append(route(QStringLiteral("po"), std::nullopt, cueLabel, QStringLiteral("Rolavo"), true));
+    return routes;
 }
 
 // Recomputes what rows show besides their scene and signals only the rows whose
@@ -309,6 +325,7 @@ void SceneListModel::refreshDerived()
     if (!m_model)
         return;
     // The show order: rows sorted by (row, col), a missing one counting as 0; stable.
+    // It changes only with the scenes, which always come through here.
     QList<int> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
@@ -316,45 +333,68 @@ void SceneListModel::refreshDerived()
         const ShowScene &y = m_rows.at(b);
         return std::pair(x.row.value_or(0), x.col.value_or(0)) < std::pair(y.row.value_or(0), y.col.value_or(0));
     });
-    QList<int> numbers(m_rows.size());
+    m_numbers = QList<int>(m_rows.size());
     for (int k = 0; k < order.size(); ++k)
-        numbers[order.at(k)] = k;
+        m_numbers[order.at(k)] = k;
+    m_keyRows = order.mid(0, 9);
 
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const Derived d = derive(m_rows.at(i), numbers.at(i));
-        if (d == m_derived.at(i))
-            continue;
-        const Derived old = m_derived.at(i);
-        m_derived[i] = d;
-        QList<int> roles;
-        if (d.canFire != old.canFire)
-            roles << CanFireRole;
-        if (d.live != old.live)
-            roles << LiveRole;
-        if (d.number != old.number)
-            roles << NumberRole << TitleRole << KeyLabelRole;
-        if (d.cueLabel != old.cueLabel)
-            roles << CueLabelRole;
-        if (d.routes != old.routes)
-            roles << RoutesRole;
-        if (d.warning != old.warning)
-            roles << WarningRole;
-        if (d.warningTone != old.warningTone)
-            roles << WarningToneRole;
-        if (d.lastFired != old.lastFired)
-            roles << LastFiredRole;
-        if (d.cueOnly != old.cueOnly)
-            roles << CueOnlyRole;
-        if (d.stillNote != old.stillNote)
-            roles << StillNoteRole;
-        emit dataChanged(index(i), index(i), roles);
-    }
+    for (int i = 0; i < m_rows.size(); ++i)
+        publish(i, derive(m_rows.at(i), m_numbers.at(i)));
 
     const bool any = std::any_of(m_rows.cbegin(), m_rows.cend(), [](const ShowScene &s) { return s.hasCue(); });
     if (any != m_anyCue) {
         m_anyCue = any;
         emit anySceneHasCueChanged();
     }
+}
+
+// The state part alone: live, can fire, the fire's note, the cue's label. The routes
+// are built again only for a row whose cue label changed.
+void SceneListModel::refreshState()
+{
+    if (!m_model)
+        return;
+    if (m_numbers.size() != m_rows.size()) {
+        refreshDerived();
+        return;
+    }
+    for (int i = 0; i < m_rows.size(); ++i) {
+        Derived d = m_derived.at(i);
+        deriveState(m_rows.at(i), d);
+        if (d.cueLabel != m_derived.at(i).cueLabel)
+            d.routes = routesFor(m_rows.at(i), d.cueLabel);
+        publish(i, d);
+    }
+}
+
+void SceneListModel::publish(int i, const Derived &d)
+{
+    if (d == m_derived.at(i))
+        return;
+    const Derived old = m_derived.at(i);
+    m_derived[i] = d;
+    QList<int> roles;
+    if (d.canFire != old.canFire)
+        roles << CanFireRole;
+    if (d.live != old.live)
+        roles << LiveRole;
+    if (d.number != old.number)
+        roles << NumberRole << TitleRole << KeyLabelRole;
+    if (d.cueLabel != old.cueLabel)
+        roles << CueLabelRole;
+    if (d.routes != old.routes)
+        roles << RoutesRole;
+    if (d.warning != old.warning)
+        roles << WarningRole;
+    if (d.warningTone != old.warningTone)
+        roles << WarningToneRole;
+    if (d.lastFired != old.lastFired)
+        roles << LastFiredRole;
+    if (d.cueOnly != old.cueOnly)
+        roles << CueOnlyRole;
+    if (d.stillNote != old.stillNote)
+        roles << StillNoteRole;
+    emit dataChanged(index(i), index(i), roles);
 }
 
 // The uploader changes with every step of an upload; the notes only when a still goes
@@ -379,6 +419,15 @@ int SceneListModel::rowOf(const QUuid &id) const
         if (m_rows.at(i).id == id)
             return i;
     return -1;
+}
+
+int SceneListModel::rowOfKey(int number) const
+{
+    if (number < 0 || number >= m_keyRows.size())
+        return -1;
+    const int row = m_keyRows.at(number);
+    const ShowScene &s = m_rows.at(row);
+    return s.switches() || s.hasCue() ? row : -1;
 }
 
 std::optional<ShowScene> SceneListModel::sceneAt(int row) const

@@ -82,6 +82,9 @@ public:
 
     // The row of a scene id (text or QUuid), or -1.
     int rowOf(const QUuid &id) const;
+    // The row of the scene a digit key fires (number 0 … 8 in the show order), or -1
+    // when there is none or it has nothing to do.
+    Q_INVOKABLE int rowOfKey(int number) const;
     // The scene of a row, if it exists.
     std::optional<ShowScene> sceneAt(int row) const;
 
@@ -142,8 +145,12 @@ private:
     void syncScenes();
     void moveOne(const QList<ShowScene> &next);
     void refreshDerived();
+    void refreshState();
+    void publish(int row, const Derived &d);
     void stillsChanged();
     Derived derive(const ShowScene &scene, int number) const;
+    void deriveState(const ShowScene &scene, Derived &d) const;
+    QVariantList routesFor(const ShowScene &scene, const QString &cueLabel) const;
     QVariant sceneRole(const ShowScene &scene, int role) const;
     QList<int> changedRoles(const ShowScene &a, const ShowScene &b) const;
     // One edit of a row as one undo step named `step`; edits with the same merge key
@@ -154,6 +161,9 @@ private:
     Binding<AppModel> m_model;
     QList<ShowScene> m_rows;
     QList<Derived> m_derived;
+    // Each row's number in the show order, and the rows of its first nine scenes.
+    QList<int> m_numbers;
+    QList<int> m_keyRows;
     bool m_anyCue = false;
     // The window's presses only: the control interface fires one request, one press.
     PressBounce m_bounce;

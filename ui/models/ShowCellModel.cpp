@@ -9,20 +9,56 @@ namespace {
 // The stepper offers 1 … 8; this only keeps a wild value from making a huge list.
 constexpr int maxColumns = 64;
 
-int roleOf(const QAbstractItemModel *model, const QByteArray &name)
-{
-    const QHash<int, QByteArray> roles = model->roleNames();
-    for (auto it = roles.begin(); it != roles.end(); ++it)
-        if (it.value() == name)
-            return it.key();
-    return -1;
-}
+const QHash<int, QByteArray> ownRoles{{ShowCellModel::ColRole, "col"},
+                                       {ShowCellModel::RowRole, "row"},
+                                       {ShowCellModel::DisplayRowRole, "displayRow"},
+                                       {ShowCellModel::SceneRowRole, "sceneRow"}};
 } // namespace
 
 ShowCellModel::ShowCellModel(QObject *parent)
     : QAbstractListModel(parent)
 {
+    takeRoles();
     rebuild();
+}
+
+// The views read the role names once; a new scene list (set once in practice) resets.
+void ShowCellModel::takeRoles()
+{
+    QHash<int, QByteArray> names = ownRoles;
+    m_colRole = m_rowRole = -1;
+    if (QAbstractItemModel *scenes = m_scenes.data()) {
+        const QHash<int, QByteArray> theirs = scenes->roleNames();
+        for (auto it = theirs.begin(); it != theirs.end(); ++it) {
+            if (it.value() == "col")
+                m_colRole = it.key();
+            else if (it.value() == "row")
+                m_rowRole = it.key();
+            else if (!ownRoles.values().contains(it.value()))
+                names.insert(it.key() + sceneRoleOffset, it.value());
+        }
+    }
+    m_roleNames = names;
+}
+
+void ShowCellModel::forward(const QModelIndex &top, const QModelIndex &bottom, const QList<int> &roles)
+{
+    QList<int> mine;
+    for (int r : roles)
+        if (m_roleNames.contains(r + sceneRoleOffset))
+            mine << r + sceneRoleOffset;
+    if (!roles.isEmpty() && mine.isEmpty())
+        return;
+    for (int s = top.row(); s <= bottom.row(); ++s)
+        if (const int cell = m_cellOfScene.value(s, -1); cell >= 0)
+            emit dataChanged(index(cell), index(cell), mine);
+}
+
+QPoint ShowCellModel::placeOf(int cell) const
+{
+    if (cell < 0 || cell >= m_cells.size())
+        return {-1, -1};
+    return {m_cells[cell].col, int(m_cells[cell].row)};
 }
 
 void ShowCellModel::setScenes(QAbstractItemModel *scenes)
@@ -32,7 +68,12 @@ void ShowCellModel::setScenes(QAbstractItemModel *scenes)
     for (const auto &c : std::as_const(m_links))
         disconnect(c);
     m_links.clear();
+    beginResetModel();
     m_scenes = scenes;
+    takeRoles();
+    m_cells.clear();
+    m_cellOfScene.clear();
+    endResetModel();
     if (scenes) {
         const auto again = [this] { rebuild(); };
         m_links << connect(scenes, &QAbstractItemModel::rowsInserted, this, again)
@@ -41,15 +82,22 @@ void ShowCellModel::setScenes(QAbstractItemModel *scenes)
                 << connect(scenes, &QAbstractItemModel::modelReset, this, again)
                 << connect(scenes, &QAbstractItemModel::layoutChanged, this, again)
                 << connect(scenes, &QAbstractItemModel::dataChanged, this,
-                           [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
-                               // Names, live marks and the like do not move anything.
-                               if (roles.isEmpty() || roles.contains(roleOf(m_scenes, "col"))
-                                   || roles.contains(roleOf(m_scenes, "row")))
+                           [this](const QModelIndex &top, const QModelIndex &bottom, const QList<int> &roles) {
+                               // Names, live marks and the like do not move anything:
+                               // they go to the cells of those scenes alone.
+                               if (roles.isEmpty() || roles.contains(m_colRole) || roles.contains(m_rowRole))
                                    rebuild();
+                               forward(top, bottom, roles);
                            })
                 << connect(scenes, &QObject::destroyed, this, [this] {
-                       // Tell the tile list first, so nobody reads the dying list.
+                       // Tell the views first, so nobody reads the dying list.
+                       beginResetModel();
                        m_scenes = nullptr;
+                       takeRoles();
+                       m_cells.clear();
+                       m_cellOfScene.clear();
+                       m_sceneAt.clear();
+                       endResetModel();
                        emit scenesChanged();
                        rebuild();
                    });
@@ -85,8 +133,8 @@ void ShowCellModel::rebuild()
     QSet<qint64> usedRows;
     qint64 lastRow = -1;
     if (QAbstractItemModel *scenes = m_scenes.data()) {
-        const int colRole = roleOf(scenes, "col");
-        const int rowRole = roleOf(scenes, "row");
+        const int colRole = m_colRole;
+        const int rowRole = m_rowRole;
         const int n = scenes->rowCount();
         for (int i = 0; i < n; ++i) {
             const QModelIndex index = scenes->index(i, 0);
@@ -122,11 +170,17 @@ void ShowCellModel::rebuild()
     QList<Cell> cells;
     cells.reserve(shown.size() * m_columns);
     QHash<qint64, int> displayRow;
+    QHash<int, int> cellOfScene;
     for (int d = 0; d < shown.size(); ++d) {
         displayRow.insert(shown[d], d);
-        for (int c = 0; c < m_columns; ++c)
-            cells.append({c, shown[d], d, sceneAt.value(cellKey(c, shown[d]), -1)});
+        for (int c = 0; c < m_columns; ++c) {
+            const int scene = sceneAt.value(cellKey(c, shown[d]), -1);
+            if (scene >= 0)
+                cellOfScene.insert(scene, int(cells.size()));
+            cells.append({c, shown[d], d, scene});
+        }
     }
+    m_cellOfScene = std::move(cellOfScene);
 
     const bool same = cells == m_cells && gridRows == m_gridRows && sceneAt == m_sceneAt;
     m_sceneAt = std::move(sceneAt);
@@ -171,6 +225,11 @@ QVariant ShowCellModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_cells.size())
         return {};
     const Cell &cell = m_cells[index.row()];
+    if (role >= sceneRoleOffset) {
+        if (cell.sceneRow < 0 || !m_scenes)
+            return {};
+        return m_scenes->data(m_scenes->index(cell.sceneRow, 0), role - sceneRoleOffset);
+    }
     switch (role) {
     case ColRole:
         return cell.col;
@@ -187,5 +246,5 @@ QVariant ShowCellModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ShowCellModel::roleNames() const
 {
-    return {{ColRole, "col"}, {RowRole, "row"}, {DisplayRowRole, "displayRow"}, {SceneRowRole, "sceneRow"}};
+    return m_roleNames;
 }

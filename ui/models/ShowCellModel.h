@@ -12,12 +12,18 @@
 // on screen, a normal show (fewer rows than the limit) keeps the plain row-by-row grid,
 // and the cell count stays below columns × (limit + scenes + 1).
 //
+// Each cell also carries every role of the scene shown there (empty without one), so
+// the grid's view builds one delegate per visible cell, tile included, and reuses it
+// while scrolling. A change of a scene's other roles becomes dataChanged for its cell
+// alone, with the same roles.
+//
 // Changes of the scenes' places become dataChanged for the cells that differ, and the
 // cell list grows or shrinks at its end, so the cells' delegates (a drop target among
 // them) survive a move.
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QPoint>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
@@ -62,6 +68,12 @@ public:
     int displayRowOf(qint64 row) const { return m_displayRow.value(row, -1); }
     // The scene shown at a place, or -1.
     int sceneRowAt(int col, qint64 row) const { return m_sceneAt.value(cellKey(col, row), -1); }
+    // The cell showing a scene of the list, or -1 when it has no place on screen.
+    Q_INVOKABLE int cellOfScene(int sceneRow) const { return m_cellOfScene.value(sceneRow, -1); }
+    // The column and grid row of a cell, as x and y (-1, -1 past the end).
+    Q_INVOKABLE QPoint placeOf(int cell) const;
+    // A cell's role for a role of the scene list, or -1.
+    int roleForScene(const QByteArray &name) const { return m_roleNames.key(name, -1); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -85,6 +97,10 @@ private:
     };
 
     static qint64 cellKey(int col, qint64 row) { return (row << 31) + col; }
+    // The scene list's roles, but for the places, each offset by sceneRoleOffset.
+    static constexpr int sceneRoleOffset = 1000;
+    void takeRoles();
+    void forward(const QModelIndex &top, const QModelIndex &bottom, const QList<int> &roles);
     void rebuild();
 
     QPointer<QAbstractItemModel> m_scenes;
@@ -97,4 +113,8 @@ private:
     QHash<qint64, int> m_displayRow;
     QHash<qint64, int> m_sceneAt;
     QList<Cell> m_cells;
+    QHash<int, int> m_cellOfScene;
+    QHash<int, QByteArray> m_roleNames;
+    int m_colRole = -1;
+    int m_rowRole = -1;
 };

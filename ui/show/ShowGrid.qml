@@ -2,8 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Orvella.Ui
 
-// The grid of tiles: the cells (drop targets and placeholders) row by row, and over
-// them one tile per placed scene, which glides to its new cell when it is placed.
+// The grid of tiles: one place per cell, row by row, each with its drop target and the
+// tile of the scene there. Only the rows on screen (and one beyond each edge) are
+// built; the view reuses them while the grid scrolls. The digit keys and the drag of a
+// tile live here, not on a tile, so they work for scenes scrolled out of sight.
 Item {
     id: root
     required property QtObject model
@@ -30,10 +32,6 @@ Item {
         columns: geometry.columns
         arranging: root.arranging
     }
-    ShowTileModel {
-        id: tiles
-        cells: cells
-    }
     TileMetrics {
         id: tileMetrics
         width: geometry.cellWidth
@@ -46,57 +44,127 @@ Item {
         model: root.model
     }
 
-    // Scrolls only when the cells cannot shrink any further (a tiny window, many rows).
+    // Keys 1–9: the first nine scenes of the show order that are on the grid, wherever
+    // it is scrolled. One press, one fire: a held key must not restart a clip or re-run
+    // a mix.
+    Repeater {
+        model: 9
+        delegate: Item {
+            id: key
+            required property int index
+            Shortcut {
+                objectName: "sceneKey_" + (key.index + 1)
+                sequence: String(key.index + 1)
+                autoRepeat: false
+                enabled: !root.arranging && root.visible
+                onActivated: {
+                    const row = root.scenes.rowOfKey(key.index)
+                    if (row >= 0 && cells.cellOfScene(row) >= 0)
+                        root.scenes.fire(row, "key")
+                }
+            }
+        }
+    }
+
+    // Carries the drag of a tile in arrange mode: the tile itself may scroll away and
+    // be reused for another place before the drop.
+    Item {
+        id: dragCarrier
+        objectName: "tileDragSource"
+        property string sceneId
+        function start(id, image, go) {
+            dragCarrier.sceneId = id
+            dragCarrier.Drag.imageSource = image
+            dragCarrier.Drag.active = go
+        }
+        function stop() { dragCarrier.Drag.active = false }
+        Drag.dragType: Drag.Automatic
+        Drag.supportedActions: Qt.MoveAction | Qt.CopyAction
+        Drag.proposedAction: Qt.MoveAction
+        Drag.mimeData: ({ "text/plain": DragPayload.sceneText(dragCarrier.sceneId) })
+        Drag.hotSpot: Qt.point(tileMetrics.previewWidth / 2, tileMetrics.previewHeight / 2)
+    }
+
+    // Scrolls sideways only when the columns cannot shrink any further (a tiny window).
     Flickable {
         id: flick
         anchors.fill: parent
         contentWidth: Math.max(width, geometry.blockWidth + 2 * geometry.margin)
-        contentHeight: Math.max(height, geometry.blockHeight + 2 * geometry.margin)
-        interactive: contentHeight > height || contentWidth > width
+        contentHeight: height
+        flickableDirection: Flickable.HorizontalFlick
+        interactive: contentWidth > width
         boundsBehavior: Flickable.StopAtBounds
-        // Seen only when the tiles would be too small to read and the grid scrolls.
-        ScrollBar.vertical: ScrollBar { policy: flick.contentHeight > flick.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
         ScrollBar.horizontal: ScrollBar { policy: flick.contentWidth > flick.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
 
-        Item {
-            id: block
-            objectName: "gridBlock"
+        GridView {
+            id: grid
+            objectName: "gridView"
             x: Math.max(geometry.originX, geometry.margin)
-            y: Math.max(geometry.originY, geometry.margin)
-            width: geometry.blockWidth
-            height: geometry.blockHeight
+            width: geometry.columns * (geometry.cellWidth + geometry.spacing)
+            height: flick.height
+            // Centred while the rows fit, else from the top with the margin.
+            topMargin: Math.max(geometry.originY, geometry.margin)
+            bottomMargin: geometry.margin
+            cellWidth: geometry.cellWidth + geometry.spacing
+            cellHeight: geometry.cellHeight + geometry.spacing
+            model: cells
+            reuseItems: true
+            // One row past each edge, so a slow scroll never shows a gap.
+            cacheBuffer: Math.ceil(cellHeight)
+            currentIndex: -1
+            keyNavigationEnabled: false
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: contentHeight + topMargin + bottomMargin > height
+            ScrollBar.vertical: vbar
+            Component.onCompleted: contentItem.objectName = "gridBlock"
 
-            Repeater {
-                model: tiles
-                delegate: ShowTile {
-                    visible: displayRow >= 0
-                    scenes: root.scenes
-                    metrics: tileMetrics
-                    choices: sourceChoices
-                    arranging: root.arranging
-                    buttonsOnly: root.view.showButtonsOnly
-                    x: (col ?? 0) * (geometry.cellWidth + geometry.spacing)
-                    y: Math.max(displayRow, 0) * (geometry.cellHeight + geometry.spacing)
-                    width: geometry.cellWidth
-                    height: geometry.cellHeight
-                    // A placed tile glides to its new cell.
-                    Behavior on x { enabled: root.arranging; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
-                    Behavior on y { enabled: root.arranging; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
-                }
-            }
-
-            // Over the tiles: the drop targets and their highlight (they take no clicks).
-            Repeater {
-                model: cells
-                delegate: GridCell {
-                    scenes: root.scenes
-                    arranging: root.arranging
-                    x: col * (geometry.cellWidth + geometry.spacing)
-                    y: displayRow * (geometry.cellHeight + geometry.spacing)
-                    width: geometry.cellWidth
-                    height: geometry.cellHeight
-                }
+            delegate: GridCell {
+                width: geometry.cellWidth
+                height: geometry.cellHeight
+                scenes: root.scenes
+                arranging: root.arranging
+                metrics: tileMetrics
+                choices: sourceChoices
+                buttonsOnly: root.view.showButtonsOnly
+                dragSource: dragCarrier
             }
         }
+    }
+
+    // Seen only when the tiles would be too small to read and the grid scrolls; at the
+    // page's right edge even when the columns scroll sideways.
+    ScrollBar {
+        id: vbar
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: flick.contentWidth > flick.width ? 10 : 0
+        orientation: Qt.Vertical
+        policy: grid.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+    }
+
+    // Arrange mode: a dragged tile held near the top or bottom edge scrolls the grid, so
+    // it can go to any place. A drop on the edge lands on the place beneath it.
+    component ScrollEdge: DragScrollEdge {
+        id: edge
+        view: grid
+        visible: root.arranging && edge.canScroll
+        anchors.left: parent.left
+        anchors.right: parent.right
+        onDropped: drop => {
+            const p = edge.mapToItem(grid.contentItem, drop.x, drop.y)
+            const place = cells.placeOf(grid.indexAt(p.x, p.y))
+            drop.accepted = place.x >= 0 && root.scenes.place(DragPayload.sceneOf(drop.text), place.x, place.y)
+        }
+    }
+    ScrollEdge {
+        objectName: "scrollEdgeUp"
+        direction: -1
+        anchors.top: parent.top
+    }
+    ScrollEdge {
+        objectName: "scrollEdgeDown"
+        direction: 1
+        anchors.bottom: parent.bottom
     }
 }

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Orvella.Ui
 
 // One scene on the show page. A click or its digit key (1–9 for the first nine tiles
-// of the show order) fires it, once for a bouncing switch (the scene list drops a second
+// of the show order, handled by the grid) fires it, once for a bouncing switch (the scene list drops a second
 // press within 0.3 s); a live scene is marked by the LIVE badge, a stronger
 // fill and the blinking frame. In arrange mode it does not fire and is dragged instead.
 // A tile that cannot fire now is washed grey; a press on it still goes to the desk,
@@ -12,33 +12,35 @@ import Orvella.Ui
 // when the scene would put a media player on air whose still the switcher lost.
 Item {
     id: root
-    // From the tile list (the scene list's roles).
-    required property int index
-    required property string sceneId
-    required property string icon
-    required property color tint
-    required property bool live
-    required property bool canFire
-    required property bool hasAction
-    required property string warning
-    required property string stillNote
-    required property string warningTone
-    required property bool lastFired
-    required property bool cueOnly
-    required property int number
-    required property string title
-    required property string keyLabel
-    required property var routes
-    required property var col
-    required property int displayRow
+    // The scene's roles, from the cell that shows it (index: the scene's row).
+    property int index: -1
+    property string sceneId
+    property string icon
+    property color tint
+    property bool live
+    property bool canFire
+    property bool hasAction
+    property string warning
+    property string stillNote
+    property string warningTone
+    property bool lastFired
+    property bool cueOnly
+    property int number: -1
+    property string title
+    property string keyLabel
+    property var routes: []
+    property var col
+    property int displayRow: -1
     // From the grid.
     required property SceneListModel scenes
     required property TileMetrics metrics
     required property ShowSourceChoices choices
     required property bool arranging
     required property bool buttonsOnly
+    // The grid's item that carries a tile's drag: it outlives the tile, which the view
+    // may reuse for another place while the grid scrolls under the drag.
+    required property Item dragSource
 
-    objectName: "tile_" + number
     opacity: root.canFire ? 1.0 : 0.7
     Accessible.role: Accessible.Grouping
     Accessible.name: root.title
@@ -63,19 +65,11 @@ Item {
         }
         onClicked: root.scenes.fire(root.index, "click")
     }
-    Shortcut {
-        // Tiles past the ninth have no key at all.
-        sequence: root.number <= 8 ? root.keyLabel : ""
-        // One press, one fire: a held key must not restart a clip or re-run a mix.
-        autoRepeat: false
-        enabled: !root.arranging && root.hasAction && root.visible
-        onActivated: root.scenes.fire(root.index, "key")
-    }
-
     Loader {
         id: face
         anchors.fill: parent
         enabled: !root.arranging
+        active: root.index >= 0
         sourceComponent: root.buttonsOnly ? buttonFace : tableFace
     }
     Component {
@@ -280,17 +274,12 @@ Item {
             color: "white"
         }
     }
-    Drag.dragType: Drag.Automatic
-    Drag.supportedActions: Qt.MoveAction | Qt.CopyAction
-    Drag.proposedAction: Qt.MoveAction
-    Drag.mimeData: ({ "text/plain": DragPayload.sceneText(root.sceneId) })
-    Drag.hotSpot: Qt.point(root.metrics.previewWidth / 2, root.metrics.previewHeight / 2)
     DragHandler {
         id: dragger
         objectName: "tileDrag"
         enabled: root.arranging
         target: null
         // The drag starts once its picture (the face, at most 220 × 160) is ready.
-        onActiveChanged: active ? face.grabToImage(r => { root.Drag.imageSource = r.url; root.Drag.active = dragger.active }, Qt.size(root.metrics.previewWidth, root.metrics.previewHeight)) : root.Drag.active = false
+        onActiveChanged: active ? face.grabToImage(r => root.dragSource.start(root.sceneId, r.url, dragger.active), Qt.size(root.metrics.previewWidth, root.metrics.previewHeight)) : root.dragSource.stop()
     }
 }
