@@ -599,6 +599,16 @@ private slots:
         QTRY_COMPARE(page.tile(0)->property("warning").toString(),
                      QStringLiteral("Nur Cue – Mischer nicht verbunden\nCue „opener“ nicht gestartet – Rolavo nicht erreichbar"));
         QCOMPARE(page.tile(0)->property("warningTone").toString(), QStringLiteral("fail"));
+
+        // On the button face the note never covers the scene's name.
+        page.shell.view->setShowButtonsOnly(true);
+        QVERIFY(page.shell.settle());
+        QQuickItem *tile = page.tile(0);
+        QQuickItem *band = page.in(tile, QStringLiteral("warningBand"));
+        QQuickItem *title = page.in(tile, QStringLiteral("faceTitle"));
+        QVERIFY(visibleIn(band) && visibleIn(title));
+        const qreal titleBottom = title->mapToItem(tile, QPointF(0, title->height())).y();
+        QVERIFY2(titleBottom <= band->y() + 0.5, qPrintable(QStringLiteral("%1 > %2").arg(titleBottom).arg(band->y())));
     }
 
     // The switcher vanishes: the strip keeps its last values, grey and marked with when

@@ -22,12 +22,17 @@ Item {
         anchors.leftMargin: root.m.buttonMargin
         anchors.rightMargin: root.m.buttonMargin
         anchors.topMargin: 1.4 * root.m.buttonBadge
+        // A note at the foot never covers the title: the face moves up above it.
+        anchors.bottomMargin: root.tile.footHeight
         Column {
             anchors.centerIn: parent
             width: parent.width
             spacing: 0.05 * root.tile.height
             SymbolIcon {
+                id: faceSymbol
                 objectName: "faceSymbol"
+                // Gives way to the title when a note leaves little room.
+                visible: content.height >= 2 * root.m.buttonSymbol
                 anchors.horizontalCenter: parent.horizontalCenter
                 symbol: root.tile.icon
                 size: root.m.buttonSymbol
@@ -36,7 +41,7 @@ Item {
             Text {
                 objectName: "faceTitle"
                 width: parent.width
-                height: Math.min(implicitHeight, Math.max(content.height - root.m.buttonSymbol - parent.spacing, 0))
+                height: Math.min(implicitHeight, Math.max(content.height - (faceSymbol.visible ? root.m.buttonSymbol + parent.spacing : 0), 0))
                 text: root.tile.title
                 textFormat: Text.PlainText
                 color: "white"

@@ -41,6 +41,11 @@ Item {
     // may reuse for another place while the grid scrolls under the drag.
     required property Item dragSource
 
+    // What the bands at the foot take of the tile: the button face keeps its title above.
+    readonly property real footHeight: arranging ? 0
+        : (warningBand.visible ? warningBand.height + Math.max(2, metrics.frameWidth) : 0)
+          + (stillBand.visible ? stillBand.height + 3 + (warningBand.visible ? 0 : Math.max(2, metrics.frameWidth)) : 0)
+
     opacity: root.canFire ? 1.0 : 0.7
     Accessible.role: Accessible.Grouping
     Accessible.name: root.title
@@ -227,12 +232,14 @@ Item {
 
     // The scene fired last, while it is still on air: of several live tiles, the one the
     // operator took.
+    // On the button face it sits under the LIVE badge, clear of the centred title.
     Rectangle {
         objectName: "lastFiredMark"
         visible: root.lastFired && !root.arranging
         anchors.right: parent.right
-        anchors.bottom: stillBand.visible ? stillBand.top : (warningBand.visible ? warningBand.top : parent.bottom)
-        anchors.margins: Math.max(4, root.metrics.frameWidth + 2)
+        anchors.rightMargin: Math.max(4, root.metrics.frameWidth + 2)
+        y: root.buttonsOnly ? root.metrics.buttonMargin + root.metrics.buttonBadge + 6
+                            : root.height - root.footHeight - height - Math.max(4, root.metrics.frameWidth + 2)
         width: lastFiredText.implicitWidth + 12
         height: lastFiredText.implicitHeight + 4
         radius: height / 2
