@@ -1,6 +1,7 @@
 // The control interface: its request rules on their own, and the server over a desk
 // connected to orvella-sim (list, fire by number and by id, refusals, the token, the
-// event stream, the limits), everything on loopback.
+// event stream, the limits, the strict reading of requests and WebSocket frames),
+// everything on loopback.
 #include "ATEMConnection.h"
 #include "ModelSupport.h"
 #include "Preferences.h"
@@ -8,6 +9,7 @@
 #include "RemoteServer.h"
 #include "TestHome.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -103,6 +105,13 @@ QByteArray raw(quint16 port, const QByteArray &bytes)
         answer += socket.readAll();
     }
     return answer + socket.readAll();
+}
+
+int statusOf(const QByteArray &answer)
+{
+    if (!answer.startsWith("HTTP/1.1 ") || answer.size() < 12)
+        return 0;
+    return answer.mid(9, 3).toInt();
 }
 
 RemoteServer::Settings on(quint16 port, const QByteArray &token = {}, const QString &address = {})
@@ -405,6 +414,129 @@ private slots:
         withToken.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/events?token=Pult-7f3a").arg(port)));
         QVERIFY(message.wait(5000));
         QCOMPARE(server.eventClients(), 1);
+    }
+
+    // Requests read strictly: each of these is refused with its status (0: closed or
+    // any refusal) and fires nothing, which the simulator's own trace confirms; bytes
+    // after a request are never a second one.
+    void strictFraming()
+    {
+        ShowSim sim({QStringLiteral("--trace")});
+        QVERIFY2(sim.ok(), qPrintable(sim.errors()));
+        auto m = connectedModel(sim, R"({"name":"Eins","program":2},{"name":"Zwei","program":3})");
+        QVERIFY(m);
+        RemoteServer server(m.get());
+        const quint16 port = freePort();
+        QVERIFY(server.start(on(port)));
+        QSignalSpy fires(m.get(), &AppModel::fireChanged);
+        QString trace = sim.errors();
+        const auto programChanges = [&] {
+            trace += sim.errors();
+            return trace.count(QStringLiteral("CPgI"));
+        };
+        QTest::qWait(300);
+        const int before = programChanges();
+
+        const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+        const QByteArray fire1 = "POST /api/scenes/1/fire HTTP/1.1\r\n" + host;
+        const QByteArray fire2 = "POST /api/scenes/2/fire HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n";
+        const QByteArray smuggled = fire2;
+        const QByteArray len = QByteArray::number(smuggled.size());
+        struct Case
+        {
+            const char *name;
+            QByteArray bytes;
+            int status;
+        };
+        const QList<Case> cases{
+            {"second request behind a 403", fire1 + "Origin: http://evil.example\r\nContent-Length: 0\r\n\r\n" + fire2, 403},
+            {"second request behind a 404",
+             "POST /api/scenes/9/fire HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n" + fire2, 404},
+            {"length -1", fire1 + "Content-Length: -1\r\n\r\n", 400},
+            {"length 1e3", fire1 + "Content-Length: 1e3\r\n\r\n", 400},
+            {"length of twenty digits", fire1 + "Content-Length: 99999999999999999999\r\n\r\n", 0},
+            {"length 2^63", fire1 + "Content-Length: 9223372036854775808\r\n\r\n", 0},
+            {"length 2^64", fire1 + "Content-Length: 18446744073709551616\r\n\r\n", 0},
+            {"two lengths", fire1 + "Content-Length: 0\r\nContent-Length: " + len + "\r\n\r\n" + smuggled, 400},
+            {"two equal lengths", fire1 + "Content-Length: 0\r\nContent-Length: 0\r\n\r\n", 400},
+            {"length list", fire1 + "Content-Length: 0, 0\r\n\r\n", 400},
+            {"space before colon", fire1 + "Content-Length : " + len + "\r\n\r\n" + smuggled, 400},
+            {"length and chunked", fire1 + "Content-Length: " + len + "\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled, 400},
+            {"chunked and length", fire1 + "Transfer-Encoding: chunked\r\nContent-Length: " + len + "\r\n\r\n" + smuggled, 400},
+            {"chunked", fire1 + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501},
+            {"chunk size zz", fire1 + "Transfer-Encoding: chunked\r\n\r\nzz\r\n\r\n", 501},
+            {"chunk size 2^68", fire1 + "Transfer-Encoding: chunked\r\n\r\n100000000000000000\r\nx\r\n0\r\n\r\n", 501},
+            {"gzip", fire1 + "Transfer-Encoding: gzip\r\n\r\n", 501},
+            {"userinfo in host", "POST /api/scenes/1/fire HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "@evil.example\r\n\r\n", 400},
+            {"two hosts", fire1 + host + "\r\n", 400},
+            {"no host", QByteArray("POST /api/scenes/1/fire HTTP/1.1\r\nContent-Length: 0\r\n\r\n"), 400},
+            {"empty host", QByteArray("POST /api/scenes/1/fire HTTP/1.1\r\nHost:\r\n\r\n"), 400},
+            {"absolute target, other host", "POST http://evil.example/api/scenes/1/fire HTTP/1.1\r\n" + host + "\r\n", 400},
+            {"authority target", "POST 127.0.0.1:80 HTTP/1.1\r\n" + host + "\r\n", 400},
+            {"version HTTP/1.x", "POST /api/scenes/1/fire HTTP/1.x\r\n" + host + "\r\n", 400},
+            {"version HTTP/2.0", "POST /api/scenes/1/fire HTTP/2.0\r\n" + host + "\r\n", 400},
+            {"header line without colon", fire1 + "X-Panel hello\r\n\r\n", 400},
+            {"folded header", fire1 + "X-Panel: a\r\n b\r\n\r\n", 400},
+            {"bare line feeds", "POST /api/scenes/1/fire HTTP/1.1\n" + host.chopped(2) + "\n\n", 400},
+            {"space in target", "POST /api/scenes/1/fire now HTTP/1.1\r\n" + host + "\r\n", 400},
+            {"control byte in a value", fire1 + "X-Panel: a\x01" "b\r\n\r\n", 400},
+            {"lower-case method", "post /api/scenes/1/fire HTTP/1.1\r\n" + host + "\r\n", 405},
+            {"declared body too large, never sent", fire1 + "Content-Length: 5000\r\n\r\n", 413},
+            {"header too large", fire1 + "X-Panel: " + QByteArray(20000, 'a') + "\r\n\r\n", 413},
+            {"not HTTP", QByteArray::fromHex("160301020001000100fc0303") + QByteArray(200, '\0'), 0},
+        };
+        for (const Case &c : cases) {
+            QElapsedTimer took;
+            took.start();
+            const QByteArray answer = raw(port, c.bytes);
+            const int status = statusOf(answer);
+            const QByteArray line = answer.left(answer.indexOf('\r'));
+            if (c.status)
+                QVERIFY2(status == c.status, qPrintable(QStringLiteral("%1: %2").arg(c.name, QString::fromLatin1(line))));
+            else
+                QVERIFY2(answer.isEmpty() || status >= 400, qPrintable(QStringLiteral("%1: %2").arg(c.name, QString::fromLatin1(line))));
+            // One answer, with a reason, and then the close (raw() returned before its deadline).
+            QVERIFY2(answer.count("HTTP/1.1 ") <= 1, c.name);
+            QVERIFY2(answer.isEmpty() || answer.contains("{\"error\":\""), c.name);
+            QVERIFY2(took.elapsed() < 4000, c.name);
+            QVERIFY2(fires.isEmpty(), c.name);
+        }
+        QTest::qWait(500);
+        QCOMPARE(fires.size(), 0);
+        QCOMPARE(programChanges(), before);
+
+        // Twenty fires in one write: one is carried out and answered, the rest are never read.
+        QByteArray twenty;
+        for (int i = 0; i < 20; ++i)
+            twenty += (i % 2 ? fire1 + "Content-Length: 0\r\n\r\n" : fire2);
+        const QByteArray answer = raw(port, twenty);
+        QCOMPARE(statusOf(answer), 200);
+        QCOMPARE(answer.count("HTTP/1.1 "), 1);
+        QTest::qWait(500);
+        QSet<quint64> serials; // a fire's record changes as it settles: one serial each
+        for (const QList<QVariant> &f : std::as_const(fires))
+            serials.insert(f.at(0).value<FireRecord>().serial);
+        QCOMPARE(serials.size(), 1);
+        QCOMPARE(fires.first().at(0).value<FireRecord>().number, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(programChanges(), before + 1, 3000);
+        QTest::qWait(300);
+        QCOMPARE(programChanges(), before + 1);
+
+        // Absolute form naming this host is a request like any other.
+        QCOMPARE(statusOf(raw(port, "POST http://127.0.0.1:" + QByteArray::number(port)
+                                        + "/api/scenes/1/fire HTTP/1.1\r\n" + host + "\r\n")),
+                 200);
+        // So is a request that arrives a byte at a time.
+        QTcpSocket slow;
+        slow.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(slow.waitForConnected(3000));
+        for (char c : "GET /api/state HTTP/1.0\r\n" + host + "\r\n") {
+            slow.write(&c, 1);
+            slow.flush();
+            QTest::qWait(1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(slow.bytesAvailable() > 12, 3000);
+        QCOMPARE(statusOf(slow.readAll()), 200);
     }
 
     // A handful of connections, small requests, nothing from web pages.
