@@ -130,7 +130,7 @@ public:
         m_counted = false;
         m_ws = std::make_unique<websocket::stream<tcp::socket>>(std::move(m_socket));
         m_ws->set_option(websocket::stream_base::decorator(
-            [](websocket::response_type &res) { res.erase(http::field::server); }));
+            [](websocket::response_type &res) { res.set(http::field::server, remote::serverName().toStdString()); }));
         // Nothing is read from a reader: a large message only costs memory (closed with 1009).
         m_ws->read_message_max(1024);
         m_ws->auto_fragment(false);
@@ -255,6 +255,10 @@ private:
     void linger()
     {
         m_phase = Phase::lingering;
+        // Answered: what is left of it holds no request slot.
+        if (m_counted)
+            --m_impl.requestConnections;
+        m_counted = false;
         error_code ec;
         m_socket.shutdown(tcp::socket::shutdown_send, ec);
         m_timer.expires_after(lingerTime);

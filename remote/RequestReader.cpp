@@ -90,9 +90,19 @@ QByteArray errorBody(const QString &text)
     return QJsonDocument(QJsonObject{{QStringLiteral("error"), text}}).toJson(QJsonDocument::Compact);
 }
 
+#ifndef ORVELLA_VERSION
+#define ORVELLA_VERSION "0"
+#endif
+
+QByteArray serverName()
+{
+    return QByteArrayLiteral("Orvella/" ORVELLA_VERSION);
+}
+
 QByteArray httpResponse(int status, const QByteArray &body, const HeaderList &extra)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    out += "Server: " + serverName() + "\r\n";
     out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
            + "\r\nCache-Control: no-store\r\nConnection: close\r\n";
     for (const auto &[name, value] : extra)

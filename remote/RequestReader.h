@@ -74,8 +74,10 @@ private:
 
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
-// A whole answer: status line, the headers every answer carries (JSON, its length,
-// no-store, Connection: close), the extra ones, the body.
+// What every answer, the WebSocket handshake's included, names as its server.
+QByteArray serverName();
+// A whole answer: status line, the headers every answer carries (server, JSON, its
+// length, no-store, Connection: close), the extra ones, the body.
 QByteArray httpResponse(int status, const QByteArray &body, const HeaderList &extra = {});
 // {"error":"…"}
 QByteArray errorBody(const QString &text);

@@ -3,10 +3,12 @@
 // event stream, the limits, the strict reading of requests and WebSocket frames),
 // everything on loopback.
 #include "ATEMConnection.h"
+#include "ControlListener.h"
 #include "ModelSupport.h"
 #include "Preferences.h"
 #include "RemoteRoutes.h"
 #include "RemoteServer.h"
+#include "RequestReader.h"
 #include "TestHome.h"
 
 #include <QElapsedTimer>
@@ -112,6 +114,94 @@ int statusOf(const QByteArray &answer)
     if (!answer.startsWith("HTTP/1.1 ") || answer.size() < 12)
         return 0;
     return answer.mid(9, 3).toInt();
+}
+
+// A WebSocket frame as a client sends it (masked unless told), or a broken one.
+QByteArray frame(int first, const QByteArray &payload, bool masked = true)
+{
+    QByteArray f(1, char(first));
+    const quint8 maskBit = masked ? 0x80 : 0;
+    if (payload.size() < 126) {
+        f += char(maskBit | payload.size());
+    } else if (payload.size() < 65536) {
+        f += char(maskBit | 126);
+        f += char(payload.size() >> 8);
+        f += char(payload.size() & 0xff);
+    } else {
+        f += char(maskBit | 127);
+        for (int i = 7; i >= 0; --i)
+            f += char((qint64(payload.size()) >> (8 * i)) & 0xff);
+    }
+    if (!masked)
+        return f + payload;
+    const QByteArray key = QByteArray::fromHex("a1b2c3d4");
+    f += key;
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        f += char(payload.at(i) ^ key.at(i % 4));
+    return f;
+}
+
+// The close code in the server's frames (unmasked), -1 when there is no close frame.
+int closeCode(const QByteArray &frames)
+{
+    qsizetype at = 0;
+    while (at + 2 <= frames.size()) {
+        const int opcode = frames.at(at) & 0x0f;
+        qint64 length = quint8(frames.at(at + 1)) & 0x7f;
+        qsizetype head = 2;
+        if (length == 126) {
+            length = (quint8(frames.at(at + 2)) << 8) | quint8(frames.at(at + 3));
+            head = 4;
+        } else if (length == 127) {
+            return -1; // the server sends nothing that large
+        }
+        if (at + head + length > frames.size())
+            return -1;
+        if (opcode == 8)
+            return length >= 2 ? (quint8(frames.at(at + head)) << 8) | quint8(frames.at(at + head + 1)) : 1005;
+        at += head + length;
+    }
+    return -1;
+}
+
+// A WebSocket opened by hand: the handshake's answer head, then whatever the server
+// sends after `bytes` until it closes.
+struct RawStream
+{
+    QByteArray head;
+    QByteArray frames;
+    bool closed = false;
+};
+
+RawStream rawStream(quint16 port, const QByteArray &bytes, int waitMs = 3000)
+{
+    RawStream r;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(3000))
+        return r;
+    socket.write("GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    QByteArray in;
+    QDeadlineTimer deadline(3000);
+    while (!in.contains("\r\n\r\n") && !deadline.hasExpired() && socket.state() == QAbstractSocket::ConnectedState) {
+        QTest::qWait(5);
+        in += socket.readAll();
+    }
+    const qsizetype end = in.indexOf("\r\n\r\n");
+    if (end < 0)
+        return r;
+    r.head = in.first(end + 4);
+    r.frames = in.mid(end + 4);
+    socket.write(bytes);
+    deadline.setRemainingTime(waitMs);
+    while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+        QTest::qWait(10);
+        r.frames += socket.readAll();
+    }
+    r.frames += socket.readAll();
+    r.closed = socket.state() != QAbstractSocket::ConnectedState;
+    return r;
 }
 
 RemoteServer::Settings on(quint16 port, const QByteArray &token = {}, const QString &address = {})
@@ -539,6 +629,113 @@ private slots:
         QCOMPARE(statusOf(slow.readAll()), 200);
     }
 
+    // Event streams by the WebSocket rules: a frame the client must not send closes the
+    // stream with its code; a right one is read and dropped.
+    void webSocketFrames_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("code"); // 0: stays open
+        QTest::newRow("unmasked") << frame(0x81, "hi", false) << 1002;
+        QTest::newRow("reserved bit") << frame(0x81 | 0x40, "hi") << 1002;
+        QTest::newRow("unknown opcode") << frame(0x83, "hi") << 1002;
+        QTest::newRow("fragmented ping") << frame(0x09, "hi") << 1002;
+        QTest::newRow("long ping") << frame(0x89, QByteArray(126, 'p')) << 1002;
+        QTest::newRow("continuation first") << frame(0x80, "hi") << 1002;
+        QTest::newRow("text not UTF-8") << frame(0x81, "\xff\xfe") << 1007;
+        QTest::newRow("frame over 1 KiB") << frame(0x81, QByteArray(2000, 'a')) << 1009;
+        QTest::newRow("message over 1 KiB in parts")
+            << frame(0x01, QByteArray(600, 'a')) + frame(0x80, QByteArray(600, 'a')) << 1009;
+        QTest::newRow("close") << frame(0x88, QByteArray::fromHex("03e8")) << 1000;
+        QTest::newRow("text and ping") << frame(0x81, "hallo") + frame(0x89, "x") << 0;
+    }
+    void webSocketFrames()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, code);
+        writeShow(R"({"name":"Eins","program":2})");
+        auto m = makeModel();
+        RemoteServer server(m.get());
+        const quint16 port = freePort();
+        QVERIFY(server.start(on(port)));
+        const RawStream r = rawStream(port, bytes, code ? 3000 : 500);
+        QVERIFY2(r.head.startsWith("HTTP/1.1 101"), r.head.constData());
+        // The handshake's answer says nothing but the handshake.
+        QVERIFY(!r.head.toLower().contains("access-control"));
+        QVERIFY(r.head.contains("\r\nServer: Orvella/" + remote::serverName().mid(8) + "\r\n"));
+        QVERIFY(remote::serverName().size() > 8);
+        QVERIFY(r.frames.startsWith("\x81")); // the tally first
+        if (code) {
+            QVERIFY(r.closed);
+            QCOMPARE(closeCode(r.frames), code);
+        } else {
+            QVERIFY(!r.closed);
+            QCOMPARE(closeCode(r.frames), -1);
+            QCOMPARE(server.eventClients(), 1);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(server.eventClients(), 0, 3000);
+    }
+
+    // The connection thread's own limits, made short: a request that does not arrive
+    // in time is answered 408, one beyond the slots 503 with Retry-After, and a stream
+    // whose reader does not read is closed once its backlog is full.
+    void listenerLimits()
+    {
+        ControlListener::Limits limits;
+        limits.requestSlots = 2;
+        limits.requestDeadlineMs = 300;
+        limits.maxEventBacklog = 64 * 1024;
+        QList<ControlListener::Incoming> requests;
+        QList<quint64> closed;
+        ControlListener listener({[&](const ControlListener::Incoming &i) { requests.append(i); },
+                                  [&](quint64 id) { closed.append(id); }},
+                                 limits);
+        const quint16 port = freePort();
+        QCOMPARE(int(listener.listen({QHostAddress(QHostAddress::LocalHost)}, {}, port)),
+                 int(ControlListener::ListenError::none));
+
+        QElapsedTimer took;
+        took.start();
+        QByteArray answer = raw(port, "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        QCOMPARE(statusOf(answer), 408);
+        QVERIFY(took.elapsed() < 3000);
+        QVERIFY(answer.contains("Anfrage nicht rechtzeitig vollst"));
+        QVERIFY(requests.isEmpty());
+
+        // Two slots held by requests waiting for their answer; the third is turned away.
+        QTcpSocket a, b;
+        for (QTcpSocket *s : {&a, &b}) {
+            s->connectToHost(QHostAddress::LocalHost, port);
+            QVERIFY(s->waitForConnected(3000));
+            s->write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 2, 3000);
+        answer = raw(port, "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QCOMPARE(statusOf(answer), 503);
+        QVERIFY(answer.contains("\r\nRetry-After: 1\r\n"));
+        QCOMPARE(requests.size(), 2);
+        // A stream leaves the request slots: a request goes through beside it.
+        listener.answer(requests.at(0).id, remote::httpResponse(200, "{}"));
+        const QByteArray key = "dGhlIHNhbXBsZSBub25jZQ==";
+        listener.openStream(requests.at(1).id, key, "{}");
+        QTRY_VERIFY_WITH_TIMEOUT(b.bytesAvailable() > 0, 3000);
+        QVERIFY(b.readAll().startsWith("HTTP/1.1 101"));
+        QTRY_VERIFY_WITH_TIMEOUT(a.state() != QAbstractSocket::ConnectedState, 3000);
+        QTcpSocket c;
+        c.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(c.waitForConnected(3000));
+        c.write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 3, 3000);
+
+        // The stream's reader reads nothing more: its backlog fills and it is closed.
+        const QByteArray message(1000, 'x');
+        for (int i = 0; i < 20000 && closed.isEmpty(); ++i) {
+            listener.send(requests.at(1).id, message);
+            if (i % 500 == 0)
+                QTest::qWait(5);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(closed, QList<quint64>{requests.at(1).id}, 5000);
+    }
+
     // A handful of connections, small requests, nothing from web pages.
     void limits()
     {
@@ -565,10 +762,29 @@ private slots:
         }
         QTest::qWait(100);
         const QByteArray get = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-        QVERIFY(raw(port, get).startsWith("HTTP/1.1 503"));
+        const QByteArray busy = raw(port, get);
+        QVERIFY(busy.startsWith("HTTP/1.1 503"));
+        QVERIFY(busy.contains("\r\nRetry-After: 1\r\n"));
         idle.clear();
         QTest::qWait(200);
         QVERIFY(raw(port, get).startsWith("HTTP/1.1 200"));
+
+        // Event streams have their own budget: with every one of them open, requests
+        // still go through; one stream more is told to come back.
+        std::vector<std::unique_ptr<QWebSocket>> streams;
+        for (int i = 0; i < RemoteServer::maxEventStreams; ++i) {
+            streams.push_back(std::make_unique<QWebSocket>());
+            streams.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/events").arg(port)));
+            QTRY_COMPARE_WITH_TIMEOUT(server.eventClients(), i + 1, 5000);
+        }
+        QVERIFY(raw(port, get).startsWith("HTTP/1.1 200"));
+        const QByteArray more = raw(port, "GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                          "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                          "Sec-WebSocket-Version: 13\r\n\r\n");
+        QVERIFY(more.startsWith("HTTP/1.1 503"));
+        QVERIFY(more.contains("\r\nRetry-After: 1\r\n"));
+        streams.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(server.eventClients(), 0, 5000);
 
         server.stop();
         QCOMPARE(server.statusText(), QString());
