@@ -10,7 +10,10 @@
 #include "RequestReader.h"
 
 #include <QJsonArray>
+#include <QFile>
 #include <QJsonDocument>
+#include <QSettings>
+#include <QRandomGenerator>
 
 #include <cstdio>
 #include <memory>
@@ -47,7 +50,42 @@ QString statusWord(LinkStatus::Kind kind)
 
 RemoteServer::Settings RemoteServer::Settings::fromPreferences()
 {
-    return {Preferences::controlPort(), Preferences::controlAddress(), Preferences::controlToken()};
+    // Where Preferences keeps its values (QSettings' own path for them).
+    const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("KALOMIR"),
+                                   QStringLiteral("Orvella"))
+                             .fileName();
+    return {Preferences::controlPort(), Preferences::controlAddress(), Preferences::controlToken(), file};
+}
+
+namespace {
+
+// The token is a password: a preferences file every local account can read gives it
+// away. Said once on standard error when the file was wider.
+void keepPrivate(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.exists())
+        return;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (!(file.permissions() & others))
+        return;
+    const bool done = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString text = done ? QStringLiteral("Fernsteuerung: %1 war für andere lesbar – wegen des Tokens jetzt nur "
+                                               "noch für den Besitzer (0600).")
+                              : QStringLiteral("Fernsteuerung: %1 ist für andere lesbar, obwohl ein Token gesetzt ist – "
+                                               "bitte „chmod 600“ ausführen.");
+    std::fprintf(stderr, "%s\n", text.arg(path).toUtf8().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+QString RemoteServer::generateToken()
+{
+    QByteArray random(24, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(random.begin(), random.end());
+    return QString::fromLatin1(random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 RemoteServer::RemoteServer(AppModel *model, QObject *parent) : QObject(parent), m_model(model)
@@ -153,6 +191,8 @@ bool RemoteServer::start(const Settings &settings)
 
     m_access = remote::Access(settings.token);
     m_listener = std::move(listener);
+    if (m_access.tokenRequired())
+        keepPrivate(settings.file);
     m_port = quint16(port);
 
     QString text = QStringLiteral("Fernsteuerung: ") + addressText(address, quint16(port));

@@ -52,6 +52,8 @@ public:
         QString port;     // as typed; blank or "0" is off
         QString address;  // blank (or localhost) is 127.0.0.1 and ::1
         QByteArray token; // blank is none
+        // The preferences file; while a token is set it is kept readable by its owner only.
+        QString file;
         static Settings fromPreferences();
     };
 
@@ -68,6 +70,10 @@ public:
     // The port listened on; 0 while off.
     quint16 port() const;
     int eventClients() const { return int(m_clients.size()); }
+
+    // A token to put into controlToken: 32 random URL-safe characters (192 bits), the
+    // same in every client's encoding.
+    Q_INVOKABLE static QString generateToken();
 
     // What the addresses answer (also for the tests).
     QJsonArray scenesJson() const;

@@ -12,6 +12,9 @@
 #include "TestHome.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -284,6 +287,62 @@ private slots:
             QVERIFY(r.challenge);
         if (status == 405)
             QCOMPARE(r.allow, method == "GET" ? QByteArray("POST") : QByteArray("GET"));
+    }
+
+    // A token beyond ASCII: right in the header as UTF-8 or Latin-1, in the query as
+    // percent-encoded UTF-8; never a near miss.
+    void tokenEncodings_data()
+    {
+        QTest::addColumn<Headers>("headers");
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<bool>("admitted");
+        const QString token = QStringLiteral("ein-langes-zufälliges-Wort");
+        const QByteArray bearer = "Bearer ";
+        QTest::newRow("header utf-8") << Headers{{"Authorization", bearer + token.toUtf8()}} << QByteArray() << true;
+        QTest::newRow("header latin-1") << Headers{{"Authorization", bearer + token.toLatin1()}} << QByteArray() << true;
+        QTest::newRow("query utf-8") << Headers{} << ("?token=" + QUrl::toPercentEncoding(token)) << true;
+        QTest::newRow("header ascii spelling") << Headers{{"Authorization", bearer + "ein-langes-zufaelliges-Wort"}} << QByteArray() << false;
+        QTest::newRow("header other byte") << Headers{{"Authorization", bearer + "ein-langes-zuf\xe5lliges-Wort"}} << QByteArray() << false;
+        QTest::newRow("header double-encoded") << Headers{{"Authorization", bearer + QString::fromLatin1(token.toUtf8()).toUtf8()}} << QByteArray() << false;
+    }
+    void tokenEncodings()
+    {
+        QFETCH(Headers, headers);
+        QFETCH(QByteArray, query);
+        QFETCH(bool, admitted);
+        remote::Request request;
+        request.method = remote::Method::get;
+        request.url = QUrl::fromEncoded("/api/state" + query);
+        request.headers = headers;
+        const remote::Access access(QStringLiteral("ein-langes-zufälliges-Wort").toUtf8());
+        QCOMPARE(remote::route(request, access).kind == remote::Route::Kind::state, admitted);
+        // An ASCII token has one form only.
+        QVERIFY(!remote::Access("Pult-7f3a").admits(QByteArray("Pult-7f3a").toLower()));
+    }
+
+    // With a token the preferences file is the owner's alone; without one it is left as it is.
+    void tokenFileKeptPrivate()
+    {
+        writeShow({});
+        auto m = makeModel();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Orvella.conf"));
+        const auto wide = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[General]\ncontrolToken=Pult-7f3a\n");
+        f.close();
+        QVERIFY(f.setPermissions(wide));
+        RemoteServer server(m.get());
+        QVERIFY(server.start({QString::number(freePort()), {}, {}, path}));
+        // Owner, group and others, without Qt's "this user" bits.
+        const auto mode = [&path] { return QFile(path).permissions() & QFileDevice::Permissions(0x7077); };
+        QCOMPARE(mode(), wide);
+        QVERIFY(server.start({QString::number(freePort()), {}, "Pult-7f3a", path}));
+        QCOMPARE(mode(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile again(path);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), QByteArray("[General]\ncontrolToken=Pult-7f3a\n"));
     }
 
     // What must not listen, and what it says.
@@ -734,6 +793,118 @@ private slots:
                 QTest::qWait(5);
         }
         QTRY_COMPARE_WITH_TIMEOUT(closed, QList<quint64>{requests.at(1).id}, 5000);
+    }
+
+    // The clients panels and scripts are built on, as they come: a fire with the token
+    // in the header and a read with it in the query, to 127.0.0.1, localhost and [::1],
+    // while eight tally streams are open. A client that is not installed is left out.
+    void realClients()
+    {
+        struct Tool
+        {
+            const char *name;
+            QString program;
+            QStringList (*args)(const QString &base, const QString &token);
+        };
+        const QList<Tool> tools{
+            {"curl", QStandardPaths::findExecutable(QStringLiteral("curl")),
+             [](const QString &base, const QString &token) {
+                 return QStringList{"-gsS", "-o", "/dev/null", "-w", "%{http_code}\n", "-X", "POST", "-H",
+                                    "Authorization: Bearer " + token, base + "/api/scenes/1/fire",
+                                    "--next", "-gsS", "-o", "/dev/null", "-w", "%{http_code}\n",
+                                    base + "/api/state?token=" + QUrl::toPercentEncoding(token)};
+             }},
+            {"python urllib", QStandardPaths::findExecutable(QStringLiteral("python3")),
+             [](const QString &base, const QString &token) {
+                 return QStringList{"-c", QStringLiteral(
+                     "import sys, urllib.request, urllib.parse\n"
+                     "base, token = sys.argv[1], sys.argv[2]\n"
+                     "r = urllib.request.Request(base + '/api/scenes/1/fire', method='POST', "
+                     "headers={'Authorization': 'Bearer ' + token})\n"
+                     "print(urllib.request.urlopen(r, timeout=5).status)\n"
+                     "print(urllib.request.urlopen(base + '/api/state?token=' + urllib.parse.quote(token), "
+                     "timeout=5).status)\n"), base, token};
+             }},
+            {"node fetch", QStandardPaths::findExecutable(QStringLiteral("node")),
+             [](const QString &base, const QString &token) {
+                 return QStringList{"-e", QStringLiteral(
+                     "const [base, token] = process.argv.slice(1);\n"
+                     "(async () => {\n"
+                     "  const a = await fetch(base + '/api/scenes/1/fire', {method: 'POST', headers: {Authorization: 'Bearer ' + token}});\n"
+                     "  console.log(a.status);\n"
+                     "  const b = await fetch(base + '/api/state?token=' + encodeURIComponent(token));\n"
+                     "  console.log(b.status);\n"
+                     "})().catch(e => { console.log(String(e.cause || e)); process.exit(1); });\n"), base, token};
+             }},
+        };
+
+        ShowSim sim;
+        QVERIFY2(sim.ok(), qPrintable(sim.errors()));
+        auto m = connectedModel(sim, R"({"name":"Eins","program":2})");
+        QVERIFY(m);
+        RemoteServer server(m.get());
+        const quint16 port = freePort();
+        const QString token = RemoteServer::generateToken();
+        QVERIFY(server.start(on(port, token.toUtf8())));
+        QSignalSpy fires(m.get(), &AppModel::fireChanged);
+
+        std::vector<std::unique_ptr<QWebSocket>> streams;
+        for (int i = 0; i < 8; ++i) {
+            streams.push_back(std::make_unique<QWebSocket>());
+            streams.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/events?token=%2").arg(port).arg(token)));
+            QTRY_COMPARE_WITH_TIMEOUT(server.eventClients(), i + 1, 5000);
+        }
+
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHostIPv6, port);
+        const bool ipv6 = probe.waitForConnected(2000);
+        probe.abort();
+        if (!ipv6)
+            qInfo("::1 is not available here: the [::1] rows are left out");
+
+        // Most of these send the umlaut of the handbook's old example as one Latin-1 byte.
+        const QString umlaut = QStringLiteral("ein-langes-zufälliges-Wort");
+        RemoteServer second(m.get());
+        const quint16 port2 = freePort();
+        QVERIFY(second.start(on(port2, umlaut.toUtf8())));
+
+        int ran = 0;
+        for (const Tool &tool : tools) {
+            if (tool.program.isEmpty()) {
+                qInfo("%s is not installed: its rows are left out", tool.name);
+                continue;
+            }
+            for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("[::1]")}) {
+                if (host.startsWith(u'[') && !ipv6)
+                    continue;
+                for (const auto &[p_, t] : {std::pair{port, token}, std::pair{port2, umlaut}}) {
+                    const int before = fires.size();
+                    QProcess p;
+                    p.start(tool.program, tool.args(QStringLiteral("http://%1:%2").arg(host).arg(p_), t));
+                    QVERIFY(p.waitForStarted(5000));
+                    QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, 15000);
+                    const QString what = QStringLiteral("%1 to %2 with %3").arg(tool.name, host, t);
+                    const QByteArray out = p.readAllStandardOutput();
+                    QVERIFY2(p.exitCode() == 0 && out == "200\n200\n",
+                             qPrintable(what + ": " + out + p.readAllStandardError()));
+                    QVERIFY2(fires.size() > before, qPrintable(what));
+                    ++ran;
+                }
+            }
+        }
+        QCOMPARE(server.eventClients(), 8);
+        if (ran == 0)
+            QSKIP("none of curl, python3 and node is installed");
+    }
+
+    // A generated token is 32 URL-safe characters and new every time.
+    void generatedToken()
+    {
+        const QString a = RemoteServer::generateToken();
+        QCOMPARE(a.size(), 32);
+        for (QChar c : a)
+            QVERIFY2((c.isLetterOrNumber() && c.unicode() < 128) || c == u'-' || c == u'_', qPrintable(a));
+        QVERIFY(a != RemoteServer::generateToken());
     }
 
     // A handful of connections, small requests, nothing from web pages.
