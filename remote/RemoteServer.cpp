@@ -4,16 +4,15 @@
 #include "AppModel.h"
 #include "Preferences.h"
 #include "RolavoClient.h"
+#include "RequestReader.h"
 #include "Show.h"
 #include "ShowScene.h"
 
-#include "RequestReader.h"
-
-#include <QJsonArray>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
-#include <QSettings>
 #include <QRandomGenerator>
+#include <QSettings>
 
 #include <cstdio>
 #include <memory>

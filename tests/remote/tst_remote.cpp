@@ -797,7 +797,9 @@ private slots:
 
     // The clients panels and scripts are built on, as they come: a fire with the token
     // in the header and a read with it in the query, to 127.0.0.1, localhost and [::1],
-    // while eight tally streams are open. A client that is not installed is left out.
+    // while eight tally streams are open; the npm "ws" library opens a stream with each.
+    // A client that is not installed is left out ("ws" is looked for in build/npm:
+    // npm install --prefix build/npm ws).
     void realClients()
     {
         struct Tool
@@ -805,7 +807,11 @@ private slots:
             const char *name;
             QString program;
             QStringList (*args)(const QString &base, const QString &token);
+            QByteArray expected = "200\n200\n";
+            bool fires = true;
         };
+        const QString nodeModules = QStringLiteral(ORVELLA_NPM_DIR "/node_modules");
+        const bool haveWs = QFile::exists(nodeModules + QStringLiteral("/ws/package.json"));
         const QList<Tool> tools{
             {"curl", QStandardPaths::findExecutable(QStringLiteral("curl")),
              [](const QString &base, const QString &token) {
@@ -836,6 +842,21 @@ private slots:
                      "  console.log(b.status);\n"
                      "})().catch(e => { console.log(String(e.cause || e)); process.exit(1); });\n"), base, token};
              }},
+            {"node ws", haveWs ? QStandardPaths::findExecutable(QStringLiteral("node")) : QString(),
+             [](const QString &base, const QString &token) {
+                 return QStringList{"-e", QStringLiteral(
+                     "const WebSocket = require('ws');\n"
+                     "const [base, token] = process.argv.slice(1);\n"
+                     "const url = base.replace('http:', 'ws:') + '/api/events';\n"
+                     "const open = (u, o) => new Promise((ok, fail) => {\n"
+                     "  const ws = new WebSocket(u, o);\n"
+                     "  ws.on('message', m => { ws.send('hallo'); console.log(JSON.parse(m).type); ws.close(); ok(); });\n"
+                     "  ws.on('error', fail);\n"
+                     "});\n"
+                     "open(url, {headers: {Authorization: 'Bearer ' + token}})\n"
+                     "  .then(() => open(url + '?token=' + encodeURIComponent(token)))\n"
+                     "  .catch(e => { console.log(String(e)); process.exit(1); });\n"), base, token};
+             }, "tally\ntally\n", false},
         };
 
         ShowSim sim;
@@ -870,6 +891,8 @@ private slots:
 
         int ran = 0;
         for (const Tool &tool : tools) {
+            if (QByteArrayView(tool.name) == "node ws" && !haveWs)
+                qInfo("the npm package ws is not in %s: its rows are left out", qPrintable(nodeModules));
             if (tool.program.isEmpty()) {
                 qInfo("%s is not installed: its rows are left out", tool.name);
                 continue;
@@ -880,19 +903,23 @@ private slots:
                 for (const auto &[p_, t] : {std::pair{port, token}, std::pair{port2, umlaut}}) {
                     const int before = fires.size();
                     QProcess p;
+                    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                    env.insert(QStringLiteral("NODE_PATH"), nodeModules);
+                    p.setProcessEnvironment(env);
                     p.start(tool.program, tool.args(QStringLiteral("http://%1:%2").arg(host).arg(p_), t));
                     QVERIFY(p.waitForStarted(5000));
                     QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, 15000);
                     const QString what = QStringLiteral("%1 to %2 with %3").arg(tool.name, host, t);
                     const QByteArray out = p.readAllStandardOutput();
-                    QVERIFY2(p.exitCode() == 0 && out == "200\n200\n",
+                    QVERIFY2(p.exitCode() == 0 && out == tool.expected,
                              qPrintable(what + ": " + out + p.readAllStandardError()));
-                    QVERIFY2(fires.size() > before, qPrintable(what));
+                    QVERIFY2(!tool.fires || fires.size() > before, qPrintable(what));
                     ++ran;
                 }
             }
         }
-        QCOMPARE(server.eventClients(), 8);
+        QTRY_COMPARE_WITH_TIMEOUT(server.eventClients(), 8, 3000);
+        qInfo("%d client runs", ran);
         if (ran == 0)
             QSKIP("none of curl, python3 and node is installed");
     }
