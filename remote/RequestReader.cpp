@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace remote {
 
 namespace http = boost::beast::http;
@@ -139,10 +141,13 @@ RequestReader::State RequestReader::feed(QByteArrayView input)
     if (!m_headerChecked) {
         // A line that begins with a space or tab continues the one before (obs-fold):
         // senders must not, and a proxy in front may read it otherwise than we would.
-        const qsizetype end = m_buffer.indexOf("\r\n\r\n");
-        const QByteArrayView head = QByteArrayView(m_buffer).first(end < 0 ? m_buffer.size() : end);
+        // Looked for in what is new only (a byte at a time must not cost the square).
+        const qsizetype from = std::max<qsizetype>(0, m_scanned - 3);
+        const qsizetype end = m_buffer.indexOf("\r\n\r\n", from);
+        const QByteArrayView head = QByteArrayView(m_buffer).first(end < 0 ? m_buffer.size() : end).sliced(from);
         if (head.contains("\n ") || head.contains("\n\t"))
             return refuse(400, QStringLiteral("Gefaltete Kopfzeilen sind nicht erlaubt"));
+        m_scanned = m_buffer.size();
     }
 
     auto &p = m_parser->p;
@@ -150,6 +155,7 @@ RequestReader::State RequestReader::feed(QByteArrayView input)
         boost::beast::error_code ec;
         const std::size_t used = p.put(boost::asio::const_buffer(m_buffer.constData(), std::size_t(m_buffer.size())), ec);
         m_buffer.remove(0, qsizetype(used));
+        m_scanned = std::max<qsizetype>(0, m_scanned - qsizetype(used));
         if (ec == http::error::need_more)
             break;
         if (ec == http::error::header_limit || ec == http::error::body_limit || ec == http::error::buffer_overflow)

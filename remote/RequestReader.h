@@ -61,6 +61,7 @@ private:
 
     std::unique_ptr<Parser> m_parser;
     QByteArray m_buffer; // bytes not yet taken by the parser, with those it is looking at
+    qsizetype m_scanned = 0; // how much of m_buffer has been looked at for folded lines
     State m_state = State::reading;
     bool m_started = false;
     bool m_headerChecked = false;

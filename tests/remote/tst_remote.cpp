@@ -345,6 +345,39 @@ private slots:
         QCOMPARE(again.readAll(), QByteArray("[General]\ncontrolToken=Pult-7f3a\n"));
     }
 
+    // A request read a byte at a time is decided as the same request at once.
+    void readerInPieces_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("status"); // 0: complete
+        const QByteArray line = "POST /api/scenes/1/fire HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        QTest::newRow("fire") << line + "Content-Length: 2\r\n\r\n{}" << 0;
+        QTest::newRow("folded") << line + "X-Panel: a\r\n\tb\r\n\r\n" << 400;
+        QTest::newRow("two lengths") << line + "Content-Length: 0\r\nContent-Length: 2\r\n\r\n{}" << 400;
+        QTest::newRow("chunked") << line + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n" << 501;
+        QTest::newRow("body too large") << line + "Content-Length: 1025\r\n\r\n" << 413;
+    }
+    void readerInPieces()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, status);
+        using State = remote::RequestReader::State;
+        remote::RequestReader whole;
+        remote::RequestReader pieces;
+        whole.feed(bytes);
+        for (char c : bytes)
+            pieces.feed(QByteArrayView(&c, 1));
+        for (const remote::RequestReader *r : {&whole, &pieces}) {
+            QCOMPARE(r->state(), status ? State::refused : State::complete);
+            QCOMPARE(r->status(), status);
+        }
+        if (!status) {
+            QCOMPARE(pieces.request().url, QUrl(QStringLiteral("/api/scenes/1/fire")));
+            QCOMPARE(pieces.request().bodySize, 2);
+            QCOMPARE(pieces.request().headers, whole.request().headers);
+        }
+    }
+
     // What must not listen, and what it says.
     void startRefusals_data()
     {
