@@ -46,8 +46,9 @@ void fuzzRaw(const QByteArray &bytes, int piece, bool tokenSet)
     const bool decided = whole.state() != State::reading && pieces.state() != State::reading;
     const bool oneComplete = whole.state() == State::complete || pieces.state() == State::complete;
     if ((decided || oneComplete) && (whole.state() != pieces.state() || whole.status() != pieces.status())) {
-        std::fprintf(stderr, "at once: state %d status %d; in pieces of %d: state %d status %d\n", int(whole.state()),
-                     whole.status(), piece, int(pieces.state()), pieces.status());
+        std::fprintf(stderr, "at once: state %d status %d %s; in pieces of %d: state %d status %d %s\n",
+                     int(whole.state()), whole.status(), qPrintable(whole.reason()), piece, int(pieces.state()),
+                     pieces.status(), qPrintable(pieces.reason()));
         failed("reading in pieces decided otherwise than reading at once");
     }
 

@@ -138,16 +138,16 @@ RequestReader::State RequestReader::feed(QByteArrayView input)
     m_started = true;
     m_buffer.append(input);
 
-    if (!m_headerChecked) {
-        // A line that begins with a space or tab continues the one before (obs-fold):
-        // senders must not, and a proxy in front may read it otherwise than we would.
-        // Looked for in what is new only (a byte at a time must not cost the square).
-        const qsizetype from = std::max<qsizetype>(0, m_scanned - 3);
-        const qsizetype end = m_buffer.indexOf("\r\n\r\n", from);
-        const QByteArrayView head = QByteArrayView(m_buffer).first(end < 0 ? m_buffer.size() : end).sliced(from);
-        if (head.contains("\n ") || head.contains("\n\t"))
+    // A line that begins with a space or tab continues the one before (obs-fold):
+    // senders must not, and a proxy in front may read it otherwise than we would. Looked
+    // for in the raw bytes as they come, up to the blank line that ends the header.
+    for (char c : input) {
+        if (m_headEnded)
+            break;
+        if ((c == ' ' || c == '\t') && (m_recent & 0xff) == '\n')
             return refuse(400, QStringLiteral("Gefaltete Kopfzeilen sind nicht erlaubt"));
-        m_scanned = m_buffer.size();
+        m_recent = (m_recent << 8) | quint8(c);
+        m_headEnded = m_recent == 0x0d0a0d0a;
     }
 
     auto &p = m_parser->p;
@@ -155,7 +155,6 @@ RequestReader::State RequestReader::feed(QByteArrayView input)
         boost::beast::error_code ec;
         const std::size_t used = p.put(boost::asio::const_buffer(m_buffer.constData(), std::size_t(m_buffer.size())), ec);
         m_buffer.remove(0, qsizetype(used));
-        m_scanned = std::max<qsizetype>(0, m_scanned - qsizetype(used));
         if (ec == http::error::need_more)
             break;
         if (ec == http::error::header_limit || ec == http::error::body_limit || ec == http::error::buffer_overflow)

@@ -61,7 +61,8 @@ private:
 
     std::unique_ptr<Parser> m_parser;
     QByteArray m_buffer; // bytes not yet taken by the parser, with those it is looking at
-    qsizetype m_scanned = 0; // how much of m_buffer has been looked at for folded lines
+    quint32 m_recent = 0;    // the last four bytes of the header so far, for folded lines
+    bool m_headEnded = false; // the blank line after the header has come
     State m_state = State::reading;
     bool m_started = false;
     bool m_headerChecked = false;
