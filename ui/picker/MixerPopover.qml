@@ -292,24 +292,24 @@ Popup {
             visible: remoteStatus.visible
             spacing: 8
             Layout.fillWidth: true
-            TextField {
-                id: tokenField
-                objectName: "tokenField"
-                visible: text !== ""
-                readOnly: true
-                selectByMouse: true
-                color: Theme.primary
-                font.family: "monospace"
-                font.pixelSize: Theme.captionSize
-                Accessible.name: "Neues Token"
-                Layout.fillWidth: true
-            }
-            Item { visible: !tokenField.visible; Layout.fillWidth: true }
+            Item { Layout.fillWidth: true }
             PushButton {
                 objectName: "tokenButton"
                 text: "Token erzeugen"
                 onClicked: { tokenField.text = OrvellaApp.remote.generateToken(); tokenField.selectAll(); tokenField.copy() }
             }
+        }
+        TextField {
+            id: tokenField
+            objectName: "tokenField"
+            visible: text !== ""
+            readOnly: true
+            selectByMouse: true
+            color: Theme.primary
+            font.family: "monospace"
+            font.pixelSize: Theme.captionSize
+            Accessible.name: "Neues Token"
+            Layout.fillWidth: true
         }
         Text {
             objectName: "tokenHint"
