@@ -1,8 +1,13 @@
-// The control interface's request rules: the input is one request as text (first byte:
-// whether a token is set), "METHOD TARGET" on the first line, "Name: value" header
-// lines up to an empty line, then the body. Checks that nothing fires without POST,
-// nothing passes a set token without it, and every refusal has a status and a reason.
+// The control interface's requests. First byte: bit 0 whether a token is set, bit 1
+// which path. Rules only: the rest is one request as text, "METHOD TARGET" on the first
+// line, "Name: value" header lines up to an empty line, then the body. Raw: the rest is
+// the bytes of a connection, read strictly (RequestReader) in pieces whose sizes come
+// from bits 2-7, then, once complete, given to the rules. Checks that nothing fires
+// without POST, nothing passes a set token without it, every refusal has a status and a
+// reason, a read request keeps the framing rules (one length, no transfer coding, one
+// Host, a small body), and reading in pieces decides as reading at once does.
 #include "RemoteRoutes.h"
+#include "RequestReader.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +23,59 @@ namespace {
 
 const QByteArray kToken = QByteArrayLiteral("s3kr1t-Token");
 
+void checkRoute(const remote::Request &request, bool tokenSet);
+
+int countHeader(const remote::Request &request, QByteArrayView name)
+{
+    int n = 0;
+    for (const auto &[key, value] : request.headers)
+        n += QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0;
+    return n;
+}
+
+void fuzzRaw(const QByteArray &bytes, int piece, bool tokenSet)
+{
+    remote::RequestReader whole;
+    whole.feed(bytes);
+    remote::RequestReader pieces;
+    for (qsizetype at = 0; at < bytes.size() && pieces.state() == remote::RequestReader::State::reading; at += piece)
+        pieces.feed(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(piece, bytes.size() - at)));
+    // The parser may find a broken request line early when it sees it in one piece, and
+    // only with the whole header otherwise: "still reading" against "refused" is fine.
+    using State = remote::RequestReader::State;
+    const bool decided = whole.state() != State::reading && pieces.state() != State::reading;
+    const bool oneComplete = whole.state() == State::complete || pieces.state() == State::complete;
+    if ((decided || oneComplete) && (whole.state() != pieces.state() || whole.status() != pieces.status())) {
+        std::fprintf(stderr, "at once: state %d status %d %s; in pieces of %d: state %d status %d %s\n",
+                     int(whole.state()), whole.status(), qPrintable(whole.reason()), piece, int(pieces.state()),
+                     pieces.status(), qPrintable(pieces.reason()));
+        failed("reading in pieces decided otherwise than reading at once");
+    }
+
+    if (whole.state() == State::refused) {
+        if (whole.status() < 400 || whole.status() > 505 || whole.reason().isEmpty())
+            failed("a refused request without an error status or a reason");
+        return;
+    }
+    if (whole.state() != State::complete)
+        return;
+    const remote::Request &request = whole.request();
+    if (pieces.request().url != request.url || pieces.request().method != request.method
+        || pieces.request().headers != request.headers || pieces.request().bodySize != request.bodySize)
+        failed("reading in pieces read another request");
+    if (countHeader(request, "Transfer-Encoding") != 0)
+        failed("a transfer coding admitted");
+    if (countHeader(request, "Content-Length") > 1)
+        failed("two lengths admitted");
+    if (countHeader(request, "Host") != 1)
+        failed("a request without exactly one Host admitted");
+    if (request.bodySize > remote::maxBodyBytes)
+        failed("a large body read");
+    if (!request.url.isValid() || !request.url.path().startsWith(u'/'))
+        failed("a target that is no path admitted");
+    checkRoute(request, tokenSet);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -26,6 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const bool tokenSet = data[0] & 1;
     const QByteArray text(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    if (data[0] & 2) {
+        fuzzRaw(text, 1 + (data[0] >> 2), tokenSet);
+        return 0;
+    }
 
     remote::Request request;
     const qsizetype headEnd = text.indexOf("\n\n");
@@ -44,7 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (colon > 0)
             request.headers.append({lines.at(i).first(colon), lines.at(i).mid(colon + 1).trimmed()});
     }
+    checkRoute(request, tokenSet);
+    return 0;
+}
 
+namespace {
+
+void checkRoute(const remote::Request &request, bool tokenSet)
+{
     const remote::Access access = tokenSet ? remote::Access(kToken) : remote::Access();
     const remote::Route r = remote::route(request, access);
     using Kind = remote::Route::Kind;
@@ -54,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             failed("a refusal without a client-error status or a reason");
         if (r.status == 405 && r.allow.isEmpty())
             failed("405 without Allow");
-        return 0;
+        return;
     }
     if ((r.kind == Kind::fireNumber || r.kind == Kind::fireId) && request.method != remote::Method::post)
         failed("a fire without POST");
@@ -64,5 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         failed("a large body admitted");
     if (tokenSet && remote::presentedToken(request) != kToken)
         failed("admitted without the token");
-    return 0;
 }
+
+} // namespace

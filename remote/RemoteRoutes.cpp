@@ -82,8 +82,14 @@ std::optional<QByteArray> header(const Request &request, QByteArrayView name)
 
 Access::Access(QByteArrayView token)
 {
-    if (!token.isEmpty())
-        m_digest = digest(token);
+    if (token.isEmpty())
+        return;
+    m_digest = digest(token);
+    m_latin1Digest = m_digest;
+    const QString text = QString::fromUtf8(token);
+    const bool latin1 = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xff; });
+    if (latin1 && text.toUtf8() == token)
+        m_latin1Digest = digest(text.toLatin1());
 }
 
 bool Access::admits(QByteArrayView presented) const
@@ -91,10 +97,14 @@ bool Access::admits(QByteArrayView presented) const
     if (m_digest.isEmpty())
         return true;
     const QByteArray other = digest(presented);
-    unsigned char diff = 0;
-    for (qsizetype i = 0; i < m_digest.size(); ++i)
-        diff |= static_cast<unsigned char>(m_digest.at(i) ^ other.at(i));
-    return diff == 0;
+    // Both forms are always compared, so the time taken does not say which one matched.
+    unsigned char utf8 = 0;
+    unsigned char latin1 = 0;
+    for (qsizetype i = 0; i < m_digest.size(); ++i) {
+        utf8 |= static_cast<unsigned char>(m_digest.at(i) ^ other.at(i));
+        latin1 |= static_cast<unsigned char>(m_latin1Digest.at(i) ^ other.at(i));
+    }
+    return utf8 == 0 || latin1 == 0;
 }
 
 std::optional<QByteArray> presentedToken(const Request &request)

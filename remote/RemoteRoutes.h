@@ -42,14 +42,17 @@ class Access
 {
 public:
     Access() = default; // no token
-    explicit Access(QByteArrayView token); // an empty token is none
+    explicit Access(QByteArrayView token); // UTF-8; an empty token is none
 
     bool tokenRequired() const { return !m_digest.isEmpty(); }
-    // Compares digests, so the time taken says nothing about the token's content or length.
+    // Compares digests, so the time taken says nothing about the token's content or
+    // length. A token beyond ASCII matches as UTF-8 and, where it has one, in its
+    // Latin-1 form: most HTTP libraries send header values that way.
     bool admits(QByteArrayView presented) const;
 
 private:
-    QByteArray m_digest; // SHA-256 of the token; the token itself is not kept
+    QByteArray m_digest;       // SHA-256 of the token; the token itself is not kept
+    QByteArray m_latin1Digest; // of its Latin-1 form, when that differs; else m_digest
 };
 
 // The token a request presents: the Authorization header's Bearer value, else the

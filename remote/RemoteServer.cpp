@@ -4,146 +4,20 @@
 #include "AppModel.h"
 #include "Preferences.h"
 #include "RolavoClient.h"
+#include "RequestReader.h"
 #include "Show.h"
 #include "ShowScene.h"
 
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QHttpServerRouterRule>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QWebSocket>
+#include <QRandomGenerator>
+#include <QSettings>
 
 #include <cstdio>
 #include <memory>
 
 namespace {
-
-const char *const deadlineName = "requestDeadline";
-
-QByteArray reasonPhrase(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 413: return "Payload Too Large";
-    case 426: return "Upgrade Required";
-    case 503: return "Service Unavailable";
-    default: return "Error";
-    }
-}
-
-QByteArray errorBody(const QString &text)
-{
-    return QJsonDocument(QJsonObject{{QStringLiteral("error"), text}}).toJson(QJsonDocument::Compact);
-}
-
-// An answer written by hand, for connections the HTTP server never sees (too many, too
-// large); always the last thing on its connection.
-void writeAndClose(QTcpSocket *socket, int status, const QString &error)
-{
-    const QByteArray body = errorBody(error);
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
-    head += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
-            + "\r\nConnection: close\r\n\r\n";
-    socket->write(head + body);
-    socket->disconnectFromHost();
-}
-
-// Accepts connections for the HTTP server and keeps them few, small and short: beyond
-// the limit a connection gets 503 and is closed; one that sends more than a request's
-// worth gets 413; one that has not finished its request in time is dropped. Event
-// streams count against the limit as long as they are open.
-class ConnectionGate : public QTcpServer
-{
-public:
-    explicit ConnectionGate(QObject *parent) : QTcpServer(parent) {}
-
-protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        m_open.removeIf([](const QPointer<QTcpSocket> &s) { return s.isNull(); });
-        auto *socket = new QTcpSocket(this);
-        if (!socket->setSocketDescriptor(descriptor)) {
-            delete socket;
-            return;
-        }
-        auto *deadline = new QTimer(socket);
-        deadline->setObjectName(QLatin1String(deadlineName));
-        deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, socket, &QTcpSocket::abort);
-        deadline->start(RemoteServer::requestDeadlineMs);
-
-        if (m_open.size() >= RemoteServer::maxConnections) {
-            // Answered once its request is in, so the client reads the answer rather
-            // than a reset.
-            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                socket->readAll();
-                if (socket->state() == QAbstractSocket::ConnectedState)
-                    writeAndClose(socket, 503, QStringLiteral("Zu viele Verbindungen"));
-            });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            return;
-        }
-        m_open.append(socket);
-        // Connected before the HTTP server's own reader, so it sees every byte first.
-        connect(socket, &QTcpSocket::readyRead, socket, [socket, received = qint64(0)]() mutable {
-            received += socket->bytesAvailable();
-            if (received <= remote::maxRequestBytes)
-                return;
-            // The server parses nothing more of it.
-            QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
-            writeAndClose(socket, 413, QStringLiteral("Anfrage zu groß"));
-        });
-        addPendingConnection(socket);
-    }
-
-private:
-    QList<QPointer<QTcpSocket>> m_open;
-};
-
-// /api/events: taken as a WebSocket only when the request rules admit it; anything
-// else on that address falls through to the general answer (401, 403, 426 …).
-class EventsRule : public QHttpServerRouterRule
-{
-public:
-    using Admit = std::function<bool(const QHttpServerRequest &)>;
-    EventsRule(Admit admit, const QString &path, RouterHandler handler)
-        : QHttpServerRouterRule(path, std::move(handler)), m_admit(std::move(admit))
-    {
-    }
-
-protected:
-    bool matches(const QHttpServerRequest &request, QRegularExpressionMatch *match) const override
-    {
-        return QHttpServerRouterRule::matches(request, match)
-               && request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0
-               && m_admit(request);
-    }
-
-private:
-    Admit m_admit;
-};
-
-remote::Request toRequest(const QHttpServerRequest &r)
-{
-    remote::Request request;
-    request.method = r.method() == QHttpServerRequest::Method::Get    ? remote::Method::get
-                     : r.method() == QHttpServerRequest::Method::Post ? remote::Method::post
-                                                                      : remote::Method::other;
-    request.url = r.url();
-    request.headers = r.headers();
-    request.bodySize = r.body().size();
-    return request;
-}
 
 QString addressText(const QHostAddress &address, quint16 port)
 {
@@ -175,7 +49,42 @@ QString statusWord(LinkStatus::Kind kind)
 
 RemoteServer::Settings RemoteServer::Settings::fromPreferences()
 {
-    return {Preferences::controlPort(), Preferences::controlAddress(), Preferences::controlToken()};
+    // Where Preferences keeps its values (QSettings' own path for them).
+    const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("KALOMIR"),
+                                   QStringLiteral("Orvella"))
+                             .fileName();
+    return {Preferences::controlPort(), Preferences::controlAddress(), Preferences::controlToken(), file};
+}
+
+namespace {
+
+// The token is a password: a preferences file every local account can read gives it
+// away. Said once on standard error when the file was wider.
+void keepPrivate(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.exists())
+        return;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (!(file.permissions() & others))
+        return;
+    const bool done = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString text = done ? QStringLiteral("Fernsteuerung: %1 war für andere lesbar – wegen des Tokens jetzt nur "
+                                               "noch für den Besitzer (0600).")
+                              : QStringLiteral("Fernsteuerung: %1 ist für andere lesbar, obwohl ein Token gesetzt ist – "
+                                               "bitte „chmod 600“ ausführen.");
+    std::fprintf(stderr, "%s\n", text.arg(path).toUtf8().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+QString RemoteServer::generateToken()
+{
+    QByteArray random(24, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(random.begin(), random.end());
+    return QString::fromLatin1(random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 RemoteServer::RemoteServer(AppModel *model, QObject *parent) : QObject(parent), m_model(model)
@@ -196,10 +105,7 @@ RemoteServer::~RemoteServer()
 
 quint16 RemoteServer::port() const
 {
-    if (!m_http)
-        return 0;
-    const QList<quint16> ports = m_http->serverPorts();
-    return ports.isEmpty() ? 0 : ports.first();
+    return m_listener ? m_port : 0;
 }
 
 void RemoteServer::setStatus(const QString &text, bool failed)
@@ -213,12 +119,10 @@ void RemoteServer::setStatus(const QString &text, bool failed)
 
 void RemoteServer::stop()
 {
-    for (QWebSocket *client : std::exchange(m_clients, {})) {
-        client->disconnect(this);
-        client->abort();
-        client->deleteLater();
-    }
-    delete std::exchange(m_http, nullptr);
+    // Ends every connection and the thread; nothing of the old listener calls back.
+    m_listener.reset();
+    m_clients.clear();
+    m_port = 0;
     m_access = remote::Access();
     setStatus({}, false);
 }
@@ -251,42 +155,44 @@ bool RemoteServer::start(const Settings &settings)
         return fail(QStringLiteral("Für %1 fehlt controlToken – ohne Token nur auf 127.0.0.1.")
                         .arg(address.toString()));
 
-    auto *gate = new ConnectionGate(nullptr);
-    if (!gate->listen(address, quint16(port))) {
+    // Without a named address both loopbacks listen, so "localhost" works whichever
+    // it resolves to first; ::1 is left out only on a machine without IPv6.
+    const bool defaultAddress = addressText_.isEmpty() || addressText_.compare(u"localhost", Qt::CaseInsensitive) == 0;
+    ControlListener::Limits limits;
+    limits.requestSlots = maxConnections;
+    limits.requestDeadlineMs = requestDeadlineMs;
+    limits.maxEventBacklog = maxEventBacklog;
+    limits.retryAfterSeconds = retryAfterSeconds;
+    ControlListener::Callbacks callbacks;
+    callbacks.request = [this](const ControlListener::Incoming &incoming) { respond(incoming); };
+    callbacks.streamClosed = [this](quint64 id) { m_clients.removeOne(id); };
+    auto listener = std::make_unique<ControlListener>(std::move(callbacks), limits);
+    const QList<QHostAddress> optional =
+        defaultAddress ? QList<QHostAddress>{QHostAddress(QHostAddress::LocalHostIPv6)} : QList<QHostAddress>{};
+    const ControlListener::ListenError error = listener->listen({address}, optional, quint16(port));
+    if (error != ControlListener::ListenError::none) {
         QString why;
-        switch (gate->serverError()) {
-        case QAbstractSocket::AddressInUseError:
+        switch (error) {
+        case ControlListener::ListenError::addressInUse:
             why = QStringLiteral("Port %1 ist schon belegt.").arg(port);
             break;
-        case QAbstractSocket::SocketAddressNotAvailableError:
+        case ControlListener::ListenError::addressNotAvailable:
             why = QStringLiteral("%1 ist keine Adresse dieses Rechners.").arg(address.toString());
             break;
-        case QAbstractSocket::SocketAccessError:
+        case ControlListener::ListenError::accessDenied:
             why = QStringLiteral("Port %1 ist diesem Benutzer nicht erlaubt.").arg(port);
             break;
         default:
             why = QStringLiteral("%1 lässt sich nicht öffnen.").arg(addressText(address, quint16(port)));
         }
-        delete gate;
         return fail(why);
     }
 
     m_access = remote::Access(settings.token);
-    m_http = new QHttpServer(this);
-    m_http->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        respond(request, std::move(responder));
-    });
-    const auto admit = [this](const QHttpServerRequest &request) {
-        return remote::route(toRequest(request), m_access).kind == remote::Route::Kind::events;
-    };
-    m_http->route<EventsRule>(admit, QStringLiteral("/api/events"), [](QHttpServerResponder &&responder) {
-        // The connection becomes an event stream: it may stay open.
-        if (QTcpSocket *socket = responder.socket())
-            if (auto *deadline = socket->findChild<QTimer *>(QLatin1String(deadlineName)))
-                deadline->stop();
-    });
-    connect(m_http, &QHttpServer::newWebSocketConnection, this, &RemoteServer::takeEventClients);
-    m_http->bind(gate);
+    m_listener = std::move(listener);
+    if (m_access.tokenRequired())
+        keepPrivate(settings.file);
+    m_port = quint16(port);
 
     QString text = QStringLiteral("Fernsteuerung: ") + addressText(address, quint16(port));
     if (m_access.tokenRequired())
@@ -299,25 +205,43 @@ bool RemoteServer::start(const Settings &settings)
 
 // ---------------------------------------------------------------- HTTP
 
-void RemoteServer::respond(const QHttpServerRequest &request, QHttpServerResponder &&responder)
+void RemoteServer::respond(const ControlListener::Incoming &incoming)
 {
-    const Reply reply = answer(remote::route(toRequest(request), m_access), request.remoteAddress().toString());
-    const QByteArray body = reply.body.toJson(QJsonDocument::Compact);
+    if (!m_listener)
+        return;
+    const remote::Route route = remote::route(incoming.request, m_access);
+    Reply reply;
+    if (route.kind == remote::Route::Kind::events && incoming.webSocket) {
+        if (incoming.webSocketProblem == 0 && m_clients.size() < maxEventStreams) {
+            openEvents(incoming.id, incoming.webSocketKey);
+            return;
+        }
+        if (incoming.webSocketProblem == 426) {
+            reply.status = 426;
+            reply.body = QJsonDocument(QJsonObject{{QStringLiteral("error"), QStringLiteral("Nur WebSocket-Version 13")}});
+        } else if (incoming.webSocketProblem) {
+            reply.status = 400;
+            reply.body = QJsonDocument(QJsonObject{{QStringLiteral("error"), QStringLiteral("WebSocket-Handshake ungültig")}});
+        } else {
+            reply.status = 503;
+            reply.retryLater = true;
+            reply.body = QJsonDocument(QJsonObject{{QStringLiteral("error"), QStringLiteral("Zu viele Ereignis-Verbindungen")}});
+        }
+    } else {
+        reply = answer(route, incoming.peer);
+    }
 
-    QTcpSocket *socket = responder.socket();
-    responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
-    responder.writeHeader("Content-Type", "application/json");
-    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
-    responder.writeHeader("Cache-Control", "no-store");
-    // One request a connection: nothing idles in the few connections there are.
-    responder.writeHeader("Connection", "close");
+    remote::HeaderList extra;
     if (!reply.allow.isEmpty())
-        responder.writeHeader("Allow", reply.allow);
+        extra.append({QByteArray("Allow"), reply.allow});
     if (reply.challenge)
-        responder.writeHeader("WWW-Authenticate", "Bearer");
-    responder.writeBody(body);
-    if (socket)
-        socket->disconnectFromHost();
+        extra.append({QByteArray("WWW-Authenticate"), QByteArray("Bearer")});
+    if (reply.retryLater)
+        extra.append({QByteArray("Retry-After"), QByteArray::number(retryAfterSeconds)});
+    if (reply.status == 426 && route.kind == remote::Route::Kind::events)
+        extra.append({QByteArray("Sec-WebSocket-Version"), QByteArray("13")});
+    // One request a connection: nothing idles in the few connections there are.
+    m_listener->answer(incoming.id, remote::httpResponse(reply.status, reply.body.toJson(QJsonDocument::Compact), extra));
 }
 
 RemoteServer::Reply RemoteServer::answer(const remote::Route &route, const QString &client)
@@ -420,10 +344,7 @@ void RemoteServer::fireChanged(const FireRecord &record)
     tallyMaybeChanged();
     QJsonObject o = fireJson(record);
     o.insert(QStringLiteral("type"), QStringLiteral("fire"));
-    const QByteArray message = QJsonDocument(o).toJson(QJsonDocument::Compact);
-    const QList<QWebSocket *> clients = m_clients; // a slow one leaves the list
-    for (QWebSocket *client : clients)
-        send(client, message);
+    sendAll(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 // ---------------------------------------------------------------- what is answered
@@ -521,28 +442,17 @@ QJsonObject RemoteServer::tallyJson() const
 
 // ---------------------------------------------------------------- events
 
-void RemoteServer::takeEventClients()
+void RemoteServer::openEvents(quint64 id, const QByteArray &key)
 {
-    while (m_http && m_http->hasPendingWebSocketConnections()) {
-        QWebSocket *client = m_http->nextPendingWebSocketConnection().release();
-        client->setParent(this);
-        // Nothing is read from a client: a large message only costs memory.
-        client->setMaxAllowedIncomingFrameSize(1024);
-        client->setMaxAllowedIncomingMessageSize(1024);
-        // A change still waiting for its message goes to the readers there are first
-        // (else it would count as sent with the new reader's tally and they would miss
-        // it), which brings the last tally up to date; without readers it is made anew.
-        if (m_clients.isEmpty())
-            m_lastTally = QJsonDocument(tallyJson()).toJson(QJsonDocument::Compact);
-        else
-            tallyMaybeChanged();
-        m_clients.append(client);
-        connect(client, &QWebSocket::disconnected, this, [this, client] {
-            m_clients.removeOne(client);
-            client->deleteLater();
-        });
-        send(client, m_lastTally);
-    }
+    // A change still waiting for its message goes to the readers there are first
+    // (else it would count as sent with the new reader's tally and they would miss
+    // it), which brings the last tally up to date; without readers it is made anew.
+    if (m_clients.isEmpty())
+        m_lastTally = QJsonDocument(tallyJson()).toJson(QJsonDocument::Compact);
+    else
+        tallyMaybeChanged();
+    m_clients.append(id);
+    m_listener->openStream(id, key, m_lastTally);
 }
 
 void RemoteServer::tallyMaybeChanged()
@@ -555,16 +465,12 @@ void RemoteServer::tallyMaybeChanged()
     if (message == m_lastTally)
         return;
     m_lastTally = message;
-    const QList<QWebSocket *> clients = m_clients; // a slow one leaves the list
-    for (QWebSocket *client : clients)
-        send(client, message);
+    sendAll(message);
 }
 
-void RemoteServer::send(QWebSocket *client, const QByteArray &message)
+// A reader that has fallen too far behind is closed by the listener.
+void RemoteServer::sendAll(const QByteArray &message)
 {
-    if (client->bytesToWrite() > maxEventBacklog) {
-        client->abort();
-        return;
-    }
-    client->sendTextMessage(QString::fromUtf8(message));
+    for (quint64 id : std::as_const(m_clients))
+        m_listener->send(id, message);
 }

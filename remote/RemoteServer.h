@@ -2,11 +2,13 @@
 
 // The control interface: button panels, foot switches and scripts list the show's
 // scenes, fire them as a key press does and follow the tally, over HTTP and a WebSocket
-// (/api/events) on one port. Off unless a port is set; on 127.0.0.1 unless another
-// address is named, and then only with a token. The request rules are RemoteRoutes';
-// this class listens, keeps the connections few and short, and answers from the desk.
-// Main thread only; no answer waits for anything.
+// (/api/events) on one port. Off unless a port is set; on 127.0.0.1 and ::1 unless
+// another address is named, and then only with a token. The connections are read on a
+// thread of their own (ControlListener); each complete request comes here, to the main
+// thread, where RemoteRoutes' rules decide it and the answer is read from the desk.
+// No answer waits for anything.
 
+#include "ControlListener.h"
 #include "FireRecord.h"
 #include "RemoteRoutes.h"
 
@@ -16,16 +18,12 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 
+#include <memory>
+
 class AppModel;
-class QHttpServer;
-class QHttpServerRequest;
-class QHttpServerResponder;
-class QTcpServer;
-class QWebSocket;
 struct ShowScene;
 
 class RemoteServer : public QObject
@@ -37,8 +35,12 @@ class RemoteServer : public QObject
     Q_PROPERTY(bool failed READ failed NOTIFY statusChanged)
 
 public:
-    // Open connections at once, HTTP and event streams together.
+    // Connections reading or answering a request at once; beyond them 503.
     static constexpr int maxConnections = 8;
+    // Open event streams, beside the request slots: tally readers never lock out fires.
+    static constexpr int maxEventStreams = 16;
+    // What a 503 tells the client to wait, in seconds.
+    static constexpr int retryAfterSeconds = 1;
     // A request must have arrived complete within this.
     static constexpr int requestDeadlineMs = 10000;
     // An event stream whose reader has fallen this far behind is closed.
@@ -47,8 +49,10 @@ public:
     struct Settings
     {
         QString port;     // as typed; blank or "0" is off
-        QString address;  // blank is 127.0.0.1
+        QString address;  // blank (or localhost) is 127.0.0.1 and ::1
         QByteArray token; // blank is none
+        // The preferences file; while a token is set it is kept readable by its owner only.
+        QString file;
         static Settings fromPreferences();
     };
 
@@ -66,6 +70,10 @@ public:
     quint16 port() const;
     int eventClients() const { return int(m_clients.size()); }
 
+    // A token to put into controlToken: 32 random URL-safe characters (192 bits), the
+    // same in every client's encoding.
+    Q_INVOKABLE static QString generateToken();
+
     // What the addresses answer (also for the tests).
     QJsonArray scenesJson() const;
     QJsonObject stateJson() const;
@@ -81,6 +89,7 @@ private:
         QJsonDocument body;
         QByteArray allow;
         bool challenge = false;
+        bool retryLater = false;
     };
 
     void setStatus(const QString &text, bool failed);
@@ -88,17 +97,18 @@ private:
     Reply fire(const ShowScene &scene, int number, const QString &client);
     QJsonObject fireJson(const FireRecord &record) const;
     void fireChanged(const FireRecord &record);
-    void respond(const QHttpServerRequest &request, QHttpServerResponder &&responder);
-    void takeEventClients();
+    void respond(const ControlListener::Incoming &incoming);
+    void openEvents(quint64 id, const QByteArray &key);
     void tallyMaybeChanged();
-    void send(QWebSocket *client, const QByteArray &message);
+    void sendAll(const QByteArray &message);
 
     AppModel *m_model;
-    QHttpServer *m_http = nullptr;
+    std::unique_ptr<ControlListener> m_listener;
+    quint16 m_port = 0;
     remote::Access m_access;
     QString m_statusText;
     bool m_failed = false;
-    QList<QWebSocket *> m_clients;
+    QList<quint64> m_clients; // open event streams
     QByteArray m_lastTally;
     QTimer m_tallyTimer;
 };

@@ -1,13 +1,20 @@
 // The control interface: its request rules on their own, and the server over a desk
 // connected to orvella-sim (list, fire by number and by id, refusals, the token, the
-// event stream, the limits), everything on loopback.
+// event stream, the limits, the strict reading of requests and WebSocket frames),
+// everything on loopback.
 #include "ATEMConnection.h"
+#include "ControlListener.h"
 #include "ModelSupport.h"
 #include "Preferences.h"
 #include "RemoteRoutes.h"
 #include "RemoteServer.h"
+#include "RequestReader.h"
 #include "TestHome.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -105,6 +112,101 @@ QByteArray raw(quint16 port, const QByteArray &bytes)
     return answer + socket.readAll();
 }
 
+int statusOf(const QByteArray &answer)
+{
+    if (!answer.startsWith("HTTP/1.1 ") || answer.size() < 12)
+        return 0;
+    return answer.mid(9, 3).toInt();
+}
+
+// A WebSocket frame as a client sends it (masked unless told), or a broken one.
+QByteArray frame(int first, const QByteArray &payload, bool masked = true)
+{
+    QByteArray f(1, char(first));
+    const quint8 maskBit = masked ? 0x80 : 0;
+    if (payload.size() < 126) {
+        f += char(maskBit | payload.size());
+    } else if (payload.size() < 65536) {
+        f += char(maskBit | 126);
+        f += char(payload.size() >> 8);
+        f += char(payload.size() & 0xff);
+    } else {
+        f += char(maskBit | 127);
+        for (int i = 7; i >= 0; --i)
+            f += char((qint64(payload.size()) >> (8 * i)) & 0xff);
+    }
+    if (!masked)
+        return f + payload;
+    const QByteArray key = QByteArray::fromHex("a1b2c3d4");
+    f += key;
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        f += char(payload.at(i) ^ key.at(i % 4));
+    return f;
+}
+
+// The close code in the server's frames (unmasked), -1 when there is no close frame.
+int closeCode(const QByteArray &frames)
+{
+    qsizetype at = 0;
+    while (at + 2 <= frames.size()) {
+        const int opcode = frames.at(at) & 0x0f;
+        qint64 length = quint8(frames.at(at + 1)) & 0x7f;
+        qsizetype head = 2;
+        if (length == 126) {
+            length = (quint8(frames.at(at + 2)) << 8) | quint8(frames.at(at + 3));
+            head = 4;
+        } else if (length == 127) {
+            return -1; // the server sends nothing that large
+        }
+        if (at + head + length > frames.size())
+            return -1;
+        if (opcode == 8)
+            return length >= 2 ? (quint8(frames.at(at + head)) << 8) | quint8(frames.at(at + head + 1)) : 1005;
+        at += head + length;
+    }
+    return -1;
+}
+
+// A WebSocket opened by hand: the handshake's answer head, then whatever the server
+// sends after `bytes` until it closes.
+struct RawStream
+{
+    QByteArray head;
+    QByteArray frames;
+    bool closed = false;
+};
+
+RawStream rawStream(quint16 port, const QByteArray &bytes, int waitMs = 3000)
+{
+    RawStream r;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(3000))
+        return r;
+    socket.write("GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    QByteArray in;
+    QDeadlineTimer deadline(3000);
+    while (!in.contains("\r\n\r\n") && !deadline.hasExpired() && socket.state() == QAbstractSocket::ConnectedState) {
+        QTest::qWait(5);
+        in += socket.readAll();
+    }
+    const qsizetype end = in.indexOf("\r\n\r\n");
+    if (end < 0)
+        return r;
+    r.head = in.first(end + 4);
+    r.frames = in.mid(end + 4);
+    socket.write(bytes);
+    deadline.setRemainingTime(waitMs);
+    while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+        QTest::qWait(10);
+        r.frames += socket.readAll();
+    }
+    r.frames += socket.readAll();
+    r.closed = socket.state() != QAbstractSocket::ConnectedState;
+    return r;
+}
+
 RemoteServer::Settings on(quint16 port, const QByteArray &token = {}, const QString &address = {})
 {
     return {QString::number(port), address, token};
@@ -185,6 +287,95 @@ private slots:
             QVERIFY(r.challenge);
         if (status == 405)
             QCOMPARE(r.allow, method == "GET" ? QByteArray("POST") : QByteArray("GET"));
+    }
+
+    // A token beyond ASCII: right in the header as UTF-8 or Latin-1, in the query as
+    // percent-encoded UTF-8; never a near miss.
+    void tokenEncodings_data()
+    {
+        QTest::addColumn<Headers>("headers");
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<bool>("admitted");
+        const QString token = QStringLiteral("ein-langes-zufälliges-Wort");
+        const QByteArray bearer = "Bearer ";
+        QTest::newRow("header utf-8") << Headers{{"Authorization", bearer + token.toUtf8()}} << QByteArray() << true;
+        QTest::newRow("header latin-1") << Headers{{"Authorization", bearer + token.toLatin1()}} << QByteArray() << true;
+        QTest::newRow("query utf-8") << Headers{} << ("?token=" + QUrl::toPercentEncoding(token)) << true;
+        QTest::newRow("header ascii spelling") << Headers{{"Authorization", bearer + "ein-langes-zufaelliges-Wort"}} << QByteArray() << false;
+        QTest::newRow("header other byte") << Headers{{"Authorization", bearer + "ein-langes-zuf\xe5lliges-Wort"}} << QByteArray() << false;
+        QTest::newRow("header double-encoded") << Headers{{"Authorization", bearer + QString::fromLatin1(token.toUtf8()).toUtf8()}} << QByteArray() << false;
+    }
+    void tokenEncodings()
+    {
+        QFETCH(Headers, headers);
+        QFETCH(QByteArray, query);
+        QFETCH(bool, admitted);
+        remote::Request request;
+        request.method = remote::Method::get;
+        request.url = QUrl::fromEncoded("/api/state" + query);
+        request.headers = headers;
+        const remote::Access access(QStringLiteral("ein-langes-zufälliges-Wort").toUtf8());
+        QCOMPARE(remote::route(request, access).kind == remote::Route::Kind::state, admitted);
+        // An ASCII token has one form only.
+        QVERIFY(!remote::Access("Pult-7f3a").admits(QByteArray("Pult-7f3a").toLower()));
+    }
+
+    // With a token the preferences file is the owner's alone; without one it is left as it is.
+    void tokenFileKeptPrivate()
+    {
+        writeShow({});
+        auto m = makeModel();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Orvella.conf"));
+        const auto wide = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[General]\ncontrolToken=Pult-7f3a\n");
+        f.close();
+        QVERIFY(f.setPermissions(wide));
+        RemoteServer server(m.get());
+        QVERIFY(server.start({QString::number(freePort()), {}, {}, path}));
+        // Owner, group and others, without Qt's "this user" bits.
+        const auto mode = [&path] { return QFile(path).permissions() & QFileDevice::Permissions(0x7077); };
+        QCOMPARE(mode(), wide);
+        QVERIFY(server.start({QString::number(freePort()), {}, "Pult-7f3a", path}));
+        QCOMPARE(mode(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile again(path);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), QByteArray("[General]\ncontrolToken=Pult-7f3a\n"));
+    }
+
+    // A request read a byte at a time is decided as the same request at once.
+    void readerInPieces_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("status"); // 0: complete
+        const QByteArray line = "POST /api/scenes/1/fire HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        QTest::newRow("fire") << line + "Content-Length: 2\r\n\r\n{}" << 0;
+        QTest::newRow("folded") << line + "X-Panel: a\r\n\tb\r\n\r\n" << 400;
+        QTest::newRow("two lengths") << line + "Content-Length: 0\r\nContent-Length: 2\r\n\r\n{}" << 400;
+        QTest::newRow("chunked") << line + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n" << 501;
+        QTest::newRow("body too large") << line + "Content-Length: 1025\r\n\r\n" << 413;
+    }
+    void readerInPieces()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, status);
+        using State = remote::RequestReader::State;
+        remote::RequestReader whole;
+        remote::RequestReader pieces;
+        whole.feed(bytes);
+        for (char c : bytes)
+            pieces.feed(QByteArrayView(&c, 1));
+        for (const remote::RequestReader *r : {&whole, &pieces}) {
+            QCOMPARE(r->state(), status ? State::refused : State::complete);
+            QCOMPARE(r->status(), status);
+        }
+        if (!status) {
+            QCOMPARE(pieces.request().url, QUrl(QStringLiteral("/api/scenes/1/fire")));
+            QCOMPARE(pieces.request().bodySize, 2);
+            QCOMPARE(pieces.request().headers, whole.request().headers);
+        }
     }
 
     // What must not listen, and what it says.
@@ -454,6 +645,375 @@ private slots:
         QCOMPARE(server.eventClients(), 1);
     }
 
+    // Requests read strictly: each of these is refused with its status (0: closed or
+    // any refusal) and fires nothing, which the simulator's own trace confirms; bytes
+    // after a request are never a second one.
+    void strictFraming()
+    {
+        ShowSim sim({QStringLiteral("--trace")});
+        QVERIFY2(sim.ok(), qPrintable(sim.errors()));
+        auto m = connectedModel(sim, R"({"name":"Eins","program":2},{"name":"Zwei","program":3})");
+        QVERIFY(m);
+        RemoteServer server(m.get());
+        const quint16 port = freePort();
+        QVERIFY(server.start(on(port)));
+        QSignalSpy fires(m.get(), &AppModel::fireChanged);
+        QString trace = sim.errors();
+        const auto programChanges = [&] {
+            trace += sim.errors();
+            return trace.count(QStringLiteral("CPgI"));
+        };
+        QTest::qWait(300);
+        const int before = programChanges();
+
+        const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+        const QByteArray fire1 = "POST /api/scenes/1/fire HTTP/1.1\r\n" + host;
+        const QByteArray fire2 = "POST /api/scenes/2/fire HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n";
+        const QByteArray smuggled = fire2;
+        const QByteArray len = QByteArray::number(smuggled.size());
+        struct Case
+        {
+            const char *name;
+            QByteArray bytes;
+            int status;
+        };
+        const QList<Case> cases{
+            {"second request behind a 403", fire1 + "Origin: http://evil.example\r\nContent-Length: 0\r\n\r\n" + fire2, 403},
+            {"second request behind a 404",
+             "POST /api/scenes/9/fire HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n" + fire2, 404},
+            {"length -1", fire1 + "Content-Length: -1\r\n\r\n", 400},
+            {"length 1e3", fire1 + "Content-Length: 1e3\r\n\r\n", 400},
+            {"length of twenty digits", fire1 + "Content-Length: 99999999999999999999\r\n\r\n", 0},
+            {"length 2^63", fire1 + "Content-Length: 9223372036854775808\r\n\r\n", 0},
+            {"length 2^64", fire1 + "Content-Length: 18446744073709551616\r\n\r\n", 0},
+            {"two lengths", fire1 + "Content-Length: 0\r\nContent-Length: " + len + "\r\n\r\n" + smuggled, 400},
+            {"two equal lengths", fire1 + "Content-Length: 0\r\nContent-Length: 0\r\n\r\n", 400},
+            {"length list", fire1 + "Content-Length: 0, 0\r\n\r\n", 400},
+            {"space before colon", fire1 + "Content-Length : " + len + "\r\n\r\n" + smuggled, 400},
+            {"length and chunked", fire1 + "Content-Length: " + len + "\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled, 400},
+            {"chunked and length", fire1 + "Transfer-Encoding: chunked\r\nContent-Length: " + len + "\r\n\r\n" + smuggled, 400},
+            {"chunked", fire1 + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501},
+            {"chunk size zz", fire1 + "Transfer-Encoding: chunked\r\n\r\nzz\r\n\r\n", 501},
+            {"chunk size 2^68", fire1 + "Transfer-Encoding: chunked\r\n\r\n100000000000000000\r\nx\r\n0\r\n\r\n", 501},
+            {"gzip", fire1 + "Transfer-Encoding: gzip\r\n\r\n", 501},
+            {"userinfo in host", "POST /api/scenes/1/fire HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "@evil.example\r\n\r\n", 400},
+            {"two hosts", fire1 + host + "\r\n", 400},
+            {"no host", QByteArray("POST /api/scenes/1/fire HTTP/1.1\r\nContent-Length: 0\r\n\r\n"), 400},
+            {"empty host", QByteArray("POST /api/scenes/1/fire HTTP/1.1\r\nHost:\r\n\r\n"), 400},
+            {"absolute target, other host", "POST http://evil.example/api/scenes/1/fire HTTP/1.1\r\n" + host + "\r\n", 400},
+            {"authority target", "POST 127.0.0.1:80 HTTP/1.1\r\n" + host + "\r\n", 400},
+            {"version HTTP/1.x", "POST /api/scenes/1/fire HTTP/1.x\r\n" + host + "\r\n", 400},
+            {"version HTTP/2.0", "POST /api/scenes/1/fire HTTP/2.0\r\n" + host + "\r\n", 400},
+            {"header line without colon", fire1 + "X-Panel hello\r\n\r\n", 400},
+            {"folded header", fire1 + "X-Panel: a\r\n b\r\n\r\n", 400},
+            {"bare line feeds", "POST /api/scenes/1/fire HTTP/1.1\n" + host.chopped(2) + "\n\n", 400},
+            {"space in target", "POST /api/scenes/1/fire now HTTP/1.1\r\n" + host + "\r\n", 400},
+            {"control byte in a value", fire1 + "X-Panel: a\x01" "b\r\n\r\n", 400},
+            {"lower-case method", "post /api/scenes/1/fire HTTP/1.1\r\n" + host + "\r\n", 405},
+            {"declared body too large, never sent", fire1 + "Content-Length: 5000\r\n\r\n", 413},
+            {"header too large", fire1 + "X-Panel: " + QByteArray(20000, 'a') + "\r\n\r\n", 413},
+            {"not HTTP", QByteArray::fromHex("160301020001000100fc0303") + QByteArray(200, '\0'), 0},
+        };
+        for (const Case &c : cases) {
+            QElapsedTimer took;
+            took.start();
+            const QByteArray answer = raw(port, c.bytes);
+            const int status = statusOf(answer);
+            const QByteArray line = answer.left(answer.indexOf('\r'));
+            if (c.status)
+                QVERIFY2(status == c.status, qPrintable(QStringLiteral("%1: %2").arg(c.name, QString::fromLatin1(line))));
+            else
+                QVERIFY2(answer.isEmpty() || status >= 400, qPrintable(QStringLiteral("%1: %2").arg(c.name, QString::fromLatin1(line))));
+            // One answer, with a reason, and then the close (raw() returned before its deadline).
+            QVERIFY2(answer.count("HTTP/1.1 ") <= 1, c.name);
+            QVERIFY2(answer.isEmpty() || answer.contains("{\"error\":\""), c.name);
+            QVERIFY2(took.elapsed() < 4000, c.name);
+            QVERIFY2(fires.isEmpty(), c.name);
+        }
+        QTest::qWait(500);
+        QCOMPARE(fires.size(), 0);
+        QCOMPARE(programChanges(), before);
+
+        // Twenty fires in one write: one is carried out and answered, the rest are never read.
+        QByteArray twenty;
+        for (int i = 0; i < 20; ++i)
+            twenty += (i % 2 ? fire1 + "Content-Length: 0\r\n\r\n" : fire2);
+        const QByteArray answer = raw(port, twenty);
+        QCOMPARE(statusOf(answer), 200);
+        QCOMPARE(answer.count("HTTP/1.1 "), 1);
+        QTest::qWait(500);
+        QSet<quint64> serials; // a fire's record changes as it settles: one serial each
+        for (const QList<QVariant> &f : std::as_const(fires))
+            serials.insert(f.at(0).value<FireRecord>().serial);
+        QCOMPARE(serials.size(), 1);
+        QCOMPARE(fires.first().at(0).value<FireRecord>().number, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(programChanges(), before + 1, 3000);
+        QTest::qWait(300);
+        QCOMPARE(programChanges(), before + 1);
+
+        // Absolute form naming this host is a request like any other.
+        QCOMPARE(statusOf(raw(port, "POST http://127.0.0.1:" + QByteArray::number(port)
+                                        + "/api/scenes/1/fire HTTP/1.1\r\n" + host + "\r\n")),
+                 200);
+        // So is a request that arrives a byte at a time.
+        QTcpSocket slow;
+        slow.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(slow.waitForConnected(3000));
+        for (char c : "GET /api/state HTTP/1.0\r\n" + host + "\r\n") {
+            slow.write(&c, 1);
+            slow.flush();
+            QTest::qWait(1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(slow.bytesAvailable() > 12, 3000);
+        QCOMPARE(statusOf(slow.readAll()), 200);
+    }
+
+    // Event streams by the WebSocket rules: a frame the client must not send closes the
+    // stream with its code; a right one is read and dropped.
+    void webSocketFrames_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("code"); // 0: stays open
+        QTest::newRow("unmasked") << frame(0x81, "hi", false) << 1002;
+        QTest::newRow("reserved bit") << frame(0x81 | 0x40, "hi") << 1002;
+        QTest::newRow("unknown opcode") << frame(0x83, "hi") << 1002;
+        QTest::newRow("fragmented ping") << frame(0x09, "hi") << 1002;
+        QTest::newRow("long ping") << frame(0x89, QByteArray(126, 'p')) << 1002;
+        QTest::newRow("continuation first") << frame(0x80, "hi") << 1002;
+        QTest::newRow("text not UTF-8") << frame(0x81, "\xff\xfe") << 1007;
+        QTest::newRow("frame over 1 KiB") << frame(0x81, QByteArray(2000, 'a')) << 1009;
+        QTest::newRow("message over 1 KiB in parts")
+            << frame(0x01, QByteArray(600, 'a')) + frame(0x80, QByteArray(600, 'a')) << 1009;
+        QTest::newRow("close") << frame(0x88, QByteArray::fromHex("03e8")) << 1000;
+        QTest::newRow("text and ping") << frame(0x81, "hallo") + frame(0x89, "x") << 0;
+    }
+    void webSocketFrames()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, code);
+        writeShow(R"({"name":"Eins","program":2})");
+        auto m = makeModel();
+        RemoteServer server(m.get());
+        const quint16 port = freePort();
+        QVERIFY(server.start(on(port)));
+        const RawStream r = rawStream(port, bytes, code ? 3000 : 500);
+        QVERIFY2(r.head.startsWith("HTTP/1.1 101"), r.head.constData());
+        // The handshake's answer says nothing but the handshake.
+        QVERIFY(!r.head.toLower().contains("access-control"));
+        QVERIFY(r.head.contains("\r\nServer: Orvella/" + remote::serverName().mid(8) + "\r\n"));
+        QVERIFY(remote::serverName().size() > 8);
+        QVERIFY(r.frames.startsWith("\x81")); // the tally first
+        if (code) {
+            QVERIFY(r.closed);
+            QCOMPARE(closeCode(r.frames), code);
+        } else {
+            QVERIFY(!r.closed);
+            QCOMPARE(closeCode(r.frames), -1);
+            QCOMPARE(server.eventClients(), 1);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(server.eventClients(), 0, 3000);
+    }
+
+    // The connection thread's own limits, made short: a request that does not arrive
+    // in time is answered 408, one beyond the slots 503 with Retry-After, and a stream
+    // whose reader does not read is closed once its backlog is full.
+    void listenerLimits()
+    {
+        ControlListener::Limits limits;
+        limits.requestSlots = 2;
+        limits.requestDeadlineMs = 300;
+        limits.maxEventBacklog = 64 * 1024;
+        QList<ControlListener::Incoming> requests;
+        QList<quint64> closed;
+        ControlListener listener({[&](const ControlListener::Incoming &i) { requests.append(i); },
+                                  [&](quint64 id) { closed.append(id); }},
+                                 limits);
+        const quint16 port = freePort();
+        QCOMPARE(int(listener.listen({QHostAddress(QHostAddress::LocalHost)}, {}, port)),
+                 int(ControlListener::ListenError::none));
+
+        QElapsedTimer took;
+        took.start();
+        QByteArray answer = raw(port, "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        QCOMPARE(statusOf(answer), 408);
+        QVERIFY(took.elapsed() < 3000);
+        QVERIFY(answer.contains("Anfrage nicht rechtzeitig vollst"));
+        QVERIFY(requests.isEmpty());
+
+        // Two slots held by requests waiting for their answer; the third is turned away.
+        QTcpSocket a, b;
+        for (QTcpSocket *s : {&a, &b}) {
+            s->connectToHost(QHostAddress::LocalHost, port);
+            QVERIFY(s->waitForConnected(3000));
+            s->write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 2, 3000);
+        answer = raw(port, "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QCOMPARE(statusOf(answer), 503);
+        QVERIFY(answer.contains("\r\nRetry-After: 1\r\n"));
+        QCOMPARE(requests.size(), 2);
+        // A stream leaves the request slots: a request goes through beside it.
+        listener.answer(requests.at(0).id, remote::httpResponse(200, "{}"));
+        const QByteArray key = "dGhlIHNhbXBsZSBub25jZQ==";
+        listener.openStream(requests.at(1).id, key, "{}");
+        QTRY_VERIFY_WITH_TIMEOUT(b.bytesAvailable() > 0, 3000);
+        QVERIFY(b.readAll().startsWith("HTTP/1.1 101"));
+        QTRY_VERIFY_WITH_TIMEOUT(a.state() != QAbstractSocket::ConnectedState, 3000);
+        QTcpSocket c;
+        c.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(c.waitForConnected(3000));
+        c.write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 3, 3000);
+
+        // The stream's reader reads nothing more: its backlog fills and it is closed.
+        const QByteArray message(1000, 'x');
+        for (int i = 0; i < 20000 && closed.isEmpty(); ++i) {
+            listener.send(requests.at(1).id, message);
+            if (i % 500 == 0)
+                QTest::qWait(5);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(closed, QList<quint64>{requests.at(1).id}, 5000);
+    }
+
+    // The clients panels and scripts are built on, as they come: a fire with the token
+    // in the header and a read with it in the query, to 127.0.0.1, localhost and [::1],
+    // while eight tally streams are open; the npm "ws" library opens a stream with each.
+    // A client that is not installed is left out ("ws" is looked for in build/npm:
+    // npm install --prefix build/npm ws).
+    void realClients()
+    {
+        struct Tool
+        {
+            const char *name;
+            QString program;
+            QStringList (*args)(const QString &base, const QString &token);
+            QByteArray expected = "200\n200\n";
+            bool fires = true;
+        };
+        const QString nodeModules = QStringLiteral(ORVELLA_NPM_DIR "/node_modules");
+        const bool haveWs = QFile::exists(nodeModules + QStringLiteral("/ws/package.json"));
+        const QList<Tool> tools{
+            {"curl", QStandardPaths::findExecutable(QStringLiteral("curl")),
+             [](const QString &base, const QString &token) {
+                 return QStringList{"-gsS", "-o", "/dev/null", "-w", "%{http_code}\n", "-X", "POST", "-H",
+                                    "Authorization: Bearer " + token, base + "/api/scenes/1/fire",
+                                    "--next", "-gsS", "-o", "/dev/null", "-w", "%{http_code}\n",
+                                    base + "/api/state?token=" + QUrl::toPercentEncoding(token)};
+             }},
+            {"python urllib", QStandardPaths::findExecutable(QStringLiteral("python3")),
+             [](const QString &base, const QString &token) {
+                 return QStringList{"-c", QStringLiteral(
+                     "import sys, urllib.request, urllib.parse\n"
+                     "base, token = sys.argv[1], sys.argv[2]\n"
+                     "r = urllib.request.Request(base + '/api/scenes/1/fire', method='POST', "
+                     "headers={'Authorization': 'Bearer ' + token})\n"
+                     "print(urllib.request.urlopen(r, timeout=5).status)\n"
+                     "print(urllib.request.urlopen(base + '/api/state?token=' + urllib.parse.quote(token), "
+                     "timeout=5).status)\n"), base, token};
+             }},
+            {"node fetch", QStandardPaths::findExecutable(QStringLiteral("node")),
+             [](const QString &base, const QString &token) {
+                 return QStringList{"-e", QStringLiteral(
+                     "const [base, token] = process.argv.slice(1);\n"
+                     "(async () => {\n"
+                     "  const a = await fetch(base + '/api/scenes/1/fire', {method: 'POST', headers: {Authorization: 'Bearer ' + token}});\n"
+                     "  console.log(a.status);\n"
+                     "  const b = await fetch(base + '/api/state?token=' + encodeURIComponent(token));\n"
+                     "  console.log(b.status);\n"
+                     "})().catch(e => { console.log(String(e.cause || e)); process.exit(1); });\n"), base, token};
+             }},
+            {"node ws", haveWs ? QStandardPaths::findExecutable(QStringLiteral("node")) : QString(),
+             [](const QString &base, const QString &token) {
+                 return QStringList{"-e", QStringLiteral(
+                     "const WebSocket = require('ws');\n"
+                     "const [base, token] = process.argv.slice(1);\n"
+                     "const url = base.replace('http:', 'ws:') + '/api/events';\n"
+                     "const open = (u, o) => new Promise((ok, fail) => {\n"
+                     "  const ws = new WebSocket(u, o);\n"
+                     "  ws.on('message', m => { ws.send('hallo'); console.log(JSON.parse(m).type); ws.close(); ok(); });\n"
+                     "  ws.on('error', fail);\n"
+                     "});\n"
+                     "open(url, {headers: {Authorization: 'Bearer ' + token}})\n"
+                     "  .then(() => open(url + '?token=' + encodeURIComponent(token)))\n"
+                     "  .catch(e => { console.log(String(e)); process.exit(1); });\n"), base, token};
+             }, "tally\ntally\n", false},
+        };
+
+        ShowSim sim;
+        QVERIFY2(sim.ok(), qPrintable(sim.errors()));
+        auto m = connectedModel(sim, R"({"name":"Eins","program":2})");
+        QVERIFY(m);
+        RemoteServer server(m.get());
+        const quint16 port = freePort();
+        const QString token = RemoteServer::generateToken();
+        QVERIFY(server.start(on(port, token.toUtf8())));
+        QSignalSpy fires(m.get(), &AppModel::fireChanged);
+
+        std::vector<std::unique_ptr<QWebSocket>> streams;
+        for (int i = 0; i < 8; ++i) {
+            streams.push_back(std::make_unique<QWebSocket>());
+            streams.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/events?token=%2").arg(port).arg(token)));
+            QTRY_COMPARE_WITH_TIMEOUT(server.eventClients(), i + 1, 5000);
+        }
+
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHostIPv6, port);
+        const bool ipv6 = probe.waitForConnected(2000);
+        probe.abort();
+        if (!ipv6)
+            qInfo("::1 is not available here: the [::1] rows are left out");
+
+        // Most of these send the umlaut of the handbook's old example as one Latin-1 byte.
+        const QString umlaut = QStringLiteral("ein-langes-zufälliges-Wort");
+        RemoteServer second(m.get());
+        const quint16 port2 = freePort();
+        QVERIFY(second.start(on(port2, umlaut.toUtf8())));
+
+        int ran = 0;
+        for (const Tool &tool : tools) {
+            if (QByteArrayView(tool.name) == "node ws" && !haveWs)
+                qInfo("the npm package ws is not in %s: its rows are left out", qPrintable(nodeModules));
+            if (tool.program.isEmpty()) {
+                qInfo("%s is not installed: its rows are left out", tool.name);
+                continue;
+            }
+            for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("[::1]")}) {
+                if (host.startsWith(u'[') && !ipv6)
+                    continue;
+                for (const auto &[p_, t] : {std::pair{port, token}, std::pair{port2, umlaut}}) {
+                    const int before = fires.size();
+                    QProcess p;
+                    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                    env.insert(QStringLiteral("NODE_PATH"), nodeModules);
+                    p.setProcessEnvironment(env);
+                    p.start(tool.program, tool.args(QStringLiteral("http://%1:%2").arg(host).arg(p_), t));
+                    QVERIFY(p.waitForStarted(5000));
+                    QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, 15000);
+                    const QString what = QStringLiteral("%1 to %2 with %3").arg(tool.name, host, t);
+                    const QByteArray out = p.readAllStandardOutput();
+                    QVERIFY2(p.exitCode() == 0 && out == tool.expected,
+                             qPrintable(what + ": " + out + p.readAllStandardError()));
+                    QVERIFY2(!tool.fires || fires.size() > before, qPrintable(what));
+                    ++ran;
+                }
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(server.eventClients(), 8, 3000);
+        qInfo("%d client runs", ran);
+        if (ran == 0)
+            QSKIP("none of curl, python3 and node is installed");
+    }
+
+    // A generated token is 32 URL-safe characters and new every time.
+    void generatedToken()
+    {
+        const QString a = RemoteServer::generateToken();
+        QCOMPARE(a.size(), 32);
+        for (QChar c : a)
+            QVERIFY2((c.isLetterOrNumber() && c.unicode() < 128) || c == u'-' || c == u'_', qPrintable(a));
+        QVERIFY(a != RemoteServer::generateToken());
+    }
+
     // A handful of connections, small requests, nothing from web pages.
     void limits()
     {
@@ -480,10 +1040,29 @@ private slots:
         }
         QTest::qWait(100);
         const QByteArray get = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-        QVERIFY(raw(port, get).startsWith("HTTP/1.1 503"));
+        const QByteArray busy = raw(port, get);
+        QVERIFY(busy.startsWith("HTTP/1.1 503"));
+        QVERIFY(busy.contains("\r\nRetry-After: 1\r\n"));
         idle.clear();
         QTest::qWait(200);
         QVERIFY(raw(port, get).startsWith("HTTP/1.1 200"));
+
+        // Event streams have their own budget: with every one of them open, requests
+        // still go through; one stream more is told to come back.
+        std::vector<std::unique_ptr<QWebSocket>> streams;
+        for (int i = 0; i < RemoteServer::maxEventStreams; ++i) {
+            streams.push_back(std::make_unique<QWebSocket>());
+            streams.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/events").arg(port)));
+            QTRY_COMPARE_WITH_TIMEOUT(server.eventClients(), i + 1, 5000);
+        }
+        QVERIFY(raw(port, get).startsWith("HTTP/1.1 200"));
+        const QByteArray more = raw(port, "GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                          "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                          "Sec-WebSocket-Version: 13\r\n\r\n");
+        QVERIFY(more.startsWith("HTTP/1.1 503"));
+        QVERIFY(more.contains("\r\nRetry-After: 1\r\n"));
+        streams.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(server.eventClients(), 0, 5000);
 
         server.stop();
         QCOMPARE(server.statusText(), QString());

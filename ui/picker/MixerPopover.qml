@@ -287,12 +287,48 @@ Popup {
 
         // Whether button panels and scripts can reach this program, and where.
         Text {
+            id: remoteStatus
             objectName: "remoteStatus"
             readonly property QtObject remote: OrvellaApp.remote
             visible: remote.statusText !== ""
             text: remote.statusText
             textFormat: Text.PlainText
             color: remote.failed ? Theme.red : Theme.secondary
+            font.pixelSize: Theme.captionSize
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        // A new token to copy into the preferences file: ASCII, so every client sends it alike.
+        RowLayout {
+            objectName: "tokenRow"
+            visible: remoteStatus.visible
+            spacing: 8
+            Layout.fillWidth: true
+            Item { Layout.fillWidth: true }
+            PushButton {
+                objectName: "tokenButton"
+                text: "Token erzeugen"
+                onClicked: { tokenField.text = OrvellaApp.remote.generateToken(); tokenField.selectAll(); tokenField.copy() }
+            }
+        }
+        TextField {
+            id: tokenField
+            objectName: "tokenField"
+            visible: text !== ""
+            readOnly: true
+            selectByMouse: true
+            color: Theme.primary
+            font.family: "monospace"
+            font.pixelSize: Theme.captionSize
+            Accessible.name: "Neues Token"
+            Layout.fillWidth: true
+        }
+        Text {
+            objectName: "tokenHint"
+            visible: tokenField.visible
+            text: "In die Zwischenablage kopiert. Als controlToken in die Einstellungsdatei eintragen und Orvella neu starten."
+            textFormat: Text.PlainText
+            color: Theme.secondary
             font.pixelSize: Theme.captionSize
             wrapMode: Text.Wrap
             Layout.fillWidth: true
