@@ -82,7 +82,7 @@ RolavoClient::RolavoClient(const QString &host, QObject *parent)
     // The manager has no disk cache unless one is set; credentials are never supplied
     // (authenticationRequired is left unanswered) and not reused (see get()).
     m_session->setCookieJar(new NoCookies(m_session));
-    m_session->setTransferTimeout(0); // each request keeps its own idle limit
+    m_session->setTransferTimeout(idleTimeoutMs);
 }
 
 RolavoClient::~RolavoClient() = default;
@@ -362,9 +362,7 @@ QString RolavoClient::unreachableMessage() const
 void RolavoClient::get(const QUrl &url, Continuation done, bool poll)
 {
     QNetworkRequest request(url);
-    // The idle limit is our own timer, not the network layer's transfer time-out: that
-    // one aborts a reply that has already failed, which fails it a second time.
-    request.setTransferTimeout(0);
+    request.setTransferTimeout(idleTimeoutMs);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -386,12 +384,6 @@ void RolavoClient::get(const QUrl &url, Continuation done, bool poll)
     limit->setTimerType(Qt::PreciseTimer);
     connect(limit, &QTimer::timeout, reply, [reply] { endOnce(reply); });
     limit->start(totalTimeoutMs);
-    auto *idle = new QTimer(reply);
-    idle->setSingleShot(true);
-    connect(idle, &QTimer::timeout, reply, [reply] { endOnce(reply); });
-    idle->start(idleTimeoutMs);
-    connect(reply, &QNetworkReply::downloadProgress, idle, [idle] { idle->start(idleTimeoutMs); });
-    connect(reply, &QNetworkReply::metaDataChanged, idle, [idle] { idle->start(idleTimeoutMs); });
 
     auto oversize = std::make_shared<bool>(false);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, oversize](qint64 received) {
