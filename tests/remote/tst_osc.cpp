@@ -3,6 +3,7 @@
 // orvella-sim --trace, driven by liblo's own oscsend and oscdump, everything on loopback.
 #include "ATEMConnection.h"
 #include "ModelSupport.h"
+#include "RemoteSupport.h"
 #include "OscRules.h"
 #include "OscServer.h"
 #include "Preferences.h"
@@ -69,26 +70,6 @@ QString words(const QList<osc::Command> &commands)
 }
 
 const QByteArray sceneId = "6f9619ff-8b86-d011-b42d-00c04fc964ff";
-
-void writeShow(const QByteArray &scenes)
-{
-    const QString dir = showFolder();
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir);
-    QFile f(dir + QStringLiteral("/show.json"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(R"({"scenes":[)" + scenes + R"(],"auxNames":{},"knownSources":[],"auxCount":2})");
-}
-
-std::unique_ptr<AppModel> connectedModel(ShowSim &sim, const QByteArray &scenes)
-{
-    writeShow(scenes);
-    Preferences::setCommandLine({"orvella", "-connect", sim.switcher()});
-    auto m = makeModel();
-    if (!QTest::qWaitFor([&] { return m->atem()->status().kind == LinkStatus::connected; }, 10000))
-        return nullptr;
-    return m;
-}
 
 quint16 freeUdpPort()
 {

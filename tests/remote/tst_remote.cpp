@@ -5,6 +5,7 @@
 #include "ATEMConnection.h"
 #include "ControlListener.h"
 #include "ModelSupport.h"
+#include "RemoteSupport.h"
 #include "Preferences.h"
 #include "RemoteRoutes.h"
 #include "RemoteServer.h"
@@ -28,28 +29,6 @@
 namespace {
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
-
-void writeShow(const QByteArray &scenes)
-{
-    const QString dir = showFolder();
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir);
-    QFile f(dir + QStringLiteral("/show.json"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(R"({"scenes":[)" + scenes + R"(],"auxNames":{},"knownSources":[],"auxCount":2})");
-}
-
-// A desk over a show of these scenes, connected to the simulator; none when it does
-// not connect.
-std::unique_ptr<AppModel> connectedModel(ShowSim &sim, const QByteArray &scenes)
-{
-    writeShow(scenes);
-    Preferences::setCommandLine({"orvella", "-connect", sim.switcher()});
-    auto m = makeModel();
-    if (!QTest::qWaitFor([&] { return m->atem()->status().kind == LinkStatus::connected; }, 10000))
-        return nullptr;
-    return m;
-}
 
 quint16 freePort()
 {
