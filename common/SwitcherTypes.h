@@ -38,3 +38,18 @@ struct ATEMSource
 Q_DECLARE_METATYPE(ATEMSource)
 
 using AuxMap = QMap<int, quint16>; // aux output index (from 0) -> source id
+
+// Whether a switcher showing `shownProgram` and `shownAux` shows this switching: its
+// program (if any) on program, and each of its aux routes exactly.
+inline bool showsSwitching(const std::optional<quint16> &program, const AuxMap &aux,
+                           const std::optional<quint16> &shownProgram, const AuxMap &shownAux)
+{
+    if (program && shownProgram != program)
+        return false;
+    for (auto it = aux.cbegin(); it != aux.cend(); ++it) {
+        const auto r = shownAux.constFind(it.key());
+        if (r == shownAux.constEnd() || *r != it.value())
+            return false;
+    }
+    return true;
+}

@@ -457,15 +457,7 @@ bool AppModel::isLive(const ShowScene &scene) const
         return scene.hasCue() && m_rolavo->isOnAir(scene.rolavoCue);
     if (m_atem->status().kind != LinkStatus::connected)
         return false;
-    if (scene.program && m_atem->program() != scene.program)
-        return false;
-    const AuxMap &reported = m_atem->aux();
-    for (auto it = scene.aux.cbegin(); it != scene.aux.cend(); ++it) {
-        const auto r = reported.constFind(it.key());
-        if (r == reported.constEnd() || *r != it.value())
-            return false;
-    }
-    return true;
+    return showsSwitching(scene.program, scene.aux, m_atem->program(), m_atem->aux());
 }
 
 void AppModel::mixerReady()

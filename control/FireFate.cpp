@@ -267,14 +267,7 @@ qint64 FireFate::bound(const Fire &f) const
 
 bool FireFate::shows(const Fire &f) const
 {
-    if (f.switching.program && m_mirror.program != f.switching.program)
-        return false;
-    for (auto it = f.switching.aux.cbegin(); it != f.switching.aux.cend(); ++it) {
-        const auto r = m_mirror.aux.constFind(it.key());
-        if (r == m_mirror.aux.constEnd() || *r != it.value())
-            return false;
-    }
-    return true;
+    return showsSwitching(f.switching.program, f.switching.aux, m_mirror.program, m_mirror.aux);
 }
 
 std::pair<FireRecord::Cause, int> FireFate::whyNot(const Fire &f) const

@@ -467,10 +467,11 @@ private slots:
                 return nullptr;
             page.shell.click(chooser);
             QObject *menu = nullptr;
-            QTest::qWaitFor([&] {
-                menu = chooser->findChild<QObject *>(QStringLiteral("sourceMenuPopup"));
-                return menu && menu->property("opened").toBool();
-            }, 3000);
+            if (!QTest::qWaitFor([&] {
+                    menu = chooser->findChild<QObject *>(QStringLiteral("sourceMenuPopup"));
+                    return menu && menu->property("opened").toBool();
+                }, 3000))
+                return nullptr;
             return menu;
         };
         const auto entries = [&](QObject *menu) {
