@@ -7,6 +7,8 @@
 #include "HostText.h"
 #include "MixerDiscovery.h"
 #include "Preferences.h"
+#include "SceneBoard.h"
+#include "SourceCatalog.h"
 #include "RolavoClient.h"
 #include "Show.h"
 #include "ShowFile.h"
@@ -48,10 +50,9 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
     ShowFile::removeInterruptedWrites(path);
     m_show = new Show(path, this);
     m_stills = new StillUploader(m_atem, this);
-    m_watch = new FireWatch(m_atem, m_rolavo,
-                            {[this](quint16 id) { return name(id); },
-                             [this](int index) { return auxName(index); }},
-                            this);
+    m_catalog = new SourceCatalog(m_atem, m_show, this);
+    m_watch = new FireWatch(m_atem, m_rolavo, m_catalog, this);
+    m_board = new SceneBoard(m_show, m_atem, m_rolavo, m_watch, m_stills, m_catalog, this);
     connect(m_watch, &FireWatch::settled, this, &AppModel::fireSettled);
     connect(m_watch, &FireWatch::changed, this, &AppModel::fireChanged);
     connect(m_watch, &FireWatch::warningChanged, this, &AppModel::fireOutcomeChanged);
@@ -61,9 +62,7 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
     connect(m_atem, &ATEMConnection::statusChanged, this, &AppModel::logConnection);
 
     // Views learn of changes the desk derives from what it owns.
-    connect(m_atem, &ATEMConnection::sourcesChanged, this, &AppModel::namesChanged);
-    connect(m_show, &Show::knownSourcesChanged, this, &AppModel::namesChanged);
-    connect(m_show, &Show::sourceNamesChanged, this, &AppModel::namesChanged);
+    connect(m_catalog, &SourceCatalog::changed, this, &AppModel::namesChanged);
     for (auto signal : {&ATEMConnection::statusChanged, &ATEMConnection::programChanged,
                         &ATEMConnection::auxChanged})
         connect(m_atem, signal, this, &AppModel::firingChanged);
@@ -89,9 +88,10 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
 
 AppModel::~AppModel()
 {
-    // The link calls back into the desk; it must not outlive it doing so. The watch
-    // asks the desk for names while the link winds down.
+    // The link calls back into the desk; it must not outlive it doing so. The board
+    // reads the watch, and the watch the catalog, while the link winds down.
     m_atem->setOnReady({});
+    delete std::exchange(m_board, nullptr);
     delete std::exchange(m_watch, nullptr);
 }
 
@@ -111,10 +111,10 @@ void AppModel::applyStartOptions()
         // The context object holds the model weakly: no model, no firing.
         // A precise timer: a coarse one may fire up to 5 % before the 4 s.
         QTimer::singleShot(4000, Qt::PreciseTimer, this, [this, n] {
-            const QList<ShowScene> order = m_show->showOrder();
-            if (n > order.size())
+            const ShowScene *scene = m_board->sceneNumbered(n);
+            if (!scene)
                 return;
-            const bool result = fire(order.at(n - 1), {FireTrigger::Kind::start, {}});
+            const bool result = fire(*scene, {FireTrigger::Kind::start, {}});
             std::printf("fireScene %d: %s\n", n, result ? "true" : "false");
             std::fflush(stdout);
         });
@@ -136,156 +136,11 @@ void AppModel::applyStartOptions()
     }
 }
 
-// ---------------------------------------------------------------- constants
-
-const QList<ATEMSource> &AppModel::defaultSources()
-{
-    static const QList<ATEMSource> list = [] {
-        QList<ATEMSource> l;
-        l.append({0, QStringLiteral("Schwarz"), QStringLiteral("BLK")});
-        for (quint16 i = 1; i <= 8; ++i)
-            l.append({i, QStringLiteral("Eingang %1").arg(i), QStringLiteral("IN%1").arg(i)});
-        l.append({1000, QStringLiteral("Farbbalken"), QStringLiteral("BARS")});
-        l.append({2001, QStringLiteral("Farbe 1"), QStringLiteral("COL1")});
-        l.append({2002, QStringLiteral("Farbe 2"), QStringLiteral("COL2")});
-        l.append({3010, QStringLiteral("Media Player 1"), QStringLiteral("MP1")});
-        l.append({3020, QStringLiteral("Media Player 2"), QStringLiteral("MP2")});
-        l.append({6000, QStringLiteral("SuperSource"), QStringLiteral("SSRC")});
-        l.append({9001, QStringLiteral("Multiview"), QStringLiteral("MV")});
-        l.append({10010, QStringLiteral("Program"), QStringLiteral("PGM")});
-        l.append({10011, QStringLiteral("Preview"), QStringLiteral("PVW")});
-        return l;
-    }();
-    return list;
-}
-
-const QList<quint16> &AppModel::showChoices()
-{
-    static const QList<quint16> list = {1, 2, 3, 4, 5, 6, 7, 8, 3010, 3020, 10010, 9001};
-    return list;
-}
-
-bool AppModel::inCatalog(quint16 id)
-{
-    return id <= 1000 || (id >= 2001 && id <= 2099) || (id >= 3000 && id <= 3999 && id % 10 == 0)
-           || (id >= 6000 && id <= 6099) || (id >= 7001 && id <= 7099)
-           || (id >= 9001 && id <= 9099) || (id >= 10010 && id <= 10099);
-}
-
 // ---------------------------------------------------------------- names and icons
-
-QList<ATEMSource> AppModel::catalog() const
-{
-    QList<ATEMSource> list;
-    for (const ATEMSource &s : m_atem->sources())
-        if (inCatalog(s.id))
-            list.append(s);
-    if (list.isEmpty())
-        list = m_show->knownSources().isEmpty() ? defaultSources() : m_show->knownSources();
-    std::stable_sort(list.begin(), list.end(),
-                     [](const ATEMSource &a, const ATEMSource &b) { return a.id < b.id; });
-    return list;
-}
-
-ATEMSource AppModel::source(quint16 id) const
-{
-    const auto it = m_atem->sources().constFind(id);
-    if (it != m_atem->sources().constEnd())
-        return *it;
-    for (const ATEMSource &s : m_show->knownSources())
-        if (s.id == id)
-            return s;
-    for (const ATEMSource &s : defaultSources())
-        if (s.id == id)
-            return s;
-    return {id, QStringLiteral("Quelle %1").arg(id), QString::number(id)};
-}
-
-QString AppModel::name(int id) const
-{
-    if (id < 0 || id > 65535)
-        return {};
-    const auto it = m_show->sourceNames().constFind(quint16(id));
-    if (it != m_show->sourceNames().constEnd() && !trimBlanks(*it).isEmpty())
-        return *it;
-    const ATEMSource s = source(quint16(id));
-    return s.longName.isEmpty() ? s.shortName : s.longName;
-}
-
-QString AppModel::auxName(int index) const
-{
-    const auto it = m_show->auxNames().constFind(index);
-    if (it != m_show->auxNames().constEnd() && !trimBlanks(*it).isEmpty())
-        return *it;
-    return defaultAuxName(index);
-}
-
-QString AppModel::defaultAuxName(int index) const
-{
-    const qint64 id = 8001 + qint64(index);
-    if (id >= 0 && id <= 65535) {
-        const auto it = m_atem->sources().constFind(quint16(id));
-        if (it != m_atem->sources().constEnd() && !it->longName.isEmpty())
-            return it->longName;
-    }
-    static const QStringList fixed = {QStringLiteral("HDMI Out 1"), QStringLiteral("HDMI Out 2"),
-                                      QStringLiteral("HDMI Out 3"), QStringLiteral("Webcam Out")};
-    if (index >= 0 && index < fixed.size())
-        return fixed.at(index);
-    return QStringLiteral("Ausgang %1").arg(qint64(index) + 1);
-}
-
-QString AppModel::icon(int id) const
-{
-    if (id < 0 || id > 65535)
-        return iconFor({0xFFFF, {}, {}});
-    const ATEMSource s = source(quint16(id));
-    const auto it = m_show->sourceNames().constFind(quint16(id));
-    return iconFor({quint16(id), it != m_show->sourceNames().constEnd() ? *it : s.longName, s.shortName});
-}
-
-QString AppModel::iconFor(const ATEMSource &source)
-{
-    const quint16 id = source.id;
-    if (id == 0)
-        return QStringLiteral("rectangle.fill");
-    if (id <= 999) {
-        const QString t = (source.longName + u' ' + source.shortName).toLower();
-        auto any = [&t](std::initializer_list<const char16_t *> words) {
-            for (const char16_t *w : words)
-                if (t.contains(QString::fromUtf16(w)))
-                    return true;
-            return false;
-        };
-        if (any({u"pc", u"laptop", u"mac", u"computer", u"rechner", u"folie", u"slide",
-                 u"präs", u"pres", u"ppt", u"keynote"}))
-            return QStringLiteral("laptopcomputer");
-        if (any({u"mikro", u"mic", u"sprecher", u"redner", u"pult"}))
-            return QStringLiteral("person.wave.2.fill");
-        return QStringLiteral("video.fill");
-    }
-    if (id == 1000)
-        return QStringLiteral("chart.bar.fill");
-    if (id >= 2001 && id <= 2099)
-        return QStringLiteral("paintpalette.fill");
-    if (id >= 3000 && id <= 3999)
-        return QStringLiteral("photo.fill");
-    if (id >= 6000 && id <= 6099)
-        return QStringLiteral("square.grid.2x2.fill");
-    if (id >= 7001 && id <= 7099)
-        return QStringLiteral("tv");
-    if (id >= 9001 && id <= 9099)
-        return QStringLiteral("rectangle.split.3x3");
-    if (id == 10010)
-        return QStringLiteral("tv.fill");
-    if (id == 10011)
-        return QStringLiteral("eye.fill");
-    return QStringLiteral("rectangle.on.rectangle");
-}
 
 QString AppModel::sceneTitle(const QString &name, int number)
 {
-    return onlyBlanks(name) ? QStringLiteral("Szene %1").arg(number) : name;
+    return SceneBoard::titleFor(name, number);
 }
 
 QString AppModel::rolavoTitle(const ShowScene &scene) const
@@ -312,7 +167,8 @@ QString AppModel::cueTitle(const ShowScene &scene) const
 
 int AppModel::showNumber(const QUuid &scene) const
 {
-    return m_show->showNumber(scene);
+    const SceneBoard::Row *r = m_board->row(scene);
+    return r ? r->number : 0;
 }
 
 QString AppModel::fireWarning(const QUuid &scene) const
@@ -385,7 +241,7 @@ AppModel::Press AppModel::press(const ShowScene &scene, const FireTrigger &trigg
     result.fired = scene.hasCue()
                    || s == FireRecord::Switching::pending || s == FireRecord::Switching::confirmed;
     if (result.fired) {
-        m_lastFired = scene.id;
+        m_board->setLastFired(scene.id);
         emit firingChanged();
     }
     if (refused)
@@ -405,17 +261,12 @@ FireWatch::Tone AppModel::fireTone(const QUuid &scene) const
 
 std::optional<QUuid> AppModel::lastFired() const
 {
-    if (!m_lastFired)
-        return std::nullopt;
-    for (const ShowScene &s : m_show->scenes())
-        if (s.id == *m_lastFired)
-            return isLive(s) ? m_lastFired : std::nullopt;
-    return std::nullopt;
+    return m_board->lastFired();
 }
 
 bool AppModel::isLastFired(const ShowScene &scene) const
 {
-    return m_lastFired == scene.id && isLive(scene);
+    return m_board->lastFired() == scene.id && isLive(scene);
 }
 
 void AppModel::logConnection()
@@ -444,27 +295,19 @@ void AppModel::logConnection()
 
 bool AppModel::canFire(const ShowScene &scene) const
 {
-    if (!scene.switches() && !scene.hasCue())
-        return false;
-    if (m_atem->status().kind == LinkStatus::connected)
-        return true;
-    return scene.hasCue() && m_rolavo->online();
+    return m_board->canFire(scene);
 }
 
 bool AppModel::isLive(const ShowScene &scene) const
 {
-    if (!scene.switches())
-        return scene.hasCue() && m_rolavo->isOnAir(scene.rolavoCue);
-    if (m_atem->status().kind != LinkStatus::connected)
-        return false;
-    return showsSwitching(scene.program, scene.aux, m_atem->program(), m_atem->aux());
+    return m_board->isLive(scene);
 }
 
 void AppModel::mixerReady()
 {
     QList<ATEMSource> known;
     for (const ATEMSource &s : m_atem->sources()) // a map: already sorted by id
-        if (inCatalog(s.id))
+        if (SourceCatalog::offers(s.id))
             known.append(s);
     if (!known.isEmpty())
         m_show->setKnownSources(known);
@@ -477,8 +320,8 @@ void AppModel::mixerReady()
 QStringList AppModel::liveSceneIds() const
 {
     QStringList ids;
-    for (const ShowScene &s : m_show->scenes())
-        if (isLive(s))
+    for (const ShowScene &s : m_board->scenes())
+        if (m_board->row(s.id)->live)
             ids.append(uuidText(s.id));
     return ids;
 }

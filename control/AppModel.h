@@ -13,6 +13,8 @@
 #include "FireWatch.h"
 #include "MixerDiscovery.h"
 #include "RolavoClient.h"
+#include "SceneBoard.h"
+#include "SourceCatalog.h"
 #include "Show.h"
 #include "ShowScene.h"
 #include "StillUploader.h"
@@ -43,11 +45,11 @@ public:
     ~AppModel() override;
 
     // The input list used when neither the switcher nor the show knows one.
-    static const QList<ATEMSource> &defaultSources();
+    static const QList<ATEMSource> &defaultSources() { return SourceCatalog::defaultSources(); }
     // The sources a show tile's source menu offers, in this order.
-    static const QList<quint16> &showChoices();
+    static const QList<quint16> &showChoices() { return SourceCatalog::showChoices(); }
     // Whether a switcher source is one the editor offers.
-    static bool inCatalog(quint16 id);
+    static bool inCatalog(quint16 id) { return SourceCatalog::offers(id); }
     // The folder of show.json and the desk's other files (XDG_DATA_HOME/KALOMIR Orvella).
     static QString dataFolder();
     // A test build's show and settings, taken over once into the real ones.
@@ -63,14 +65,20 @@ public:
     // The as-run log: a line for every settled fire.
     AsRunLog *asRun() const { return m_asRun; }
 
+    // --- what views and the control interface read ---
+    // Names and symbols of sources and outputs.
+    const SourceCatalog *sources() const { return m_catalog; }
+    // Each scene as it is shown: number, title, can fire, live, last fired, notes, routes.
+    const SceneBoard *board() const { return m_board; }
+
     // --- names and icons: the switcher's, else the show's, else the defaults ---
-    QList<ATEMSource> catalog() const;
-    ATEMSource source(quint16 id) const;
-    QString name(int id) const;
-    QString auxName(int index) const;
-    QString defaultAuxName(int index) const;
-    QString icon(int id) const;
-    static QString iconFor(const ATEMSource &source);
+    QList<ATEMSource> catalog() const { return m_catalog->list(); }
+    ATEMSource source(quint16 id) const { return m_catalog->source(id); }
+    QString name(int id) const { return m_catalog->name(id); }
+    QString auxName(int index) const { return m_catalog->auxName(index); }
+    QString defaultAuxName(int index) const { return m_catalog->defaultAuxName(index); }
+    QString icon(int id) const { return m_catalog->icon(id); }
+    static QString iconFor(const ATEMSource &source) { return SourceCatalog::iconFor(source); }
     // A scene's title: its name, or "Szene N" (N from 1) when the name is only blanks.
     static QString sceneTitle(const QString &name, int number);
     // The cue's label from the cue list, else the title stored with the scene.
@@ -145,7 +153,8 @@ private:
     StillUploader *m_stills = nullptr;
     FireWatch *m_watch = nullptr;
     AsRunLog *m_asRun = nullptr;
-    std::optional<QUuid> m_lastFired;
+    SourceCatalog *m_catalog = nullptr;
+    SceneBoard *m_board = nullptr;
     // The last switcher the as-run log saw connected, and whether it still is.
     QString m_loggedHost;
     bool m_loggedConnected = false;

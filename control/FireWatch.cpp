@@ -2,13 +2,14 @@
 
 #include "ATEMConnection.h"
 #include "RolavoClient.h"
+#include "SourceCatalog.h"
 
 #include <QStringList>
 
 using S = FireRecord::Switching;
 
-FireWatch::FireWatch(ATEMConnection *atem, RolavoClient *rolavo, Names names, QObject *parent)
-    : QObject(parent), m_atem(atem), m_rolavo(rolavo), m_names(std::move(names)),
+FireWatch::FireWatch(ATEMConnection *atem, RolavoClient *rolavo, const SourceCatalog *names, QObject *parent)
+    : QObject(parent), m_atem(atem), m_rolavo(rolavo), m_names(names),
       m_fate([atem](const FireFate::Switching &s) { return atem->perform(s.program, s.transition, s.aux); })
 {
     m_timer.setSingleShot(true);
@@ -94,10 +95,10 @@ QString FireWatch::causeText(FireRecord::Cause cause, int id) const
     case C::none: return {};
     case C::noAnswer: return QStringLiteral("der Mischer antwortet nicht");
     case C::connectionLost: return QStringLiteral("Verbindung zum Mischer verloren");
-    case C::sourceMissing: return m_names.source(quint16(id)) + QStringLiteral(" gibt es am Mischer nicht");
-    case C::outputMissing: return QStringLiteral("Ausgang „%1“ gibt es am Mischer nicht").arg(m_names.aux(id));
+    case C::sourceMissing: return m_names->name(id) + QStringLiteral(" gibt es am Mischer nicht");
+    case C::outputMissing: return QStringLiteral("Ausgang „%1“ gibt es am Mischer nicht").arg(m_names->auxName(id));
     case C::mixNotStarted: return QStringLiteral("der Mischer hat die Blende nicht begonnen");
-    case C::showsOther: return QStringLiteral("der Mischer zeigt %1").arg(m_names.source(quint16(id)));
+    case C::showsOther: return QStringLiteral("der Mischer zeigt %1").arg(m_names->name(id));
     case C::notSwitched: return QStringLiteral("der Mischer hat nicht umgeschaltet");
     case C::tooLarge: return QStringLiteral("zu viele Befehle für ein Paket");
     }

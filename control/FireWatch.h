@@ -15,27 +15,22 @@
 #include <QUuid>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
 class ATEMConnection;
 class RolavoClient;
+class SourceCatalog;
 
 class FireWatch : public QObject
 {
     Q_OBJECT
 
 public:
-    // Display names for the reasons: a source's and an aux output's.
-    struct Names
-    {
-        std::function<QString(quint16)> source;
-        std::function<QString(int)> aux;
-    };
     // How the tile shows a fire's note.
     enum class Tone { none, info, wait, fail };
 
-    FireWatch(ATEMConnection *atem, RolavoClient *rolavo, Names names, QObject *parent = nullptr);
+    // The reasons name sources and outputs as the catalog does.
+    FireWatch(ATEMConnection *atem, RolavoClient *rolavo, const SourceCatalog *names, QObject *parent = nullptr);
 
     // Sends a fire's switching (the cue has been asked for by the caller) and starts
     // watching it; the fire before stops being watched. Returns the record as it stands
@@ -46,6 +41,8 @@ public:
     // The tile's note on the last fire, when it is this scene's; else empty.
     QString warning(const QUuid &scene) const;
     Tone tone(const QUuid &scene) const;
+    // The scene the note is about (null without a note).
+    QUuid noteScene() const { return m_noteScene; }
     // The last fire as it stands, if any.
     const FireRecord *last() const { return m_fate.last(); }
     bool mixRunning() const { return m_fate.mixRunning(); }
@@ -79,7 +76,7 @@ private:
 
     ATEMConnection *m_atem;
     RolavoClient *m_rolavo;
-    Names m_names;
+    const SourceCatalog *m_names;
     FireFate m_fate;
     QTimer m_timer;
     QSet<quint16> m_sourceIds;

@@ -5,6 +5,8 @@
 #include "Preferences.h"
 #include "RolavoClient.h"
 #include "RequestReader.h"
+#include "SceneBoard.h"
+#include "SourceCatalog.h"
 #include "Show.h"
 #include "ShowScene.h"
 
@@ -27,11 +29,11 @@ QString addressText(const QHostAddress &address, quint16 port)
     return host + u':' + QString::number(port);
 }
 
-QJsonValue sourceJson(const AppModel &model, std::optional<quint16> id)
+QJsonValue sourceJson(const SourceCatalog &names, std::optional<quint16> id)
 {
     if (!id)
         return QJsonValue::Null;
-    return QJsonObject{{QStringLiteral("id"), int(*id)}, {QStringLiteral("name"), model.name(*id)}};
+    return QJsonObject{{QStringLiteral("id"), int(*id)}, {QStringLiteral("name"), names.name(*id)}};
 }
 
 QString statusWord(LinkStatus::Kind kind)
@@ -94,6 +96,8 @@ RemoteServer::RemoteServer(AppModel *model, QObject *parent) : QObject(parent), 
     m_tallyTimer.setInterval(0);
     connect(&m_tallyTimer, &QTimer::timeout, this, &RemoteServer::tallyMaybeChanged);
     connect(m_model, &AppModel::firingChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
+    connect(m_model->board(), &SceneBoard::rowsChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
+    connect(m_model->board(), &SceneBoard::scenesChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
     connect(m_model, &AppModel::fireChanged, this, &RemoteServer::fireChanged);
     connect(m_model->atem(), &ATEMConnection::hostChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
 }
@@ -273,17 +277,17 @@ RemoteServer::Reply RemoteServer::answer(const remote::Route &route, const QStri
     case Kind::events:
         return error(426, QStringLiteral("Nur als WebSocket"));
     case Kind::fireNumber: {
-        const QList<ShowScene> order = m_model->show()->showOrder();
-        if (route.number < 1 || route.number > order.size())
+        const ShowScene *scene = m_model->board()->sceneNumbered(route.number);
+        if (!scene)
             return error(404, QStringLiteral("Keine Szene mit dieser Nummer"));
-        return fire(order.at(route.number - 1), int(route.number), client);
+        return fire(*scene, int(route.number), client);
     }
     case Kind::fireId: {
-        const QList<ShowScene> order = m_model->show()->showOrder();
-        for (qsizetype i = 0; i < order.size(); ++i)
-            if (order.at(i).id == route.id)
-                return fire(order.at(i), int(i + 1), client);
-        return error(404, QStringLiteral("Keine Szene mit dieser ID"));
+        const SceneBoard *board = m_model->board();
+        const ShowScene *scene = board->scene(route.id);
+        if (!scene)
+            return error(404, QStringLiteral("Keine Szene mit dieser ID"));
+        return fire(*scene, board->row(route.id)->number, client);
     }
     }
     return error(500, {});
@@ -352,24 +356,24 @@ void RemoteServer::fireChanged(const FireRecord &record)
 QJsonArray RemoteServer::scenesJson() const
 {
     QJsonArray list;
-    const QList<ShowScene> order = m_model->show()->showOrder();
-    for (qsizetype i = 0; i < order.size(); ++i) {
-        const ShowScene &s = order.at(i);
-        const int number = int(i + 1);
+    const SceneBoard *board = m_model->board();
+    for (const QUuid &id : board->order()) {
+        const ShowScene &s = *board->scene(id);
+        const SceneBoard::Row &r = *board->row(id);
         QJsonValue cue = QJsonValue::Null;
         if (s.rolavoCue)
-            cue = QJsonObject{{QStringLiteral("id"), *s.rolavoCue}, {QStringLiteral("title"), m_model->cueTitle(s)}};
+            cue = QJsonObject{{QStringLiteral("id"), *s.rolavoCue}, {QStringLiteral("title"), r.cueTitle}};
         list.append(QJsonObject{
-            {QStringLiteral("number"), number},
+            {QStringLiteral("number"), r.number},
             {QStringLiteral("id"), uuidText(s.id)},
-            {QStringLiteral("name"), AppModel::sceneTitle(s.name, number)},
-            {QStringLiteral("canFire"), m_model->canFire(s)},
-            {QStringLiteral("live"), m_model->isLive(s)},
-            {QStringLiteral("lastFired"), m_model->isLastFired(s)},
-            {QStringLiteral("canSwitch"), s.switches() && m_model->atem()->status().kind == LinkStatus::connected},
-            {QStringLiteral("canCue"), s.hasCue() && m_model->rolavo()->online()},
+            {QStringLiteral("name"), r.title},
+            {QStringLiteral("canFire"), r.canFire},
+            {QStringLiteral("live"), r.live},
+            {QStringLiteral("lastFired"), r.lastFired},
+            {QStringLiteral("canSwitch"), r.canSwitch},
+            {QStringLiteral("canCue"), r.canCue},
             {QStringLiteral("transition"), toText(s.transition)},
-            {QStringLiteral("program"), sourceJson(*m_model, s.program)},
+            {QStringLiteral("program"), sourceJson(*m_model->sources(), s.program)},
             {QStringLiteral("cue"), cue},
         });
     }
@@ -392,7 +396,7 @@ QJsonObject RemoteServer::stateJson() const
             {QStringLiteral("output"), i + 1},
             {QStringLiteral("name"), m_model->auxName(i)},
             {QStringLiteral("source"),
-             sourceJson(*m_model, it != routed.constEnd() ? std::optional<quint16>(*it) : std::nullopt)},
+             sourceJson(*m_model->sources(), it != routed.constEnd() ? std::optional<quint16>(*it) : std::nullopt)},
         });
     }
     QJsonValue onAir = QJsonValue::Null;
@@ -406,8 +410,8 @@ QJsonObject RemoteServer::stateJson() const
                      {QStringLiteral("address"), textOrNull(atem->host())},
                      {QStringLiteral("status"), statusWord(atem->status().kind)},
                      {QStringLiteral("message"), textOrNull(atem->statusText())}}},
-        {QStringLiteral("program"), sourceJson(*m_model, connected ? atem->program() : std::nullopt)},
-        {QStringLiteral("preview"), sourceJson(*m_model, connected ? atem->preview() : std::nullopt)},
+        {QStringLiteral("program"), sourceJson(*m_model->sources(), connected ? atem->program() : std::nullopt)},
+        {QStringLiteral("preview"), sourceJson(*m_model->sources(), connected ? atem->preview() : std::nullopt)},
         {QStringLiteral("aux"), connected ? aux : QJsonArray()},
         {QStringLiteral("cue"), QJsonObject{{QStringLiteral("online"), cues->online()}, {QStringLiteral("onAir"), onAir}}},
         {QStringLiteral("live"), tallyJson().value(QStringLiteral("live"))},
@@ -419,25 +423,37 @@ QJsonObject RemoteServer::tallyJson() const
 {
     QJsonArray live;
     QJsonArray scenes;
+    QJsonArray cannotFire;
     QJsonValue lastFired = QJsonValue::Null;
-    const QList<ShowScene> order = m_model->show()->showOrder();
-    for (qsizetype i = 0; i < order.size(); ++i) {
-        const ShowScene &s = order.at(i);
-        const bool on = m_model->isLive(s);
-        if (on)
-            live.append(int(i + 1));
-        if (on && m_model->isLastFired(s))
-            lastFired = int(i + 1);
-        scenes.append(QJsonObject{{QStringLiteral("number"), int(i + 1)},
-                                  {QStringLiteral("id"), uuidText(s.id)},
-                                  {QStringLiteral("canFire"), m_model->canFire(s)},
-                                  {QStringLiteral("live"), on}});
+    const SceneBoard *board = m_model->board();
+    // A show too large for a full list per message (it would outgrow a reader's send
+    // backlog) lists the scenes that cannot fire instead; /api/scenes has the rest.
+    const bool full = board->count() <= fullTallyLimit;
+    for (const QUuid &id : board->order()) {
+        const SceneBoard::Row &r = *board->row(id);
+        if (r.live)
+            live.append(r.number);
+        if (r.lastFired)
+            lastFired = r.number;
+        if (full)
+            scenes.append(QJsonObject{{QStringLiteral("number"), r.number},
+                                      {QStringLiteral("id"), uuidText(id)},
+                                      {QStringLiteral("canFire"), r.canFire},
+                                      {QStringLiteral("live"), r.live}});
+        else if (!r.canFire)
+            cannotFire.append(r.number);
     }
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("tally")},
-                       {QStringLiteral("status"), statusWord(m_model->atem()->status().kind)},
-                       {QStringLiteral("live"), live},
-                       {QStringLiteral("lastFired"), lastFired},
-                       {QStringLiteral("scenes"), scenes}};
+    QJsonObject o{{QStringLiteral("type"), QStringLiteral("tally")},
+                  {QStringLiteral("status"), statusWord(m_model->atem()->status().kind)},
+                  {QStringLiteral("live"), live},
+                  {QStringLiteral("lastFired"), lastFired}};
+    if (full) {
+        o.insert(QStringLiteral("scenes"), scenes);
+    } else {
+        o.insert(QStringLiteral("count"), board->count());
+        o.insert(QStringLiteral("cannotFire"), cannotFire);
+    }
+    return o;
 }
 
 // ---------------------------------------------------------------- events

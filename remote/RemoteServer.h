@@ -43,6 +43,8 @@ public:
     static constexpr int retryAfterSeconds = 1;
     // A request must have arrived complete within this.
     static constexpr int requestDeadlineMs = 10000;
+    // Shows up to this many scenes list every scene in each tally message.
+    static constexpr int fullTallyLimit = 1000;
     // An event stream whose reader has fallen this far behind is closed.
     static constexpr qint64 maxEventBacklog = 256 * 1024;
 

@@ -30,29 +30,33 @@ void SceneListModel::setModel(AppModel *model)
         return;
     beginResetModel();
     m_model.reset(model);
-    m_rows = model ? model->show()->scenes() : QList<ShowScene>{};
-    m_derived.clear();
-    for (const ShowScene &s : m_rows)
-        m_derived.append(Derived{});
+    m_rows = model ? model->board()->scenes() : QList<ShowScene>{};
+    reindex();
     endResetModel();
     if (model) {
-        m_model.connect(model->show(), &Show::scenesChanged, this, &SceneListModel::syncScenes);
-        // Whatever the derived roles read: the link's state, the cue client, names.
-        // Live state and fire outcomes change what a row shows about its state, never
-        // its routes' names (but for a cue's label): the cheaper pass.
-        for (auto signal : {&AppModel::firingChanged, &AppModel::fireOutcomeChanged})
-            m_model.connect(model, signal, this, &SceneListModel::refreshState);
-        m_model.connect(model, &AppModel::namesChanged, this, &SceneListModel::refreshDerived);
-        for (auto signal : {&Show::auxCountChanged, &Show::auxNamesChanged})
-            m_model.connect(model->show(), signal, this, &SceneListModel::refreshDerived);
-        m_model.connect(model->atem(), &ATEMConnection::sourcesChanged, this, &SceneListModel::refreshDerived);
-        m_model.connect(model->stills(), &StillUploader::changed, this, &SceneListModel::stillsChanged);
+        m_model.connect(model->board(), &SceneBoard::scenesChanged, this, &SceneListModel::syncScenes);
+        m_model.connect(model->board(), &SceneBoard::rowsChanged, this, &SceneListModel::rowsChanged);
     }
-    m_missingSlots.clear();
-    m_playerStills.clear();
-    refreshDerived();
+    updateAnyCue();
     emit modelChanged();
     emit countChanged();
+}
+
+void SceneListModel::reindex()
+{
+    m_rowOf.clear();
+    m_rowOf.reserve(m_rows.size());
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_rowOf.insert(m_rows.at(i).id, i);
+}
+
+void SceneListModel::updateAnyCue()
+{
+    const bool any = std::any_of(m_rows.cbegin(), m_rows.cend(), [](const ShowScene &s) { return s.hasCue(); });
+    if (any != m_anyCue) {
+        m_anyCue = any;
+        emit anySceneHasCueChanged();
+    }
 }
 
 int SceneListModel::rowCount(const QModelIndex &parent) const
@@ -83,22 +87,49 @@ QVariant SceneListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size())
         return {};
     const ShowScene &s = m_rows.at(index.row());
-    const Derived &d = m_derived.at(index.row());
+    const SceneBoard *b = board();
+    const SceneBoard::Row *d = b ? b->row(s.id) : nullptr;
+    if (!d)
+        return role < CanFireRole || role == HasActionRole ? sceneRole(s, role) : QVariant();
     switch (role) {
-    case CanFireRole: return d.canFire;
-    case LiveRole: return d.live;
-    case NumberRole: return d.number;
-    case TitleRole: return titleFor(s.name, d.number);
-    case KeyLabelRole: return keyLabelFor(d.number);
-    case CueLabelRole: return d.cueLabel;
-    case RoutesRole: return d.routes;
-    case WarningRole: return d.warning;
-    case WarningToneRole: return d.warningTone;
-    case LastFiredRole: return d.lastFired;
-    case CueOnlyRole: return d.cueOnly;
-    case StillNoteRole: return d.stillNote;
+    case CanFireRole: return d->canFire;
+    case LiveRole: return d->live;
+    case NumberRole: return d->number - 1;
+    case TitleRole: return d->title;
+    case KeyLabelRole: return SceneBoard::keyLabelFor(d->number);
+    case CueLabelRole: return d->cueLabel;
+    case RoutesRole: return routesValue(d->routes);
+    case WarningRole: return d->warning;
+    case WarningToneRole: return toneWord(d->tone);
+    case LastFiredRole: return d->lastFired;
+    case CueOnlyRole: return d->cueOnly;
+    case StillNoteRole: return d->stillNote;
     default: return sceneRole(s, role);
     }
+}
+
+QString SceneListModel::toneWord(FireWatch::Tone tone)
+{
+    switch (tone) {
+    case FireWatch::Tone::none: break;
+    case FireWatch::Tone::info: return QStringLiteral("info");
+    case FireWatch::Tone::wait: return QStringLiteral("wait");
+    case FireWatch::Tone::fail: return QStringLiteral("fail");
+    }
+    return {};
+}
+
+QVariantList SceneListModel::routesValue(const QList<SceneBoard::Route> &routes)
+{
+    QVariantList list;
+    list.reserve(routes.size());
+    for (const SceneBoard::Route &r : routes)
+        list.append(QVariantMap{{QStringLiteral("routeId"), r.id},
+                                {QStringLiteral("source"), r.source || r.isCue ? QVariant(r.sourceName) : QVariant()},
+                                {QStringLiteral("target"), r.target},
+                                {QStringLiteral("isRolavo"), r.isCue},
+                                {QStringLiteral("sourceID"), variant(r.source)}});
+    return list;
 }
 
 QVariant SceneListModel::sceneRole(const ShowScene &s, int role) const
@@ -158,11 +189,11 @@ QList<int> SceneListModel::changedRoles(const ShowScene &a, const ShowScene &b) 
 // Turns the model's new scene list into row signals: removals, then moves and
 // insertions front to back, then one dataChanged per edited row. A single add,
 // duplicate, delete or reorder comes out as exactly one structural signal.
-void SceneListModel::syncScenes()
+void SceneListModel::syncScenes(const QList<SceneBoard::Change> &changes)
 {
-    if (!m_model)
+    if (!board())
         return;
-    const QList<ShowScene> &next = m_model->show()->scenes();
+    const QList<ShowScene> &next = board()->scenes();
     const int oldCount = int(m_rows.size());
 
     QSet<QUuid> nextIds;
@@ -173,7 +204,6 @@ void SceneListModel::syncScenes()
             continue;
         beginRemoveRows({}, i, i);
         m_rows.removeAt(i);
-        m_derived.removeAt(i);
         endRemoveRows();
     }
 
@@ -192,12 +222,10 @@ void SceneListModel::syncScenes()
         if (from >= 0) {
             beginMoveRows({}, from, from, {}, i);
             m_rows.move(from, i);
-            m_derived.move(from, i);
             endMoveRows();
         } else {
             beginInsertRows({}, i, i);
             m_rows.insert(i, next.at(i));
-            m_derived.insert(i, Derived{});
             endInsertRows();
         }
     }
@@ -205,12 +233,23 @@ void SceneListModel::syncScenes()
     if (m_rows.size() != next.size()) {
         beginResetModel();
         m_rows = next;
-        m_derived = QList<Derived>(next.size());
         endResetModel();
     }
 
+    // An edited row's own fields and what the board derived from them: one signal.
+    reindex();
+    QHash<QUuid, SceneBoard::Aspects> derived;
+    for (const SceneBoard::Change &c : changes)
+        derived.insert(c.id, c.what);
     for (int i = 0; i < next.size(); ++i) {
-        const QList<int> roles = changedRoles(m_rows.at(i), next.at(i));
+        QList<int> roles = changedRoles(m_rows.at(i), next.at(i));
+        const auto it = derived.constFind(next.at(i).id);
+        if (it != derived.constEnd()) {
+            for (int role : rolesFor(*it))
+                if (!roles.contains(role))
+                    roles.append(role);
+            derived.erase(it);
+        }
         if (roles.isEmpty())
             continue;
         m_rows[i] = next.at(i);
@@ -219,7 +258,7 @@ void SceneListModel::syncScenes()
 
     if (oldCount != m_rows.size())
         emit countChanged();
-    refreshDerived();
+    updateAnyCue();
 }
 
 // The same scenes in another order where one scene moved (a reorder): one move signal.
@@ -252,182 +291,57 @@ void SceneListModel::moveOne(const QList<ShowScene> &next)
         const int to = down ? j : first;
         beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
         m_rows.move(from, to);
-        m_derived.move(from, to);
         endMoveRows();
         return;
     }
 }
 
-SceneListModel::Derived SceneListModel::derive(const ShowScene &s, int number) const
+// The board's rows changed: the roles they feed, for the rows this model has.
+void SceneListModel::rowsChanged(const QList<SceneBoard::Change> &changes)
 {
-    Derived d;
-    d.number = number;
-    deriveState(s, d);
-    // Only the aux outputs the show has: the others are not switched.
-    QMap<int, quint16> aux;
-    for (auto it = s.aux.cbegin(); it != s.aux.cend(); ++it)
-        if (it.key() >= 0 && it.key() < m_model->show()->auxCount())
-            aux.insert(it.key(), it.value());
-    d.stillNote = m_model->stills()->missingNote(s.program, aux);
-    d.routes = routesFor(s, d.cueLabel);
-    return d;
-}
-
-// What follows the link's state, the cue client and the fire watch.
-void SceneListModel::deriveState(const ShowScene &s, Derived &d) const
-{
-    d.canFire = m_model->canFire(s);
-    d.live = m_model->isLive(s);
-    d.cueLabel = s.hasCue() ? m_model->rolavoTitle(s) : QString();
-    d.warning = m_model->fireWarning(s.id);
-    d.warningTone.clear();
-    switch (m_model->fireTone(s.id)) {
-    case FireWatch::Tone::none: break;
-    case FireWatch::Tone::info: d.warningTone = QStringLiteral("info"); break;
-    case FireWatch::Tone::wait: d.warningTone = QStringLiteral("wait"); break;
-    case FireWatch::Tone::fail: d.warningTone = QStringLiteral("fail"); break;
-    }
-    d.lastFired = m_model->isLastFired(s);
-    d.cueOnly = s.switches() && s.hasCue() && m_model->atem()->status().kind != LinkStatus::connected;
-}
-
-QVariantList SceneListModel::routesFor(const ShowScene &s, const QString &cueLabel) const
-{
-    auto route = [](const QString &id, const std::optional<quint16> &source, const QString &sourceName,
-                    const QString &target, bool isRolavo) {
-        return QVariantMap{{QStringLiteral("routeId"), id},
-                           {QStringLiteral("source"), source || isRolavo ? QVariant(sourceName) : QVariant()},
-                           {QStringLiteral("target"), target},
-                           {QStringLiteral("isRolavo"), isRolavo},
-                           {QStringLiteral("sourceID"), variant(source)}};
-    };
-    QVariantList routes;
-    routes.append(route(QStringLiteral("prg"), s.program,
-                        s.program ? m_model->name(*s.program) : QString(), QStringLiteral("PRG"), false));
-    for (int i = 0; i < m_model->show()->auxCount(); ++i) {
-        const auto it = s.aux.constFind(i);
-        const std::optional<quint16> source =
-            it != s.aux.constEnd() ? std::optional<quint16>(*it) : std::nullopt;
-        const QString stored = m_model->show()->auxNames().value(i);
-        const QString target = onlyBlanks(stored) ? m_model->defaultAuxName(i) : stored;
-        routes.append(route(QStringLiteral("aux%1").arg(i), source,
-                            source ? m_model->name(*source) : QString(), target, false));
-    }
-    if (s.hasCue())
-        routes.append(route(QStringLiteral("po"), std::nullopt, cueLabel, QStringLiteral("Rolavo"), true));
-    return routes;
-}
-
-// Recomputes what rows show besides their scene and signals only the rows whose
-// values moved (a program change touches the tiles going on and off air, not all).
-void SceneListModel::refreshDerived()
-{
-    if (!m_model)
-        return;
-    // The show order: rows sorted by (row, col), a missing one counting as 0; stable.
-    // It changes only with the scenes, which always come through here.
-    QList<int> order(m_rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-        const ShowScene &x = m_rows.at(a);
-        const ShowScene &y = m_rows.at(b);
-        return std::pair(x.row.value_or(0), x.col.value_or(0)) < std::pair(y.row.value_or(0), y.col.value_or(0));
-    });
-    m_numbers = QList<int>(m_rows.size());
-    for (int k = 0; k < order.size(); ++k)
-        m_numbers[order.at(k)] = k;
-    m_keyRows = order.mid(0, 9);
-
-    for (int i = 0; i < m_rows.size(); ++i)
-        publish(i, derive(m_rows.at(i), m_numbers.at(i)));
-
-    const bool any = std::any_of(m_rows.cbegin(), m_rows.cend(), [](const ShowScene &s) { return s.hasCue(); });
-    if (any != m_anyCue) {
-        m_anyCue = any;
-        emit anySceneHasCueChanged();
+    for (const SceneBoard::Change &c : changes) {
+        const int row = m_rowOf.value(c.id, -1);
+        const QList<int> roles = rolesFor(c.what);
+        if (row >= 0 && !roles.isEmpty())
+            emit dataChanged(index(row), index(row), roles);
     }
 }
 
-// The state part alone: live, can fire, the fire's note, the cue's label. The routes
-// are built again only for a row whose cue label changed.
-void SceneListModel::refreshState()
+QList<int> SceneListModel::rolesFor(SceneBoard::Aspects what)
 {
-    if (!m_model)
-        return;
-    if (m_numbers.size() != m_rows.size()) {
-        refreshDerived();
-        return;
-    }
-    for (int i = 0; i < m_rows.size(); ++i) {
-        Derived d = m_derived.at(i);
-        deriveState(m_rows.at(i), d);
-        if (d.cueLabel != m_derived.at(i).cueLabel)
-            d.routes = routesFor(m_rows.at(i), d.cueLabel);
-        publish(i, d);
-    }
-}
-
-void SceneListModel::publish(int i, const Derived &d)
-{
-    if (d == m_derived.at(i))
-        return;
-    const Derived old = m_derived.at(i);
-    m_derived[i] = d;
     QList<int> roles;
-    if (d.canFire != old.canFire)
-        roles << CanFireRole;
-    if (d.live != old.live)
-        roles << LiveRole;
-    if (d.number != old.number)
+    if (what & SceneBoard::Number)
         roles << NumberRole << TitleRole << KeyLabelRole;
-    if (d.cueLabel != old.cueLabel)
-        roles << CueLabelRole;
-    if (d.routes != old.routes)
-        roles << RoutesRole;
-    if (d.warning != old.warning)
-        roles << WarningRole;
-    if (d.warningTone != old.warningTone)
-        roles << WarningToneRole;
-    if (d.lastFired != old.lastFired)
+    if (what & SceneBoard::Readiness)
+        roles << CanFireRole << CueOnlyRole;
+    if (what & SceneBoard::Live)
+        roles << LiveRole;
+    if (what & SceneBoard::LastFired)
         roles << LastFiredRole;
-    if (d.cueOnly != old.cueOnly)
-        roles << CueOnlyRole;
-    if (d.stillNote != old.stillNote)
+    if (what & SceneBoard::Note)
+        roles << WarningRole << WarningToneRole;
+    if (what & SceneBoard::Cue)
+        roles << CueLabelRole;
+    if (what & SceneBoard::Routes)
+        roles << RoutesRole;
+    if (what & SceneBoard::StillNote)
         roles << StillNoteRole;
-    emit dataChanged(index(i), index(i), roles);
-}
-
-// The uploader changes with every step of an upload; the notes only when a still goes
-// missing or comes back, or a player shows another still.
-void SceneListModel::stillsChanged()
-{
-    if (!m_model)
-        return;
-    const StillUploader *stills = m_model->stills();
-    const QList<int> missing = stills->missingSlots();
-    const QMap<int, int> playerStills = missing.isEmpty() ? QMap<int, int>{} : m_model->atem()->mpStill();
-    if (missing == m_missingSlots && playerStills == m_playerStills)
-        return;
-    m_missingSlots = missing;
-    m_playerStills = playerStills;
-    refreshDerived();
+    return roles;
 }
 
 int SceneListModel::rowOf(const QUuid &id) const
 {
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (m_rows.at(i).id == id)
-            return i;
-    return -1;
+    return m_rowOf.value(id, -1);
 }
 
 int SceneListModel::rowOfKey(int number) const
 {
-    if (number < 0 || number >= m_keyRows.size())
+    if (!board() || number < 0 || number > 8)
         return -1;
-    const int row = m_keyRows.at(number);
-    const ShowScene &s = m_rows.at(row);
-    return s.switches() || s.hasCue() ? row : -1;
+    const ShowScene *s = board()->sceneNumbered(number + 1);
+    if (!s || !(s->switches() || s->hasCue()))
+        return -1;
+    return rowOf(s->id);
 }
 
 std::optional<ShowScene> SceneListModel::sceneAt(int row) const
@@ -439,12 +353,12 @@ std::optional<ShowScene> SceneListModel::sceneAt(int row) const
 
 QString SceneListModel::titleFor(const QString &name, int number)
 {
-    return AppModel::sceneTitle(name, number + 1);
+    return SceneBoard::titleFor(name, number + 1);
 }
 
 QString SceneListModel::keyLabelFor(int number)
 {
-    return number >= 0 && number <= 8 ? QString::number(number + 1) : QStringLiteral("·");
+    return SceneBoard::keyLabelFor(number + 1);
 }
 
 // ---------------------------------------------------------------- edits
@@ -589,12 +503,14 @@ bool SceneListModel::fire(int row, const QString &via)
     if (!s || !m_model)
         return false;
     // Each digit key is a device of its own; so is clicking, whatever the tile.
-    const QString device = via == u"key" ? QStringLiteral("key:%1").arg(m_derived.at(row).number + 1) : via;
+    const SceneBoard::Row *r = board() ? board()->row(s->id) : nullptr;
+    const int number = r ? r->number : 0;
+    const QString device = via == u"key" ? QStringLiteral("key:%1").arg(number) : via;
     if (!m_bounce.accept(device, s->id, m_clock.elapsed()))
         return false;
     FireTrigger trigger;
     if (via == u"key")
-        trigger = {FireTrigger::Kind::key, QString::number(m_derived.at(row).number + 1)};
+        trigger = {FireTrigger::Kind::key, QString::number(number)};
     else if (via == u"click")
         trigger = {FireTrigger::Kind::click, {}};
     return m_model->fire(*s, trigger);

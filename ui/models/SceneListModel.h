@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "AppModel.h"
+#include "SceneBoard.h"
 #include "Binding.h"
 #include "PressBounce.h"
 
@@ -126,32 +127,16 @@ signals:
     void anySceneHasCueChanged();
 
 private:
-    // What a row shows besides the scene itself; recomputed when the services change.
-    struct Derived
-    {
-        bool canFire = false;
-        bool live = false;
-        int number = 0;
-        QString cueLabel;
-        QVariantList routes;
-        QString warning;
-        QString warningTone;
-        bool lastFired = false;
-        bool cueOnly = false;
-        QString stillNote;
-        friend bool operator==(const Derived &, const Derived &) = default;
-    };
-
-    void syncScenes();
+    void syncScenes(const QList<SceneBoard::Change> &changes);
     void moveOne(const QList<ShowScene> &next);
-    void refreshDerived();
-    void refreshState();
-    void publish(int row, const Derived &d);
-    void stillsChanged();
-    Derived derive(const ShowScene &scene, int number) const;
-    void deriveState(const ShowScene &scene, Derived &d) const;
-    QVariantList routesFor(const ShowScene &scene, const QString &cueLabel) const;
+    void rowsChanged(const QList<SceneBoard::Change> &changes);
+    static QList<int> rolesFor(SceneBoard::Aspects what);
+    void reindex();
+    void updateAnyCue();
+    static QString toneWord(FireWatch::Tone tone);
+    static QVariantList routesValue(const QList<SceneBoard::Route> &routes);
     QVariant sceneRole(const ShowScene &scene, int role) const;
+    const SceneBoard *board() const { return m_model ? m_model->board() : nullptr; }
     QList<int> changedRoles(const ShowScene &a, const ShowScene &b) const;
     // One edit of a row as one undo step named `step`; edits with the same merge key
     // in a row (typing during one visit of a field) are one step together.
@@ -159,16 +144,11 @@ private:
               const QString &mergeKey = {});
 
     Binding<AppModel> m_model;
+    // The scenes as this model last signalled them, and the row of each id.
     QList<ShowScene> m_rows;
-    QList<Derived> m_derived;
-    // Each row's number in the show order, and the rows of its first nine scenes.
-    QList<int> m_numbers;
-    QList<int> m_keyRows;
+    QHash<QUuid, int> m_rowOf;
     bool m_anyCue = false;
     // The window's presses only: the control interface fires one request, one press.
     PressBounce m_bounce;
     QElapsedTimer m_clock;
-    // What the still notes were last worked out from: the missing slots, each player's still.
-    QList<int> m_missingSlots;
-    QMap<int, int> m_playerStills;
 };
