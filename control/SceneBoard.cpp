@@ -256,11 +256,8 @@ void SceneBoard::renumber(QList<Change> &changes)
 {
     QList<int> order(m_scenes.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-        const ShowScene &x = m_scenes.at(a);
-        const ShowScene &y = m_scenes.at(b);
-        return std::pair(x.row.value_or(0), x.col.value_or(0)) < std::pair(y.row.value_or(0), y.col.value_or(0));
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [this](int a, int b) { return Show::showsBefore(m_scenes.at(a), m_scenes.at(b)); });
     m_order.resize(order.size());
     for (int k = 0; k < order.size(); ++k) {
         const int i = order.at(k);

@@ -23,7 +23,6 @@ class ATEMLinkWorker;
 class ATEMConnection : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(int statusKind READ statusKind NOTIFY statusChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
     Q_PROPERTY(QString host READ host NOTIFY hostChanged)
     Q_PROPERTY(QString productName READ productName NOTIFY productNameChanged)

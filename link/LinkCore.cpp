@@ -48,19 +48,20 @@ QByteArray zeros(int n) { return QByteArray(n, '\0'); }
 
 } // namespace
 
-QString LinkStatus::describe() const
+QString LinkStatus::word(Kind kind)
 {
     switch (kind) {
-    case failed:
-        return QStringLiteral("failed(\"%1\")").arg(text);
-    case idle:
-        return QStringLiteral("idle");
-    case connecting:
-        return QStringLiteral("connecting");
-    case connected:
-        return QStringLiteral("connected");
+    case failed: return QStringLiteral("failed");
+    case idle: break;
+    case connecting: return QStringLiteral("connecting");
+    case connected: return QStringLiteral("connected");
     }
-    return {};
+    return QStringLiteral("idle");
+}
+
+QString LinkStatus::describe() const
+{
+    return kind == failed ? QStringLiteral("failed(\"%1\")").arg(text) : word(kind);
 }
 
 wire::Commands switchingCommands(std::optional<quint16> program, SceneTransition transition,

@@ -32,6 +32,8 @@ struct LinkStatus
     static LinkStatus makeFailed(const QString &t) { return {failed, t}; }
     // "idle", "connecting", "connected" or failed("…").
     QString describe() const;
+    // The kind alone as a word: "failed", "idle", "connecting" or "connected".
+    static QString word(Kind kind);
     friend bool operator==(const LinkStatus &, const LinkStatus &) = default;
 };
 

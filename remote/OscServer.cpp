@@ -1,5 +1,7 @@
 #include "OscServer.h"
 
+#include "SceneBoard.h"
+
 #include "ATEMConnection.h"
 #include "AppModel.h"
 #include "Preferences.h"
@@ -19,16 +21,6 @@ void printLine(const QString &line)
     std::fflush(stderr);
 }
 
-QString statusWord(LinkStatus::Kind kind)
-{
-    switch (kind) {
-    case LinkStatus::connected: return QStringLiteral("connected");
-    case LinkStatus::connecting: return QStringLiteral("connecting");
-    case LinkStatus::failed: return QStringLiteral("failed");
-    case LinkStatus::idle: break;
-    }
-    return QStringLiteral("idle");
-}
 
 QHostAddress plain(const QHostAddress &a)
 {
@@ -155,7 +147,8 @@ OscServer::OscServer(AppModel *model, QObject *parent) : QObject(parent), m_mode
     connect(&m_tallyTimer, &QTimer::timeout, this, &OscServer::tallyMaybeChanged);
     connect(m_model, &AppModel::firingChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
     connect(m_model->atem(), &ATEMConnection::statusChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
-    connect(m_model->show(), &Show::scenesChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
+    connect(m_model->board(), &SceneBoard::scenesChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
+    connect(m_model->board(), &SceneBoard::rowsChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
     m_expiry.setInterval(10000);
     connect(&m_expiry, &QTimer::timeout, this, [this] { m_subscribers.expire(m_clock.elapsed()); });
 }
@@ -270,24 +263,17 @@ void OscServer::press(const osc::Command &c, const QString &sender)
     // A release ends a press that already fired: a button sending 1 then 0 fires once.
     if (!c.press)
         return;
-    const QList<ShowScene> order = m_model->show()->showOrder();
-    qsizetype at = -1;
-    if (c.kind == osc::Command::Kind::fireNumber) {
-        if (c.number <= order.size())
-            at = c.number - 1;
-    } else {
-        for (qsizetype i = 0; i < order.size() && at < 0; ++i)
-            if (order.at(i).id == c.id)
-                at = i;
-    }
-    if (at < 0) {
+    const SceneBoard *board = m_model->board();
+    const ShowScene *found = c.kind == osc::Command::Kind::fireNumber ? board->sceneNumbered(c.number)
+                                                                      : board->scene(c.id);
+    if (!found) {
         refused(c.kind == osc::Command::Kind::fireNumber
                     ? QStringLiteral("von %1: keine Szene %2").arg(sender).arg(c.number)
                     : QStringLiteral("von %1: keine Szene mit der ID %2").arg(sender, uuidText(c.id)));
         return;
     }
-    const ShowScene &scene = order.at(at);
-    const int number = int(at + 1);
+    const ShowScene scene = *found;
+    const int number = board->row(scene.id)->number;
     if (!m_bounce.accept(sender + u':' + QString::fromLatin1(c.path), scene.id, m_clock.elapsed()))
         return;
     if (!scene.switches() && !scene.hasCue()) {
@@ -327,15 +313,15 @@ void OscServer::refused(const QString &reason)
 osc::Tally OscServer::tally() const
 {
     osc::Tally t;
-    const QList<ShowScene> order = m_model->show()->showOrder();
-    t.sceneLive.reserve(order.size());
-    for (qsizetype i = 0; i < order.size(); ++i) {
-        const bool on = m_model->isLive(order.at(i));
-        t.sceneLive.append(on);
-        if (on && m_model->isLastFired(order.at(i)))
-            t.live = int(i + 1);
+    const SceneBoard *board = m_model->board();
+    t.sceneLive.reserve(board->count());
+    for (const QUuid &id : board->order()) {
+        const SceneBoard::Row &r = *board->row(id);
+        t.sceneLive.append(r.live);
+        if (r.lastFired)
+            t.live = r.number;
     }
-    t.link = statusWord(m_model->atem()->status().kind);
+    t.link = LinkStatus::word(m_model->atem()->status().kind);
     return t;
 }
 

@@ -36,16 +36,6 @@ QJsonValue sourceJson(const SourceCatalog &names, std::optional<quint16> id)
     return QJsonObject{{QStringLiteral("id"), int(*id)}, {QStringLiteral("name"), names.name(*id)}};
 }
 
-QString statusWord(LinkStatus::Kind kind)
-{
-    switch (kind) {
-    case LinkStatus::connected: return QStringLiteral("connected");
-    case LinkStatus::connecting: return QStringLiteral("connecting");
-    case LinkStatus::failed: return QStringLiteral("failed");
-    case LinkStatus::idle: break;
-    }
-    return QStringLiteral("idle");
-}
 
 } // namespace
 
@@ -408,7 +398,7 @@ QJsonObject RemoteServer::stateJson() const
         {QStringLiteral("switcher"),
          QJsonObject{{QStringLiteral("name"), textOrNull(connected ? atem->productName() : QString())},
                      {QStringLiteral("address"), textOrNull(atem->host())},
-                     {QStringLiteral("status"), statusWord(atem->status().kind)},
+                     {QStringLiteral("status"), LinkStatus::word(atem->status().kind)},
                      {QStringLiteral("message"), textOrNull(atem->statusText())}}},
         {QStringLiteral("program"), sourceJson(*m_model->sources(), connected ? atem->program() : std::nullopt)},
         {QStringLiteral("preview"), sourceJson(*m_model->sources(), connected ? atem->preview() : std::nullopt)},
@@ -444,7 +434,7 @@ QJsonObject RemoteServer::tallyJson() const
             cannotFire.append(r.number);
     }
     QJsonObject o{{QStringLiteral("type"), QStringLiteral("tally")},
-                  {QStringLiteral("status"), statusWord(m_model->atem()->status().kind)},
+                  {QStringLiteral("status"), LinkStatus::word(m_model->atem()->status().kind)},
                   {QStringLiteral("live"), live},
                   {QStringLiteral("lastFired"), lastFired}};
     if (full) {

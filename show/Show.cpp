@@ -142,34 +142,8 @@ bool Show::anySceneHasCue() const
 QList<ShowScene> Show::showOrder() const
 {
     QList<ShowScene> order = m_scenes;
-    std::stable_sort(order.begin(), order.end(), [](const ShowScene &a, const ShowScene &b) {
-        const auto ka = std::pair(a.row.value_or(0), a.col.value_or(0));
-        const auto kb = std::pair(b.row.value_or(0), b.col.value_or(0));
-        return ka < kb;
-    });
+    std::stable_sort(order.begin(), order.end(), &Show::showsBefore);
     return order;
-}
-
-int Show::showNumber(const QUuid &id) const
-{
-    // The same order as showOrder(): by (row, col), ties in list order.
-    const auto key = [](const ShowScene &s) { return std::pair(s.row.value_or(0), s.col.value_or(0)); };
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < m_scenes.size(); ++i)
-        if (m_scenes.at(i).id == id) {
-            at = i;
-            break;
-        }
-    if (at < 0)
-        return 0;
-    const auto mine = key(m_scenes.at(at));
-    int before = 0;
-    for (qsizetype i = 0; i < m_scenes.size(); ++i) {
-        const auto k = key(m_scenes.at(i));
-        if (k < mine || (k == mine && i < at))
-            ++before;
-    }
-    return before + 1;
 }
 
 int Show::gridRows() const

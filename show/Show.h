@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <utility>
 
 class EditHistory;
 class ShowWriter;
@@ -75,10 +76,14 @@ public:
     bool anySceneHasCue() const;
 
     // --- reading ---
+    // The scenes in the show order: by (row, col), a missing one counting as 0; ties in
+    // list order.
     QList<ShowScene> showOrder() const;
-    // The position of a scene in showOrder(), from 1; 0 when it is not in the show.
-    // Counts without copying or sorting the show.
-    int showNumber(const QUuid &id) const;
+    // The rule of that order: whether `a` comes before `b` (a stable sort keeps ties).
+    static bool showsBefore(const ShowScene &a, const ShowScene &b)
+    {
+        return std::pair(a.row.value_or(0), a.col.value_or(0)) < std::pair(b.row.value_or(0), b.col.value_or(0));
+    }
     int gridRows() const;
     std::optional<ShowScene> sceneAt(int col, int row) const;
     std::optional<ShowScene> scene(const QUuid &id) const;

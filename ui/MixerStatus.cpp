@@ -5,16 +5,6 @@
 
 MixerStatus::MixerStatus(QObject *parent) : QObject(parent) {}
 
-QObject *MixerStatus::atemObject() const
-{
-    return m_atem;
-}
-
-void MixerStatus::setAtemObject(QObject *atem)
-{
-    setAtem(qobject_cast<ATEMConnection *>(atem));
-}
-
 void MixerStatus::setAtem(ATEMConnection *atem)
 {
     if (m_atem == atem)
@@ -55,15 +45,7 @@ void MixerStatus::follow()
 
 QString MixerStatus::kind() const
 {
-    if (!m_atem)
-        return QStringLiteral("idle");
-    switch (m_atem->status().kind) {
-    case LinkStatus::failed: return QStringLiteral("failed");
-    case LinkStatus::connecting: return QStringLiteral("connecting");
-    case LinkStatus::connected: return QStringLiteral("connected");
-    case LinkStatus::idle: break;
-    }
-    return QStringLiteral("idle");
+    return LinkStatus::word(m_atem ? m_atem->status().kind : LinkStatus::idle);
 }
 
 QString MixerStatus::title() const

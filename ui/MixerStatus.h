@@ -10,13 +10,14 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class ATEMConnection;
+#include "ATEMConnection.h"
+
 
 class MixerStatus : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *atem READ atemObject WRITE setAtemObject NOTIFY atemChanged)
+    Q_PROPERTY(ATEMConnection *atem READ atem WRITE setAtem NOTIFY atemChanged)
     Q_PROPERTY(QString kind READ kind NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QColor dotColor READ dotColor NOTIFY changed)
@@ -30,8 +31,7 @@ class MixerStatus : public QObject
 public:
     explicit MixerStatus(QObject *parent = nullptr);
 
-    QObject *atemObject() const;
-    void setAtemObject(QObject *atem);
+    ATEMConnection *atem() const { return m_atem; }
     void setAtem(ATEMConnection *atem);
 
     QString kind() const;  // "idle", "connecting", "connected" or "failed"

@@ -486,16 +486,16 @@ private slots:
         c.col = 2; // no row: row 0
         m->show()->setScenes({a, b, c});
         QCOMPARE(names(m->show()->showOrder()), QStringList({"B", "C", "A"}));
-        // The number of each scene is its place in that order, counted without sorting;
+        // The number of each scene is its place in that order (the desk counts it on its own);
         // two scenes in one cell keep their list order.
         ShowScene d(QStringLiteral("D"));
         d.col = 2;
         m->show()->setScenes({a, b, c, d});
         const QList<ShowScene> order = m->show()->showOrder();
         for (int i = 0; i < order.size(); ++i)
-            QCOMPARE(m->show()->showNumber(order.at(i).id), i + 1);
+            QCOMPARE(m->showNumber(order.at(i).id), i + 1);
         QCOMPARE(names(order), QStringList({"B", "C", "D", "A"}));
-        QCOMPARE(m->show()->showNumber(QUuid::createUuid()), 0);
+        QCOMPARE(m->showNumber(QUuid::createUuid()), 0);
         m->show()->setScenes({a, b, c});
         QCOMPARE(m->show()->gridRows(), 2);
         m->show()->setScenes({b});

@@ -409,7 +409,7 @@ private slots:
     {
         Fixture f({QStringLiteral("A")});
         CueInfo info;
-        info.setClientObject(f.model->rolavo());
+        info.setClient(f.model->rolavo());
         QVERIFY(!info.hasCue());
         info.setCueId(QStringLiteral("c1"));
         QVERIFY(info.hasCue());

@@ -7,7 +7,7 @@ import Orvella.Ui
 // playlist as chips to drag onto a scene.
 ColumnLayout {
     id: root
-    readonly property QtObject rolavo: OrvellaApp.rolavo
+    readonly property RolavoClient rolavo: OrvellaApp.rolavo
     property string hostText: ""
 
     spacing: 6

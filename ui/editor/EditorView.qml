@@ -7,7 +7,7 @@ import Orvella.Ui
 // an adaptive grid on the right, the whole page scaled by the editor's zoom.
 ZoomedContainer {
     id: root
-    readonly property QtObject model: OrvellaApp.model
+    readonly property AppModel model: OrvellaApp.model
     readonly property ViewSettings view: OrvellaApp.view
     readonly property alias scenes: sceneList
     readonly property alias layout: layout

@@ -5,8 +5,6 @@
 
 CueListModel::CueListModel(QObject *parent) : QAbstractListModel(parent) {}
 
-QObject *CueListModel::clientObject() const { return m_client; }
-void CueListModel::setClientObject(QObject *client) { setClient(qobject_cast<RolavoClient *>(client)); }
 
 void CueListModel::setClient(RolavoClient *client)
 {

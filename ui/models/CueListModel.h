@@ -7,15 +7,15 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include "RolavoClient.h"
 #include "RolavoCue.h"
 
-class RolavoClient;
 
 class CueListModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *client READ clientObject WRITE setClientObject NOTIFY clientChanged)
+    Q_PROPERTY(RolavoClient *client READ client WRITE setClient NOTIFY clientChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
@@ -31,8 +31,7 @@ public:
 
     explicit CueListModel(QObject *parent = nullptr);
 
-    QObject *clientObject() const;
-    void setClientObject(QObject *client);
+    RolavoClient *client() const { return m_client; }
     void setClient(RolavoClient *client);
     int count() const { return int(m_cues.size()); }
 

@@ -4,11 +4,8 @@
 
 MixerListModel::MixerListModel(QObject *parent) : QAbstractListModel(parent) {}
 
-QObject *MixerListModel::discoveryObject() const { return m_discovery; }
-
-void MixerListModel::setDiscoveryObject(QObject *discovery)
+void MixerListModel::setDiscovery(MixerDiscovery *d)
 {
-    auto *d = qobject_cast<MixerDiscovery *>(discovery);
     if (d == m_discovery)
         return;
     if (m_discovery)

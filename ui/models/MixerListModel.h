@@ -5,18 +5,18 @@
 // appears or goes away is one inserted or removed row; the others stay as they are.
 
 #include "DiscoveredMixer.h"
+#include "MixerDiscovery.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-class MixerDiscovery;
 
 class MixerListModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *discovery READ discoveryObject WRITE setDiscoveryObject NOTIFY discoveryChanged)
+    Q_PROPERTY(MixerDiscovery *discovery READ discovery WRITE setDiscovery NOTIFY discoveryChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
@@ -24,8 +24,8 @@ public:
 
     explicit MixerListModel(QObject *parent = nullptr);
 
-    QObject *discoveryObject() const;
-    void setDiscoveryObject(QObject *discovery);
+    MixerDiscovery *discovery() const { return m_discovery; }
+    void setDiscovery(MixerDiscovery *discovery);
     int count() const { return int(m_rows.size()); }
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -7,9 +7,10 @@ import Orvella.Ui
 // sources by section, the media players, and names for the aux outputs.
 Rectangle {
     id: root
-    readonly property QtObject model: OrvellaApp.model
-    readonly property QtObject atem: OrvellaApp.atem
+    readonly property AppModel model: OrvellaApp.model
+    readonly property ATEMConnection atem: OrvellaApp.atem
     required property AuxListModel auxes
+    MixerStatus { id: link; atem: root.atem }
     // The source being renamed (-1: none) and the dialog's text.
     property int renaming: -1
     property string renameText: ""
@@ -63,7 +64,7 @@ Rectangle {
                 }
                 Text {
                     objectName: "namesNote"
-                    visible: root.atem.statusKind !== 3
+                    visible: !link.connected
                     text: OrvellaApp.show.knownSourceCount > 0 ? "Namen vom letzten Verbinden."
                                                              : "Standardnamen – echte Namen kommen vom Mischer."
                     textFormat: Text.PlainText

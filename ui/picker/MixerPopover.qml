@@ -11,7 +11,7 @@ Popup {
     required property Item anchor
     // The button's picker: its unanswered attempt names the button's title.
     required property MixerPicker picker
-    readonly property QtObject discovery: OrvellaApp.discovery
+    readonly property MixerDiscovery discovery: OrvellaApp.discovery
     property real arrowX: width / 2
     // The room below the button down to the window's bottom edge.
     property real maxHeight: 10000
@@ -289,7 +289,7 @@ Popup {
         Text {
             id: remoteStatus
             objectName: "remoteStatus"
-            readonly property QtObject remote: OrvellaApp.remote
+            readonly property RemoteServer remote: OrvellaApp.remote
             visible: remote.statusText !== ""
             text: remote.statusText
             textFormat: Text.PlainText
@@ -337,7 +337,7 @@ Popup {
         // Whether show-control tools can fire over OSC, and who: OSC has no login.
         Text {
             objectName: "oscStatus"
-            readonly property QtObject osc: OrvellaApp.osc
+            readonly property OscServer osc: OrvellaApp.osc
             visible: osc.statusText !== ""
             text: osc.statusText
             textFormat: Text.PlainText

@@ -3,11 +3,8 @@
 #include "EditorRules.h"
 #include "RolavoClient.h"
 
-QObject *CueInfo::clientObject() const { return m_client; }
-
-void CueInfo::setClientObject(QObject *client)
+void CueInfo::setClient(RolavoClient *c)
 {
-    auto *c = qobject_cast<RolavoClient *>(client);
     if (c == m_client)
         return;
     if (m_client)

@@ -9,13 +9,14 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-class RolavoClient;
+#include "RolavoClient.h"
+
 
 class CueInfo : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *client READ clientObject WRITE setClientObject NOTIFY inputChanged)
+    Q_PROPERTY(RolavoClient *client READ client WRITE setClient NOTIFY inputChanged)
     // The scene's cue id and stored title (null when none).
     Q_PROPERTY(QVariant cueId READ cueId WRITE setCueId NOTIFY inputChanged)
     Q_PROPERTY(QVariant storedTitle READ storedTitle WRITE setStoredTitle NOTIFY inputChanged)
@@ -29,8 +30,8 @@ class CueInfo : public QObject
 public:
     explicit CueInfo(QObject *parent = nullptr) : QObject(parent) {}
 
-    QObject *clientObject() const;
-    void setClientObject(QObject *client);
+    RolavoClient *client() const { return m_client; }
+    void setClient(RolavoClient *client);
     QVariant cueId() const { return m_cueId; }
     void setCueId(const QVariant &id);
     QVariant storedTitle() const { return m_storedTitle; }

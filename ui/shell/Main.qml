@@ -5,7 +5,7 @@ import QtQuick.Controls
 // The one window: menus with their shortcuts over the root view.
 ApplicationWindow {
     id: root
-    readonly property QtObject model: OrvellaApp.model
+    readonly property AppModel model: OrvellaApp.model
     readonly property ViewSettings view: OrvellaApp.view
     readonly property Show show: OrvellaApp.show
     // What Ctrl+Z and Ctrl+Shift+Z say where they change nothing.

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 // The top bar over the current page; the bar turns compact below 860 wide.
 Rectangle {
     id: root
-    readonly property QtObject model: OrvellaApp.model
+    readonly property AppModel model: OrvellaApp.model
     readonly property ViewSettings view: OrvellaApp.view
     readonly property Show show: OrvellaApp.show
     readonly property AsRunLog asRun: OrvellaApp.asRun

@@ -8,7 +8,7 @@ import Orvella.Ui
 // that came along is offered, not taken.
 Item {
     id: root
-    required property QtObject model
+    required property AppModel model
     // What the look into the chosen folder found.
     property var look: ({})
     property url importFolder

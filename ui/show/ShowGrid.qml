@@ -8,7 +8,7 @@ import Orvella.Ui
 // tile live here, not on a tile, so they work for scenes scrolled out of sight.
 Item {
     id: root
-    required property QtObject model
+    required property AppModel model
     required property ViewSettings view
     required property Show show
     required property SceneListModel scenes

@@ -7,7 +7,7 @@ import Orvella.Ui
 // brief notes.
 Rectangle {
     id: root
-    readonly property QtObject model: OrvellaApp.model
+    readonly property AppModel model: OrvellaApp.model
     readonly property ViewSettings view: OrvellaApp.view
     readonly property Show show: OrvellaApp.show
 
