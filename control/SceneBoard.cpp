@@ -279,6 +279,7 @@ void SceneBoard::syncScenes()
 {
     const QList<ShowScene> &next = m_show->scenes();
     QList<Change> changes;
+    QSet<QUuid> fresh;
     bool structure = next.size() != m_scenes.size();
     if (!structure) {
         for (int i = 0; i < next.size() && !structure; ++i)
@@ -327,6 +328,7 @@ void SceneBoard::syncScenes()
             } else {
                 r.id = s.id;
                 derive(s, r, All);
+                fresh.insert(s.id);
             }
             rows.append(std::move(r));
             index.insert(s.id, i);
@@ -337,5 +339,8 @@ void SceneBoard::syncScenes()
     }
     if (places)
         renumber(changes);
+    // A new row is read whole by whoever shows it; it is no change of a row they had.
+    if (!fresh.isEmpty())
+        changes.removeIf([&fresh](const Change &c) { return fresh.contains(c.id); });
     emit scenesChanged(changes);
 }

@@ -585,6 +585,52 @@ private slots:
         QCOMPARE(client.error(refused), QStringLiteral("Nicht verbunden – Szene 2 nicht geschaltet"));
     }
 
+    // A show beyond the full tally's limit gets messages that stay small: the live and
+    // refused numbers, not every scene; the HTTP list still has them all.
+    void largeShowTally()
+    {
+        ShowSim sim;
+        QVERIFY(sim.ok());
+        const int n = RemoteServer::fullTallyLimit + 500;
+        QByteArray scenes;
+        for (int i = 0; i < n; ++i)
+            scenes += (i ? "," : "") + QStringLiteral(R"({"name":"S%1","program":%2,"col":%3,"row":%4})")
+                                           .arg(i + 1).arg(i % 8 + 1).arg(i % 8).arg(i / 8).toUtf8();
+        scenes += R"(,{"name":"Cue","rolavoCue":"x","col":0,"row":9999})";
+        auto m = connectedModel(sim, scenes);
+        QVERIFY(m);
+        RemoteServer server(m.get());
+        const quint16 port = freePort();
+        QVERIFY(server.start(on(port)));
+        QWebSocket events;
+        QStringList messages;
+        connect(&events, &QWebSocket::textMessageReceived, this, [&](const QString &t) { messages.append(t); });
+        events.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/events").arg(port)));
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 5000);
+        QJsonObject first = QJsonDocument::fromJson(messages.first().toUtf8()).object();
+        QVERIFY(!first.contains("scenes"));
+        QCOMPARE(first.value("count").toInt(), n + 1);
+        QCOMPARE(first.value("cannotFire").toArray(), QJsonArray()); // connected: all can
+        QVERIFY(messages.first().size() < 4096);
+
+        Client client(port);
+        QCOMPARE(client.ask("POST", "/api/scenes/3/fire").status, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(messages.cbegin(), messages.cend(), [](const QString &t) {
+            const QJsonObject o = QJsonDocument::fromJson(t.toUtf8()).object();
+            return o.value("type").toString() == u"tally" && o.value("lastFired").toInt() == 3;
+        }), 5000);
+        QCOMPARE(client.ask("GET", "/api/scenes").json.array().size(), n + 1);
+
+        // Without the switcher every scene but the cue's is refused, in one list.
+        messages.clear();
+        m->atem()->disconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 5000);
+        const QJsonObject lost = QJsonDocument::fromJson(messages.last().toUtf8()).object();
+        QCOMPARE(lost.value("status").toString(), QStringLiteral("idle"));
+        QCOMPARE(lost.value("cannotFire").toArray().size(), n + 1); // the cue application is away too
+        QVERIFY(messages.last().size() < RemoteServer::maxEventBacklog / 8);
+    }
+
     // A token on loopback takes the same path as a token beyond it.
     void tokenRequired()
     {
