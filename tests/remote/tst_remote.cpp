@@ -866,13 +866,14 @@ private slots:
         QVERIFY(requests.isEmpty());
 
         // Two slots held by requests waiting for their answer; the third is turned away.
+        // One after the other, so the requests come in the sockets' order.
         QTcpSocket a, b;
         for (QTcpSocket *s : {&a, &b}) {
             s->connectToHost(QHostAddress::LocalHost, port);
             QVERIFY(s->waitForConnected(3000));
             s->write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            QTRY_COMPARE_WITH_TIMEOUT(requests.size(), s == &a ? 1 : 2, 3000);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 2, 3000);
         answer = raw(port, "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         QCOMPARE(statusOf(answer), 503);
         QVERIFY(answer.contains("\r\nRetry-After: 1\r\n"));
