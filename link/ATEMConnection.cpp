@@ -383,43 +383,5 @@ void ATEMConnection::applyUpload(const UploadUpdate &u)
         emit uploadFailedChanged();
 }
 
-// ---- QML forms ----------------------------------------------------------------------
 
-QVariantList ATEMConnection::sourceList() const
-{
-    QVariantList list;
-    list.reserve(m_sources.size());
-    for (const ATEMSource &s : m_sources) {
-        list.append(QVariantMap{{QStringLiteral("id"), int(s.id)},
-                                {QStringLiteral("longName"), s.longName},
-                                {QStringLiteral("shortName"), s.shortName}});
-    }
-    return list;
-}
 
-template <typename T> static QVariant optionalValue(const std::optional<T> &v)
-{
-    return v ? QVariant::fromValue(*v) : QVariant();
-}
-
-QVariant ATEMConnection::programValue() const { return m_program ? QVariant(int(*m_program)) : QVariant(); }
-QVariant ATEMConnection::previewValue() const { return m_preview ? QVariant(int(*m_preview)) : QVariant(); }
-QVariant ATEMConnection::videoModeValue() const { return optionalValue(m_videoMode); }
-QVariant ATEMConnection::uploadProgressValue() const { return optionalValue(m_uploadProgress); }
-QVariant ATEMConnection::uploadMessageValue() const { return optionalValue(m_uploadMessage); }
-
-QVariantMap ATEMConnection::auxMap() const
-{
-    QVariantMap map;
-    for (auto it = m_aux.constBegin(); it != m_aux.constEnd(); ++it)
-        map.insert(QString::number(it.key()), int(it.value()));
-    return map;
-}
-
-QVariantMap ATEMConnection::mpStillMap() const
-{
-    QVariantMap map;
-    for (auto it = m_mpStill.constBegin(); it != m_mpStill.constEnd(); ++it)
-        map.insert(QString::number(it.key()), it.value());
-    return map;
-}

@@ -23,21 +23,9 @@ class ATEMLinkWorker;
 class ATEMConnection : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
+    // The switcher's address, for the mixer button's tooltip; everything else the
+    // window shows about the link goes through typed presenters and the desk's board.
     Q_PROPERTY(QString host READ host NOTIFY hostChanged)
-    Q_PROPERTY(QString productName READ productName NOTIFY productNameChanged)
-    Q_PROPERTY(QString version READ version NOTIFY versionChanged)
-    Q_PROPERTY(QVariantList sourceList READ sourceList NOTIFY sourcesChanged)
-    Q_PROPERTY(QVariant program READ programValue NOTIFY programChanged)
-    Q_PROPERTY(QVariant preview READ previewValue NOTIFY previewChanged)
-    Q_PROPERTY(QVariantMap auxMap READ auxMap NOTIFY auxChanged)
-    Q_PROPERTY(QVariantMap mpStillMap READ mpStillMap NOTIFY mpStillChanged)
-    Q_PROPERTY(int stillCount READ stillCount NOTIFY stillCountChanged)
-    Q_PROPERTY(QVariant videoMode READ videoModeValue NOTIFY videoModeChanged)
-    Q_PROPERTY(QSize videoPixelSize READ videoPixelSize NOTIFY videoModeChanged)
-    Q_PROPERTY(QVariant uploadProgress READ uploadProgressValue NOTIFY uploadProgressChanged)
-    Q_PROPERTY(QVariant uploadMessage READ uploadMessageValue NOTIFY uploadMessageChanged)
-    Q_PROPERTY(bool uploadFailed READ uploadFailed NOTIFY uploadFailedChanged)
 
 public:
     using Status = LinkStatus;
@@ -81,14 +69,6 @@ public:
     QSize videoPixelSize() const { return switcher::videoPixelSize(m_videoMode); }
 
     // The same fields in forms QML can read (null for none).
-    QVariantList sourceList() const;
-    QVariant programValue() const;
-    QVariant previewValue() const;
-    QVariantMap auxMap() const;
-    QVariantMap mpStillMap() const;
-    QVariant videoModeValue() const;
-    QVariant uploadProgressValue() const;
-    QVariant uploadMessageValue() const;
 
     // Trims the text; an empty result does nothing. Replaces any running session.
     Q_INVOKABLE void connectTo(const QString &host);
