@@ -12,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <QtQml/qqmlregistration.h>
 
 class AppModel;
 class ATEMConnection;
@@ -21,8 +20,6 @@ class RolavoClient;
 class PracticeSwitcher : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The application object owns the practice switcher.")
     // The simulator is being started (until both addresses are known).
     Q_PROPERTY(bool starting READ starting NOTIFY stateChanged)
     // The simulator runs and the link is aimed at it.

@@ -44,7 +44,7 @@ class OrvellaApp : public QObject
     Q_PROPERTY(AsRunLog *asRun READ asRun CONSTANT)
     Q_PROPERTY(RemoteServer *remote READ remote CONSTANT)
     Q_PROPERTY(OscServer *osc READ osc CONSTANT)
-    Q_PROPERTY(QObject *practice READ practiceObject CONSTANT)
+    Q_PROPERTY(PracticeSwitcher *practice READ practice CONSTANT)
     // The configured web address, else the installed handbook (empty when neither).
     Q_PROPERTY(QUrl websiteUrl READ websiteUrl CONSTANT)
     // Empty when the build names no address: the help menu then has no such item.
@@ -72,7 +72,6 @@ public:
     RemoteServer *remote();
     OscServer *osc();
     PracticeSwitcher *practice();
-    QObject *practiceObject();
     static QUrl websiteUrl();
     // The handbook beside the program (build tree) or in the install prefix.
     static QUrl handbookUrl();

@@ -9,6 +9,7 @@
 #include "AsRunLog.h"
 #include "MixerDiscovery.h"
 #include "OscServer.h"
+#include "PracticeSwitcher.h"
 #include "RemoteServer.h"
 #include "RolavoClient.h"
 #include "Show.h"
@@ -32,6 +33,14 @@ struct AsRunLogForeign
     QML_FOREIGN(AsRunLog)
     QML_NAMED_ELEMENT(AsRunLog)
     QML_UNCREATABLE("Made by the application")
+};
+
+struct PracticeSwitcherForeign
+{
+    Q_GADGET
+    QML_FOREIGN(PracticeSwitcher)
+    QML_NAMED_ELEMENT(PracticeSwitcher)
+    QML_UNCREATABLE("The application object owns the practice switcher.")
 };
 
 struct ShowForeign

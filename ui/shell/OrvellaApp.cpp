@@ -172,7 +172,6 @@ PracticeSwitcher *OrvellaApp::practice()
     return m_practice;
 }
 
-QObject *OrvellaApp::practiceObject() { return practice(); }
 
 QUrl OrvellaApp::websiteUrl()
 {
