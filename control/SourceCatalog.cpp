@@ -8,7 +8,8 @@
 SourceCatalog::SourceCatalog(const ATEMConnection *atem, const Show *show, QObject *parent)
     : QObject(parent), m_atem(atem), m_show(show)
 {
-    connect(atem, &ATEMConnection::sourcesChanged, this, &SourceCatalog::changed);
+    for (auto signal : {&ATEMConnection::sourcesChanged, &ATEMConnection::mpStillChanged})
+        connect(atem, signal, this, &SourceCatalog::changed);
     for (auto signal : {&Show::knownSourcesChanged, &Show::sourceNamesChanged, &Show::auxNamesChanged,
                         &Show::auxCountChanged})
         connect(show, signal, this, &SourceCatalog::changed);
@@ -112,6 +113,40 @@ QString SourceCatalog::defaultAuxName(int index) const
     if (index >= 0 && index < fixed.size())
         return fixed.at(index);
     return QStringLiteral("Ausgang %1").arg(qint64(index) + 1);
+}
+
+QString SourceCatalog::ownAuxName(int index) const
+{
+    return m_show->auxNames().value(index);
+}
+
+int SourceCatalog::outputCount() const
+{
+    return m_show->auxCount();
+}
+
+bool SourceCatalog::hasOwnName(quint16 id) const
+{
+    return m_show->sourceNames().contains(id);
+}
+
+bool SourceCatalog::known(quint16 id) const
+{
+    if (!m_atem->sources().isEmpty())
+        return m_atem->sources().contains(id);
+    const QList<ATEMSource> &remembered = m_show->knownSources();
+    return remembered.isEmpty()
+           || std::any_of(remembered.cbegin(), remembered.cend(), [id](const ATEMSource &s) { return s.id == id; });
+}
+
+QString SourceCatalog::stillLabel(quint16 id) const
+{
+    if (id < 3000 || id > 3999)
+        return {};
+    const auto &stills = m_atem->mpStill();
+    // Media players are 3010, 3020, …: player 0, 1, …
+    const auto it = stills.constFind(id / 10 % 100 - 1);
+    return it != stills.constEnd() ? QStringLiteral("Bild %1").arg(qint64(*it) + 1) : QString();
 }
 
 QString SourceCatalog::icon(int id) const

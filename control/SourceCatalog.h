@@ -44,6 +44,17 @@ public:
     QString auxName(int index) const;
     // The switcher's name of the output, else the built-in one ("HDMI Out 1" …).
     QString defaultAuxName(int index) const;
+    // The name the operator gave the output (empty or blanks: none).
+    QString ownAuxName(int index) const;
+    // How many aux outputs the show has.
+    int outputCount() const;
+    // Whether the operator named the source.
+    bool hasOwnName(quint16 id) const;
+    // Whether the switcher has the source — by its list while connected, else by the
+    // list the show remembers; true when neither says.
+    bool known(quint16 id) const;
+    // "Bild N" for a media player whose still the switcher reports, else empty.
+    QString stillLabel(quint16 id) const;
 
 signals:
     // A name, a symbol or the list may have changed.

@@ -379,12 +379,12 @@ QJsonObject RemoteServer::stateJson() const
     };
     QJsonArray aux;
     const AuxMap &routed = atem->aux();
-    const int outputs = std::max(m_model->show()->auxCount(), routed.isEmpty() ? 0 : routed.lastKey() + 1);
+    const int outputs = std::max(m_model->sources()->outputCount(), routed.isEmpty() ? 0 : routed.lastKey() + 1);
     for (int i = 0; i < outputs; ++i) {
         const auto it = routed.constFind(i);
         aux.append(QJsonObject{
             {QStringLiteral("output"), i + 1},
-            {QStringLiteral("name"), m_model->auxName(i)},
+            {QStringLiteral("name"), m_model->sources()->auxName(i)},
             {QStringLiteral("source"),
              sourceJson(*m_model->sources(), it != routed.constEnd() ? std::optional<quint16>(*it) : std::nullopt)},
         });

@@ -1,7 +1,7 @@
 #include "AuxListModel.h"
 
-#include "ATEMConnection.h"
 #include "AppModel.h"
+#include "SourceCatalog.h"
 #include "EditHistory.h"
 #include "Show.h"
 
@@ -12,10 +12,8 @@ void AuxListModel::setModel(AppModel *model)
     if (!m_model.reset(model))
         return;
     if (model) {
-        for (auto signal : {&Show::auxCountChanged, &Show::auxNamesChanged})
-            m_model.connect(model->show(), signal, this, &AuxListModel::sync);
         // Default names come from the switcher's sources 8001 and up.
-        m_model.connect(model->atem(), &ATEMConnection::sourcesChanged, this, &AuxListModel::sync);
+        m_model.connect(model->sources(), &SourceCatalog::changed, this, &AuxListModel::sync);
     }
     sync();
     emit modelChanged();
@@ -25,9 +23,10 @@ void AuxListModel::sync()
 {
     QList<Row> rows;
     if (m_model) {
-        const int n = std::clamp(m_model->show()->auxCount(), 0, Show::maxAuxCount);
+        const SourceCatalog *names = m_model->sources();
+        const int n = std::clamp(names->outputCount(), 0, Show::maxAuxCount);
         for (int i = 0; i < n; ++i)
-            rows.append({m_model->show()->auxNames().value(i), m_model->defaultAuxName(i), m_model->auxName(i)});
+            rows.append({names->ownAuxName(i), names->defaultAuxName(i), names->auxName(i)});
     }
     const int old = int(m_rows.size());
     const int common = std::min(old, int(rows.size()));

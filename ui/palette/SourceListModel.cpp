@@ -1,8 +1,7 @@
 #include "SourceListModel.h"
 
-#include "ATEMConnection.h"
 #include "AppModel.h"
-#include "Show.h"
+#include "SourceCatalog.h"
 #include "EditorRules.h"
 
 SourceListModel::SourceListModel(QObject *parent) : QAbstractListModel(parent) {}
@@ -12,8 +11,7 @@ void SourceListModel::setModel(AppModel *model)
     if (!m_model.reset(model))
         return;
     if (model) {
-        m_model.connect(model, &AppModel::namesChanged, this, &SourceListModel::rebuild);
-        m_model.connect(model->atem(), &ATEMConnection::mpStillChanged, this, &SourceListModel::rebuild);
+        m_model.connect(model->sources(), &SourceCatalog::changed, this, &SourceListModel::rebuild);
     }
     rebuild();
     emit modelChanged();
@@ -65,16 +63,12 @@ QList<quint16> SourceListModel::members(Section section, const QList<ATEMSource>
 SourceListModel::Row SourceListModel::rowFor(quint16 id, const QString &longName) const
 {
     Row r;
-    r.name = m_model->name(id);
+    const SourceCatalog *names = m_model->sources();
+    r.name = names->name(id);
     r.longName = longName;
-    r.icon = m_model->icon(id);
-    r.ownName = m_model->show()->sourceNames().contains(id);
-    if (id >= 3000 && id <= 3999) {
-        const auto &stills = m_model->atem()->mpStill();
-        const auto it = stills.constFind(EditorRules::mediaPlayerIndex(id));
-        if (it != stills.constEnd())
-            r.still = QStringLiteral("Bild %1").arg(qint64(*it) + 1);
-    }
+    r.icon = names->icon(id);
+    r.ownName = names->hasOwnName(id);
+    r.still = names->stillLabel(id);
     return r;
 }
 
@@ -83,7 +77,7 @@ void SourceListModel::rebuild()
     QList<quint16> ids;
     QList<Row> rows;
     if (m_model) {
-        const QList<ATEMSource> catalog = m_model->catalog();
+        const QList<ATEMSource> catalog = m_model->sources()->list();
         ids = members(m_section, catalog);
         for (quint16 id : ids) {
             QString longName;
