@@ -53,6 +53,7 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
     m_catalog = new SourceCatalog(m_atem, m_show, this);
     m_watch = new FireWatch(m_atem, m_rolavo, m_catalog, this);
     m_board = new SceneBoard(m_show, m_atem, m_rolavo, m_watch, m_stills, m_catalog, this);
+    m_link = new LinkView(m_atem, this);
     connect(m_watch, &FireWatch::settled, this, &AppModel::fireSettled);
     connect(m_watch, &FireWatch::changed, this, &AppModel::fireChanged);
     connect(m_watch, &FireWatch::warningChanged, this, &AppModel::fireOutcomeChanged);

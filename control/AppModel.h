@@ -13,6 +13,7 @@
 #include "FireWatch.h"
 #include "MixerDiscovery.h"
 #include "RolavoClient.h"
+#include "LinkView.h"
 #include "SceneBoard.h"
 #include "SourceCatalog.h"
 #include "Show.h"
@@ -70,6 +71,8 @@ public:
     const SourceCatalog *sources() const { return m_catalog; }
     // Each scene as it is shown: number, title, can fire, live, last fired, notes, routes.
     const SceneBoard *board() const { return m_board; }
+    // The switcher link as it is told: connected, lost, what it showed.
+    const LinkView *link() const { return m_link; }
 
     // --- names and icons: the switcher's, else the show's, else the defaults ---
     QList<ATEMSource> catalog() const { return m_catalog->list(); }
@@ -155,6 +158,7 @@ private:
     AsRunLog *m_asRun = nullptr;
     SourceCatalog *m_catalog = nullptr;
     SceneBoard *m_board = nullptr;
+    LinkView *m_link = nullptr;
     // The last switcher the as-run log saw connected, and whether it still is.
     QString m_loggedHost;
     bool m_loggedConnected = false;

@@ -1,8 +1,9 @@
 #include "ShowStatus.h"
 
-#include "ATEMConnection.h"
 #include "AppModel.h"
-#include "HostText.h"
+#include "LinkView.h"
+#include "SceneBoard.h"
+#include "SourceCatalog.h"
 #include "RolavoClient.h"
 #include "Show.h"
 
@@ -20,21 +21,16 @@ void ShowStatus::setModel(AppModel *model)
 {
     if (!m_model.reset(model))
         return;
-    m_seen.reset();
-    m_lost = false;
     if (model) {
         m_model.connect(model, &AppModel::namesChanged, this, &ShowStatus::update);
         m_model.connect(model, &AppModel::fireRefused, this,
                         [this](const QString &message) { showNote(message, QStringLiteral("error")); });
         m_model.connect(model, &AppModel::fireNoted, this,
                         [this](const QString &message) { showNote(message, QStringLiteral("warn")); });
-        for (auto signal : {&Show::auxCountChanged, &Show::auxNamesChanged, &Show::scenesChanged})
-            m_model.connect(model->show(), signal, this, &ShowStatus::update);
-        ATEMConnection *atem = model->atem();
-        for (auto signal : {&ATEMConnection::statusChanged, &ATEMConnection::programChanged,
-                            &ATEMConnection::previewChanged, &ATEMConnection::auxChanged,
-                            &ATEMConnection::sourcesChanged, &ATEMConnection::hostChanged})
-            m_model.connect(atem, signal, this, &ShowStatus::update);
+        m_model.connect(model->board(), &SceneBoard::scenesChanged, this, &ShowStatus::update);
+        m_model.connect(model->link(), &LinkView::changed, this, &ShowStatus::update);
+        m_model.connect(model->link(), &LinkView::back, this,
+                        [this] { showNote(linkBackText(), QStringLiteral("ok")); });
         m_model.connect(model->rolavo(), &RolavoClient::onlineChanged, this, &ShowStatus::update);
         m_model.connect(model->stills(), &StillUploader::changed, this, &ShowStatus::followStills);
     }
@@ -64,61 +60,45 @@ void ShowStatus::update()
     QVariantList auxTiles;
     bool cueTileVisible = false;
     bool stale = false;
-    bool back = false;
     if (AppModel *model = m_model.data()) {
-        const ATEMConnection *atem = model->atem();
-        const int kind = atem->statusKind();
-
-        // Keep what the switcher showed while its link is up; mark it stale once the
-        // link to that same switcher drops. A link ended by hand or moved to another
-        // switcher forgets it.
-        if (kind == ATEMConnection::Connected) {
-            back = m_lost && m_seen && sameHostText(m_seen->host, atem->host());
-            m_seen = Seen{atem->host(), atem->program(), atem->preview(), atem->aux(), {}};
-            m_lost = false;
-        } else if (m_seen && (kind == ATEMConnection::Idle || !sameHostText(m_seen->host, atem->host()))) {
-            m_seen.reset();
-            m_lost = false;
-        } else if (m_seen && !m_lost) {
-            m_lost = true;
-            // The last word from the switcher, not the moment its silence was noticed.
-            const QDateTime heard = atem->lastHeard();
-            const QDateTime now = QDateTime::currentDateTime();
-            m_seen->until = heard.isValid() && heard <= now && heard.secsTo(now) < 60 ? heard : now;
-        }
-        stale = m_lost && m_seen;
-
-        bannerVisible = kind != ATEMConnection::Connected;
-        if (stale && kind == ATEMConnection::Connecting)
+        const LinkView *link = model->link();
+        const SourceCatalog *names = model->sources();
+        stale = link->stale();
+        bannerVisible = !link->connected();
+        switch (link->phase()) {
+        case LinkView::Phase::lost:
             bannerText = QStringLiteral("Verbindung zum Mischer unterbrochen – verbinde neu …");
-        else if (kind == ATEMConnection::Connecting)
+            break;
+        case LinkView::Phase::connecting:
             bannerText = QStringLiteral("Verbinde mit dem Mischer …");
-        else if (stale)
-            bannerText = QStringLiteral("Verbindung zum Mischer unterbrochen: %1").arg(atem->statusText());
-        else if (bannerVisible)
-            bannerText = QStringLiteral("Kein Mischer verbunden – oben rechts auswählen.");
+            break;
+        case LinkView::Phase::connected: break;
+        case LinkView::Phase::failed:
+        case LinkView::Phase::none:
+            bannerText = stale ? QStringLiteral("Verbindung zum Mischer unterbrochen: %1").arg(link->statusText())
+                               : QStringLiteral("Kein Mischer verbunden – oben rechts auswählen.");
+            break;
+        }
 
-        const auto nameOf = [model](std::optional<quint16> id) {
-            return id ? model->name(*id) : QStringLiteral("–");
+        const auto nameOf = [names](std::optional<quint16> id) {
+            return id ? names->name(*id) : QStringLiteral("–");
         };
-        const std::optional<quint16> program = stale ? m_seen->program : atem->program();
-        const std::optional<quint16> preview = stale ? m_seen->preview : atem->preview();
-        const QMap<int, quint16> &aux = stale ? m_seen->aux : atem->aux();
-        programName = nameOf(program);
-        previewName = nameOf(preview);
-        for (int i = 0; i < model->show()->auxCount(); ++i) {
+        // Live while connected, as last seen while the link to that switcher is down.
+        // (Not connected and nothing seen: the link's own values, which are empty.)
+        const QMap<int, quint16> &aux = link->aux();
+        programName = nameOf(link->program());
+        previewName = nameOf(link->preview());
+        for (int i = 0; i < names->outputCount(); ++i) {
             const auto it = aux.constFind(i);
             auxTiles.append(QVariantMap{
-                {QStringLiteral("label"), model->auxName(i).toUpper()},
+                {QStringLiteral("label"), names->auxName(i).toUpper()},
                 {QStringLiteral("value"), nameOf(it != aux.constEnd() ? std::optional(*it) : std::nullopt)},
             });
         }
         if (stale)
-            staleText = QStringLiteral("zuletzt gesehen %1").arg(m_seen->until.toString(QStringLiteral("HH:mm:ss")));
+            staleText = QStringLiteral("zuletzt gesehen %1").arg(link->seenUntil().toString(QStringLiteral("HH:mm:ss")));
         cueTileVisible = model->rolavo()->online() || model->show()->anySceneHasCue();
     }
-    if (back)
-        showNote(linkBackText(), QStringLiteral("ok"));
     const auto now = std::tie(bannerVisible, bannerText, programName, previewName, auxTiles, cueTileVisible,
                               stale, staleText);
     if (now == std::tie(m_bannerVisible, m_bannerText, m_programName, m_previewName, m_auxTiles,

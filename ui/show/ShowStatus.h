@@ -97,16 +97,6 @@ signals:
     void stillsChanged();
 
 private:
-    // What a switcher showed while its link was up.
-    struct Seen
-    {
-        QString host;
-        std::optional<quint16> program;
-        std::optional<quint16> preview;
-        QMap<int, quint16> aux;
-        QDateTime until; // the last moment it was current
-    };
-
     void update();
     void showNote(const QString &text, const QString &tone);
     void followStills();
@@ -120,8 +110,6 @@ private:
     bool m_cueTileVisible = false;
     bool m_stale = false;
     QString m_staleText;
-    std::optional<Seen> m_seen; // kept from the last time the link was up
-    bool m_lost = false;        // the link to m_seen's switcher dropped
     QString m_note;
     QString m_noteTone;
     QTimer m_noteTimer;
