@@ -195,7 +195,7 @@ QUrl OrvellaApp::handbookUrl()
     const QString bin = QCoreApplication::applicationDirPath();
     QStringList dirs{bin + QStringLiteral("/share"), bin + QStringLiteral("/../share")};
     // Then the install prefix, and last the build tree (for programs built beside tests).
-    for (const QString dir : {QStringLiteral(ORVELLA_INSTALL_DATADIR), QStringLiteral(ORVELLA_BUILD_DATADIR)})
+    for (const QString &dir : {QStringLiteral(ORVELLA_INSTALL_DATADIR), QStringLiteral(ORVELLA_BUILD_DATADIR)})
         if (!dir.isEmpty())
             dirs << dir;
     for (const QString &dir : dirs) {

@@ -124,7 +124,7 @@ private:
 class Client
 {
 public:
-    explicit Client(quint16 simPort, quint16 sid = 0x1234) : m_simPort(simPort), clientSid(sid)
+    explicit Client(quint16 simPort, quint16 sid = 0x1234) : clientSid(sid), m_simPort(simPort)
     {
         m_sock.bind(QHostAddress::LocalHost, 0);
     }

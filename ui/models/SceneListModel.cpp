@@ -31,9 +31,7 @@ void SceneListModel::setModel(AppModel *model)
     beginResetModel();
     m_model.reset(model);
     m_rows = model ? model->show()->scenes() : QList<ShowScene>{};
-    m_derived.clear();
-    for (const ShowScene &s : m_rows)
-        m_derived.append(Derived{});
+    m_derived = QList<Derived>(m_rows.size());
     endResetModel();
     if (model) {
         m_model.connect(model->show(), &Show::scenesChanged, this, &SceneListModel::syncScenes);
