@@ -219,7 +219,10 @@ QStringList networks(const QList<InterfaceAddress> &interfaces)
         if (const auto net = probedNetwork(a))
             nets.insert({net->first, std::popcount(net->second)});
     QStringList out;
-    for (const auto &[base, prefix] : nets) {
+    for (const auto &net : nets) {
+        // Named copies: clang before 16 cannot capture structured bindings.
+        const quint32 base = net.first;
+        const int prefix = net.second;
         const bool inside = std::any_of(nets.cbegin(), nets.cend(), [&](const std::pair<quint32, int> &o) {
             const quint32 m = o.second == 0 ? 0 : 0xFFFFFFFFu << (32 - o.second);
             return o.second < prefix && (base & m) == o.first;

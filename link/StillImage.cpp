@@ -738,6 +738,15 @@ __attribute__((target("avx2"))) inline __m128i round10(__m256d v, int lo, int hi
     return _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(t, up), _mm_set1_epi32(lo)), _mm_set1_epi32(hi));
 }
 
+// Four doubles from the table at 32-bit indices. The masked gather with a zeroed source
+// is the same instruction as _mm256_i32gather_pd, whose undefined source GCC 12 takes
+// for an uninitialised read.
+__attribute__((target("avx2"))) inline __m256d gather4(const double *table, __m128i index)
+{
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, index, all, 8);
+}
+
 __attribute__((target("avx2"))) void encodePairsAvx2(const uchar *in, uchar *out, qsizetype pairs)
 {
     static const Unit unit;
@@ -757,12 +766,12 @@ __attribute__((target("avx2"))) void encodePairsAvx2(const uchar *in, uchar *out
         const __m256i gi = _mm256_and_si256(_mm256_srli_epi32(px, 8), byteMask);
         const __m256i bi = _mm256_and_si256(_mm256_srli_epi32(px, 16), byteMask);
         const __m256i ai = _mm256_srli_epi32(px, 24);
-        const __m256d r0 = _mm256_i32gather_pd(n, _mm256_castsi256_si128(ri), 8);
-        const __m256d r1 = _mm256_i32gather_pd(n, _mm256_extracti128_si256(ri, 1), 8);
-        const __m256d g0 = _mm256_i32gather_pd(n, _mm256_castsi256_si128(gi), 8);
-        const __m256d g1 = _mm256_i32gather_pd(n, _mm256_extracti128_si256(gi, 1), 8);
-        const __m256d b0 = _mm256_i32gather_pd(n, _mm256_castsi256_si128(bi), 8);
-        const __m256d b1 = _mm256_i32gather_pd(n, _mm256_extracti128_si256(bi, 1), 8);
+        const __m256d r0 = gather4(n, _mm256_castsi256_si128(ri));
+        const __m256d r1 = gather4(n, _mm256_extracti128_si256(ri, 1));
+        const __m256d g0 = gather4(n, _mm256_castsi256_si128(gi));
+        const __m256d g1 = gather4(n, _mm256_extracti128_si256(gi, 1));
+        const __m256d b0 = gather4(n, _mm256_castsi256_si128(bi));
+        const __m256d b1 = gather4(n, _mm256_extracti128_si256(bi, 1));
         const __m256i aw = _mm256_i32gather_epi32(alpha.v, ai, 4);
 
         const __m256d l0 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(r0, kr), _mm256_mul_pd(g0, kg)), _mm256_mul_pd(b0, kb));

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Everything CI does: packages, build, all test suites, the discovery once more with the
-# other Bonjour backend, the link core once more under AddressSanitizer + UBSan, and a
-# short fuzzing run of every parser.
+# Everything CI does: packages, the C++ layout, build, all test suites, the discovery once
+# more with the other Bonjour backend, the link core once more under AddressSanitizer +
+# UBSan, and a short fuzzing run of every parser.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+
+# The C++ layout (.clang-format). While format_check is "report" the unformatted files
+# are listed and the run goes on; "enforce" makes them fail the run.
+format_check=report
+bash scripts/format-check.sh || [ "$format_check" = report ]
+
 bash scripts/build.sh
 (cd build && ctest --output-on-failure -j2)
 

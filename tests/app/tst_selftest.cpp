@@ -201,7 +201,7 @@ private slots:
                  qPrintable(r.lines[1]));
         // The log callback is removed before the transfer starts: none of its lines show.
         QCOMPARE(r.log.filter(QStringLiteral("upload: ")), QStringList{});
-        QTRY_VERIFY(!sim.output().filter(QStringLiteral("still: slot 1 \"Pausenbild\" 8294400 bytes md5 ok")).isEmpty());
+        QTRY_VERIFY(!sim.lines().filter(QStringLiteral("still: slot 1 \"Pausenbild\" 8294400 bytes md5 ok")).isEmpty());
     }
 
     void uploadFailures_data()

@@ -57,7 +57,7 @@ private slots:
     void connectsAndMirrorsTheDump()
     {
         SimProcess sim;
-        QVERIFY2(sim.ok(), qPrintable(sim.stderrText()));
+        QVERIFY2(sim.ok(), qPrintable(sim.errors()));
         Link link;
         QSignalSpy status(&link.atem, &ATEMConnection::statusChanged);
         QSignalSpy sources(&link.atem, &ATEMConnection::sourcesChanged);
@@ -248,11 +248,11 @@ private slots:
         const QString id = sent[0].section(u'#', 1).section(u':', 0, 0);
         // Resent nine times (every 0.25-0.3 s), then dropped without a status change.
         QTest::qWait(4500);
-        QString trace = sim.stderrText();
+        QString trace = sim.errors();
         const auto resends = [&] { return int(trace.count(QRegularExpression(QStringLiteral(": duplicate #%1\\n").arg(id)))); };
         QCOMPARE(resends(), 9);
         QTest::qWait(1000);
-        trace += sim.stderrText();
+        trace += sim.errors();
         QCOMPARE(resends(), 9);
         QVERIFY(link.connected());
     }
@@ -308,7 +308,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 5000);
         // The simulator names the client's address; a stranger sends it a program change.
         QString client;
-        QTRY_VERIFY_WITH_TIMEOUT(!(client = sim.output().filter(QRegularExpression(QStringLiteral("^client: .* session "))).value(0)).isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(client = sim.lines().filter(QRegularExpression(QStringLiteral("^client: .* session "))).value(0)).isEmpty(), 3000);
         const QString address = client.section(u' ', 1, 1);
         const quint16 port = quint16(address.section(u':', -1).toUInt());
         QVERIFY2(port != 0, qPrintable(client));

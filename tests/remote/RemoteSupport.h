@@ -24,10 +24,10 @@ inline void writeShow(const QByteArray &scenes)
 }
 
 // None when it does not connect.
-inline std::unique_ptr<AppModel> connectedModel(ShowSim &sim, const QByteArray &scenes)
+inline std::unique_ptr<AppModel> connectedModel(SimProcess &sim, const QByteArray &scenes)
 {
     writeShow(scenes);
-    Preferences::setCommandLine({"orvella", "-connect", sim.switcher()});
+    Preferences::setCommandLine({"orvella", "-connect", sim.address()});
     auto m = makeModel();
     if (!QTest::qWaitFor([&] { return m->atem()->status().kind == LinkStatus::connected; }, 10000))
         return nullptr;

@@ -129,7 +129,7 @@ private:
 // The simulator's trace (standard error), kept across reads.
 struct Trace
 {
-    ShowSim &sim;
+    SimProcess &sim;
     QString text;
     int programChanges()
     {
@@ -428,7 +428,7 @@ private slots:
     {
         if (!haveTools())
             QSKIP("oscsend/oscdump missing (Debian: liblo-tools)");
-        ShowSim sim({"--trace"});
+        SimProcess sim({"--trace"});
         QVERIFY2(sim.ok(), qPrintable(sim.errors()));
         auto m = connectedModel(sim, R"({"name":"Eins","program":1},{"name":"Zwei","program":3},{"name":"Leer"})");
         QVERIFY(m);
@@ -474,7 +474,7 @@ private slots:
         // A switcher change made by another client: the tally follows.
         dump.clear();
         ATEMConnection other;
-        other.connectTo(sim.switcher());
+        other.connectTo(sim.address());
         QVERIFY(QTest::qWaitFor([&] { return other.status().kind == LinkStatus::connected; }, 10000));
         QVERIFY(other.perform(quint16(1), SceneTransition::cut, {}));
         QTRY_VERIFY_WITH_TIMEOUT(dump.has("/orvella/live i 0"), 5000);
@@ -523,7 +523,7 @@ private slots:
     {
         if (!haveTools())
             QSKIP("oscsend/oscdump missing (Debian: liblo-tools)");
-        ShowSim sim({"--trace"});
+        SimProcess sim({"--trace"});
         QVERIFY2(sim.ok(), qPrintable(sim.errors()));
         auto m = connectedModel(sim, R"({"name":"Eins","program":2})");
         QVERIFY(m);

@@ -407,7 +407,7 @@ private slots:
     // not fire, the state, and the event stream following it all.
     void againstSimulator()
     {
-        ShowSim sim;
+        SimProcess sim;
         QVERIFY2(sim.ok(), qPrintable(sim.errors()));
         auto m = connectedModel(sim, R"({"name":"Eins","program":2},)"
                                      R"({"name":"Zwei","program":3,"aux":{"0":4},"transition":"mix"},)"
@@ -495,7 +495,7 @@ private slots:
         QCOMPARE(state.status, 200);
         const QJsonObject s = state.json.object();
         QCOMPARE(s.value("switcher").toObject().value("status").toString(), QStringLiteral("connected"));
-        QCOMPARE(s.value("switcher").toObject().value("address").toString(), sim.switcher());
+        QCOMPARE(s.value("switcher").toObject().value("address").toString(), sim.address());
         QCOMPARE(s.value("program").toObject().value("id").toInt(), 2);
         QCOMPARE(s.value("live").toArray(), QJsonArray{1});
         QCOMPARE(s.value("lastFired").toInt(), 1);
@@ -543,7 +543,7 @@ private slots:
     // a cue is refused.
     void cueOnlyWithoutTheSwitcher()
     {
-        ShowSim sim({"--cues", "--cue-port", "0"});
+        SimProcess sim({"--cues", "--cue-port", "0"});
         QVERIFY2(sim.ok() && !sim.cues().isEmpty(), qPrintable(sim.errors()));
         Preferences::setValue(QStringLiteral("rolavoHost"), sim.cues());
         auto m = connectedModel(sim, R"({"name":"Opener","program":2,"rolavoCue":"opener"},{"name":"Kamera","program":3})");
@@ -589,7 +589,7 @@ private slots:
     // refused numbers, not every scene; the HTTP list still has them all.
     void largeShowTally()
     {
-        ShowSim sim;
+        SimProcess sim;
         QVERIFY(sim.ok());
         const int n = RemoteServer::fullTallyLimit + 500;
         QByteArray scenes;
@@ -634,7 +634,7 @@ private slots:
     // A token on loopback takes the same path as a token beyond it.
     void tokenRequired()
     {
-        ShowSim sim;
+        SimProcess sim;
         QVERIFY2(sim.ok(), qPrintable(sim.errors()));
         auto m = connectedModel(sim, R"({"name":"Eins","program":2})");
         QVERIFY(m);
@@ -675,7 +675,7 @@ private slots:
     // after a request are never a second one.
     void strictFraming()
     {
-        ShowSim sim({QStringLiteral("--trace")});
+        SimProcess sim({QStringLiteral("--trace")});
         QVERIFY2(sim.ok(), qPrintable(sim.errors()));
         auto m = connectedModel(sim, R"({"name":"Eins","program":2},{"name":"Zwei","program":3})");
         QVERIFY(m);
@@ -965,7 +965,7 @@ private slots:
              }, "tally\ntally\n", false},
         };
 
-        ShowSim sim;
+        SimProcess sim;
         QVERIFY2(sim.ok(), qPrintable(sim.errors()));
         auto m = connectedModel(sim, R"({"name":"Eins","program":2})");
         QVERIFY(m);

@@ -125,13 +125,13 @@ class FiringTest : public QObject
 private slots:
     void firesCueFirstThenOnePacket()
     {
-        ShowSim sim({"--cues", "--cue-port", "0", "--cue-log"});
+        SimProcess sim({"--cues", "--cue-port", "0", "--cue-log"});
         QVERIFY2(sim.ok() && !sim.cues().isEmpty(), qPrintable(sim.errors()));
         reset(R"({"name":"Full","program":2,"aux":{"0":3},"rolavoCue":"opener"},)"
               R"({"name":"Other","program":3},{"name":"CueOnly","rolavoCue":"welcome"},)"
               R"({"name":"Nothing"})",
               sim.cues());
-        Preferences::setCommandLine({"orvella", "-connect", sim.switcher()});
+        Preferences::setCommandLine({"orvella", "-connect", sim.address()});
         auto m = makeModel();
         QVERIFY(waitConnected(*m));
         QVERIFY(QTest::qWaitFor([&] { return m->rolavo()->online(); }, 5000));
@@ -172,7 +172,7 @@ private slots:
         QVERIFY(m->canFire(cueOnly) && m->canFire(full));
         QVERIFY(!m->canFire(byName(*m, "Other")));
         QVERIFY(!m->isLive(full));
-        m->atem()->connectTo(sim.switcher());
+        m->atem()->connectTo(sim.address());
         QVERIFY(waitConnected(*m));
 
         // With the cue application gone, a cue scene can still fire while the
@@ -202,11 +202,11 @@ private slots:
         QFETCH(int, auxCount);
         QFETCH(QString, sent);
         QTemporaryDir dir;
-        ShowSim sim({"--config", simConfig(dir, R"({"aux": )" + auxList + "}")});
+        SimProcess sim({"--config", simConfig(dir, R"({"aux": )" + auxList + "}")});
         QVERIFY2(sim.ok(), qPrintable(sim.errors()));
         reset(R"({"name":"A","program":2,"aux":{"0":3,"3":4}})");
         auto m = makeModel();
-        m->atem()->connectTo(sim.switcher());
+        m->atem()->connectTo(sim.address());
         QVERIFY(waitConnected(*m));
         m->show()->setAuxCount(auxCount); // taken as at least 1
         Outbound out(*m);
@@ -219,7 +219,7 @@ private slots:
     void readyTakesInputsAndAuxCount()
     {
         QTemporaryDir dir;
-        ShowSim sim({"--config", simConfig(dir, R"({"inputs": [
+        SimProcess sim({"--config", simConfig(dir, R"({"inputs": [
             {"id": 3010, "longName": "Media Player 1", "shortName": "MP1"},
             {"id": 3011, "longName": "Media Player 1 Key", "shortName": "MP1K"},
             {"id": 1, "longName": "Kamera 1", "shortName": "CAM1"},
@@ -230,7 +230,7 @@ private slots:
         reset(R"({"name":"A"})");
         auto m = makeModel();
         QSignalSpy ready(m->atem(), &ATEMConnection::ready);
-        m->atem()->connectTo(sim.switcher());
+        m->atem()->connectTo(sim.address());
         QVERIFY(waitConnected(*m));
         QCOMPARE(ready.count(), 1);
         const QList<ATEMSource> known = {{1, "Kamera 1", "CAM1"},
@@ -246,9 +246,9 @@ private slots:
         QCOMPARE(saved->auxCount, 6);
 
         // A switcher without aux outputs leaves the count alone.
-        ShowSim bare({"--config", simConfig(dir, R"({"aux": []})")});
+        SimProcess bare({"--config", simConfig(dir, R"({"aux": []})")});
         QVERIFY(bare.ok());
-        m->atem()->connectTo(bare.switcher());
+        m->atem()->connectTo(bare.address());
         QVERIFY(QTest::qWaitFor([&] { return ready.count() == 2; }, 10000));
         QCOMPARE(m->show()->auxCount(), 6);
         QVERIFY(m->show()->knownSources() != known); // the new switcher's inputs
@@ -257,11 +257,11 @@ private slots:
     void uploadGoesIntoTheStillTheMediaPlayerShows()
     {
         QTemporaryDir dir;
-        ShowSim sim({"--config", simConfig(dir, R"({"mediaPlayers": [0, 7], "stillCount": 20})")});
+        SimProcess sim({"--config", simConfig(dir, R"({"mediaPlayers": [0, 7], "stillCount": 20})")});
         QVERIFY2(sim.ok(), qPrintable(sim.errors()));
         reset(R"({"name":"A"})");
         auto m = makeModel();
-        m->atem()->connectTo(sim.switcher());
+        m->atem()->connectTo(sim.address());
         QVERIFY(waitConnected(*m));
         QCOMPARE(m->atem()->mpStill().value(1), 7);
 
@@ -318,7 +318,7 @@ private slots:
     {
         QFETCH(int, spacing);
         QFETCH(QString, order);
-        ShowSim sim({"--cues", "--cue-port", "0", "--cue-log", "--mix-ms", "400"});
+        SimProcess sim({"--cues", "--cue-port", "0", "--cue-log", "--mix-ms", "400"});
         QVERIFY2(sim.ok() && !sim.cues().isEmpty(), qPrintable(sim.errors()));
         reset(R"({"name":"A","program":4,"transition":"mix","aux":{"0":4},"rolavoCue":"closer"},)"
               R"({"name":"B","program":2,"transition":"mix","aux":{"0":2,"1":2},"rolavoCue":"opener"},)"
@@ -326,7 +326,7 @@ private slots:
               R"({"name":"D","program":1,"aux":{"1":1},"rolavoCue":"lower-third"})",
               sim.cues());
         auto m = makeModel();
-        m->atem()->connectTo(sim.switcher());
+        m->atem()->connectTo(sim.address());
         QVERIFY(waitConnected(*m));
         QVERIFY(QTest::qWaitFor([&] { return m->rolavo()->online(); }, 5000));
         QSignalSpy settled(m.get(), &AppModel::fireSettled);
@@ -405,7 +405,7 @@ private slots:
         QFETCH(int, switching);
         QFETCH(int, cue);
         QFETCH(QString, reason);
-        ShowSim sim(simOptions);
+        SimProcess sim(simOptions);
         QVERIFY2(sim.ok(), qPrintable(sim.errors()));
         reset(R"({"name":"Stream","program":2,"aux":{"0":3}},)"
               R"({"name":"Mix","program":3,"transition":"mix"},)"
@@ -416,7 +416,7 @@ private slots:
               R"({"name":"CueOnly","rolavoCue":"welcome","rolavoTitle":"Begrüßung"})",
               sim.cues().isEmpty() ? QStringLiteral("127.0.0.1:9") : sim.cues());
         auto m = makeModel();
-        m->atem()->connectTo(sim.switcher());
+        m->atem()->connectTo(sim.address());
         QVERIFY(waitConnected(*m));
         m->show()->setAuxCount(10); // offer an output the switcher does not have
         if (!sim.cues().isEmpty())
@@ -450,11 +450,11 @@ private slots:
     void fireIntoASwitcherThatStalls()
     {
         QFETCH(QString, scene);
-        ShowSim sim;
+        SimProcess sim;
         QVERIFY2(sim.ok(), qPrintable(sim.errors()));
         reset(R"({"name":"Stream","program":2,"aux":{"0":3}},{"name":"Mix","program":3,"transition":"mix"})");
         auto m = makeModel();
-        m->atem()->connectTo(sim.switcher());
+        m->atem()->connectTo(sim.address());
         QVERIFY(waitConnected(*m));
         QSignalSpy settled(m.get(), &AppModel::fireSettled);
         QSignalSpy changed(m.get(), &AppModel::fireChanged);
@@ -499,13 +499,13 @@ private slots:
     // Every fire leaves a line in today's as-run log, whatever became of it.
     void asRunLogHasALinePerFire()
     {
-        ShowSim sim({"--cues", "--cue-port", "0"});
+        SimProcess sim({"--cues", "--cue-port", "0"});
         QVERIFY2(sim.ok() && !sim.cues().isEmpty(), qPrintable(sim.errors()));
         reset(R"({"name":"Eröffnung; \u0022Teil 1\u0022","program":2,"aux":{"0":3},"transition":"mix","col":0,"row":0},)"
               R"({"name":"=Pause","program":1,"col":1,"row":0},{"name":"Nur Cue","rolavoCue":"welcome","col":2,"row":0})",
               sim.cues());
         auto m = makeModel();
-        m->atem()->connectTo(sim.switcher());
+        m->atem()->connectTo(sim.address());
         QVERIFY(waitConnected(*m));
         QVERIFY(QTest::qWaitFor([&] { return m->rolavo()->online(); }, 5000));
         const QString log = m->asRun()->pathFor(QDate::currentDate());
@@ -551,7 +551,7 @@ private slots:
         QVERIFY2(rest(1).contains(u";Blende;Aux 1 (HDMI Out 1): 3 Kamera 3;;;bestätigt;—;"), qPrintable(lines[1]));
         QVERIFY2(rest(2).startsWith(QStringLiteral("2;%1;'=Pause;1;").arg(id("=Pause"))), qPrintable(lines[2]));
         QVERIFY2(rest(2).contains(u";bestätigt;—;"), qPrintable(lines[2]));
-        QVERIFY2(rest(2).endsWith(u';' + sim.switcher() + u';'), qPrintable(lines[2])); // the switcher's address
+        QVERIFY2(rest(2).endsWith(u';' + sim.address() + u';'), qPrintable(lines[2])); // the switcher's address
         QVERIFY2(rest(3).startsWith(QStringLiteral("3;%1;Nur Cue;;;;;welcome;").arg(id("Nur Cue"))), qPrintable(lines[3]));
         QVERIFY2(rest(3).contains(u";—;gestartet;"), qPrintable(lines[3]));
         QVERIFY2(rest(4).startsWith(QStringLiteral("2;%1;'=Pause;1;").arg(id("=Pause")))
@@ -561,7 +561,7 @@ private slots:
 
     void startOptionsOfAChildProcess()
     {
-        ShowSim sim;
+        SimProcess sim;
         QVERIFY2(sim.ok(), qPrintable(sim.errors()));
         reset(R"({"name":"A","program":1,"col":0,"row":1},{"name":"B","program":2,"col":1,"row":0},)"
               R"({"name":"C","program":3,"col":0,"row":0})");
@@ -574,11 +574,11 @@ private slots:
             return QString::fromUtf8(child.readAllStandardOutput());
         };
         // Grid order is C, B, A: the second scene in the grid is B.
-        QCOMPARE(run({"-connect", sim.switcher(), "-fireScene", "2"}, 5500),
+        QCOMPARE(run({"-connect", sim.address(), "-fireScene", "2"}, 5500),
                  QStringLiteral("fireScene 2: true\n"));
         const auto saved = ShowFile::read(showPath());
         QVERIFY(saved);
-        QCOMPARE(saved->lastHost, std::optional<QString>(sim.switcher()));
+        QCOMPARE(saved->lastHost, std::optional<QString>(sim.address()));
 
         // Out of range: nothing happens. Without "connect", the saved host is used.
         QCOMPARE(run({"-fireScene", "9"}, 5000), QString());

@@ -112,7 +112,7 @@ private slots:
     // old and the new last fire.
     void theSwitcherTouchesTheRowsWhoseMarksMove()
     {
-        ShowSim sim;
+        SimProcess sim;
         QVERIFY(sim.ok());
         auto m = makeModel();
         QList<ShowScene> list;
@@ -122,7 +122,7 @@ private slots:
         const SceneBoard *board = m->board();
         QVERIFY(!board->row(list.at(0).id)->canFire);
         QSignalSpy rows(board, &SceneBoard::rowsChanged);
-        m->atem()->connectTo(sim.switcher());
+        m->atem()->connectTo(sim.address());
         QVERIFY(QTest::qWaitFor([&] { return m->atem()->status().kind == LinkStatus::connected; }, 10000));
         QVERIFY(board->row(list.at(0).id)->canFire);
         QVERIFY(QTest::qWaitFor([&] { return m->atem()->program().has_value(); }, 5000));

@@ -118,9 +118,9 @@ private slots:
         const QString gone = picture(dir, QStringLiteral("Weg.png"), Qt::yellow);
         QVERIFY(!logo.isEmpty() && !pause.isEmpty() && !gone.isEmpty());
 
-        auto sim = std::make_unique<ShowSim>(QStringList{"--config", config});
+        auto sim = std::make_unique<SimProcess>(QStringList{"--config", config});
         QVERIFY2(sim->ok(), qPrintable(sim->errors()));
-        const QString address = sim->switcher();
+        const QString address = sim->address();
         auto m = makeModel();
         StillUploader *stills = m->stills();
         m->atem()->connectTo(address);
@@ -158,8 +158,8 @@ private slots:
 
         // The simulator restarts on the same address; its pool starts empty.
         sim.reset();
-        sim = std::make_unique<ShowSim>(QStringList{"--config", config, "--port", address.section(u':', -1)});
-        QVERIFY2(sim->ok() && sim->switcher() == address, qPrintable(sim->errors()));
+        sim = std::make_unique<SimProcess>(QStringList{"--config", config, "--port", address.section(u':', -1)});
+        QVERIFY2(sim->ok() && sim->address() == address, qPrintable(sim->errors()));
         m->atem()->connectTo(address);
         QVERIFY(QTest::qWaitFor([&] { return m->atem()->status().kind == LinkStatus::connected; }, 10000));
         // The restarted switcher describes an empty pool: both are missing.
@@ -181,8 +181,8 @@ private slots:
         // Another restart, and the file of one remembered still is gone: named, skipped.
         QVERIFY(QFile::rename(logo, logo + QStringLiteral(".alt")));
         sim.reset();
-        sim = std::make_unique<ShowSim>(QStringList{"--config", config, "--port", address.section(u':', -1)});
-        QVERIFY2(sim->ok() && sim->switcher() == address, qPrintable(sim->errors()));
+        sim = std::make_unique<SimProcess>(QStringList{"--config", config, "--port", address.section(u':', -1)});
+        QVERIFY2(sim->ok() && sim->address() == address, qPrintable(sim->errors()));
         m->atem()->connectTo(address);
         QVERIFY(QTest::qWaitFor([&] { return stills->missingCount() == 2; }, 10000));
         stills->reloadMissing();
@@ -192,9 +192,9 @@ private slots:
         QCOMPARE(stills->missingSlots(), QList<int>{2});
 
         // Another switcher at another address knows nothing of these.
-        ShowSim other({"--config", config});
+        SimProcess other({"--config", config});
         QVERIFY(other.ok());
-        m->atem()->connectTo(other.switcher());
+        m->atem()->connectTo(other.address());
         QVERIFY(QTest::qWaitFor([&] { return m->atem()->status().kind == LinkStatus::connected; }, 10000));
         QTest::qWait(200);
         QCOMPARE(stills->missingCount(), 0);
@@ -254,12 +254,12 @@ private slots:
         writeFile(config, R"({"mediaPlayers": [2, 5], "stillCount": 20, "videoMode": 0})");
         const QString logo = picture(dir, QStringLiteral("Logo.png"), Qt::darkCyan);
         const QString pause = picture(dir, QStringLiteral("Pause.png"), Qt::darkRed);
-        ShowSim sim({"--config", config});
+        SimProcess sim({"--config", config});
         QVERIFY2(sim.ok(), qPrintable(sim.errors()));
         auto m = makeModel();
         StillUploader *stills = m->stills();
         ATEMConnection *atem = m->atem();
-        atem->connectTo(sim.switcher());
+        atem->connectTo(sim.address());
         QVERIFY(QTest::qWaitFor([&] { return atem->status().kind == LinkStatus::connected; }, 10000));
         for (const auto &[file, mp] : QList<std::pair<QString, int>>{{logo, 0}, {pause, 1}}) {
             stills->uploadImage(file, mp);
@@ -272,7 +272,7 @@ private slots:
 
         // Slot 2 (MP1's still) now holds other bytes, slot 5 still has Pause.
         PoolReport pool{{2, {true, md5('x')}}, {5, {true, stills->memory()->stills(
-                                                    StillMemory::key(sim.switcher(), atem->productName())).value(5).md5}}};
+                                                    StillMemory::key(sim.address(), atem->productName())).value(5).md5}}};
         stills->setPool(pool);
         QCOMPARE(stills->missingSlots(), QList<int>{2});
         const QString note = QStringLiteral("Standbild fehlt auf dem Mischer");

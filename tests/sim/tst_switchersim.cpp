@@ -2,6 +2,7 @@
 // by hand, so that every byte the simulator sends is checked here, not interpreted.
 
 #include "SimConfig.h"
+#include "SimProcess.h"
 #include "Wire.h"
 
 #include <QCryptographicHash>
@@ -65,66 +66,11 @@ std::optional<Packet> parse(const QByteArray &raw)
     return p;
 }
 
-// The simulator process, started on a free port.
-class Sim
-{
-public:
-    ~Sim()
-    {
-        if (m_proc.state() != QProcess::NotRunning) {
-            m_proc.kill();
-            m_proc.waitForFinished(5000);
-        }
-    }
-
-    bool start(const QStringList &args)
-    {
-        m_proc.start(QStringLiteral(ORVELLA_SIM_PATH), QStringList{"--port", "0"} + args);
-        const auto line = waitForLine("switcher: ", 10000);
-        if (!line)
-            return false;
-        port = quint16(line->section(u':', -1).toUInt());
-        return port != 0;
-    }
-
-    // The next unread stdout line starting with `prefix` (earlier unread lines stay).
-    std::optional<QString> waitForLine(const QString &prefix, int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        for (;;) {
-            for (qsizetype i = 0; i < m_unread.size(); ++i)
-                if (m_unread[i].startsWith(prefix))
-                    return m_unread.takeAt(i);
-            const qint64 left = ms - t.elapsed();
-            if (left <= 0 || m_proc.state() == QProcess::NotRunning)
-                return std::nullopt;
-            m_proc.waitForReadyRead(int(std::min<qint64>(left, 200)));
-            m_buffer += m_proc.readAllStandardOutput();
-            qsizetype nl;
-            while ((nl = m_buffer.indexOf('\n')) >= 0) {
-                m_unread.append(QString::fromUtf8(m_buffer.left(nl)));
-                m_buffer.remove(0, nl + 1);
-            }
-        }
-    }
-
-    bool running() const { return m_proc.state() == QProcess::Running; }
-    QProcess &process() { return m_proc; }
-
-    quint16 port = 0;
-
-private:
-    QProcess m_proc;
-    QByteArray m_buffer;
-    QStringList m_unread;
-};
-
 // One client session, written out by hand.
 class Client
 {
 public:
-    explicit Client(quint16 simPort, quint16 sid = 0x1234) : m_simPort(simPort), clientSid(sid)
+    explicit Client(quint16 simPort, quint16 sid = 0x1234) : clientSid(sid), m_simPort(simPort)
     {
         m_sock.bind(QHostAddress::LocalHost, 0);
     }
@@ -366,9 +312,9 @@ private slots:
 
 void TestSwitcherSim::handshakeAndDump()
 {
-    Sim sim;
-    QVERIFY(sim.start({}));
-    Client c(sim.port, 0x2345);
+    SimProcess sim;
+    QVERIFY(sim.ok());
+    Client c(sim.port(), 0x2345);
     const auto reply = c.hello();
     QVERIFY(reply);
     QCOMPARE(reply->raw.size(), 20);
@@ -427,7 +373,7 @@ void TestSwitcherSim::handshakeAndDump()
     for (const QByteArray &b : by.values("MPCE"))
         players[quint8(b[0])] = quint8(b[2]);
     QCOMPARE(players, (QMap<int, int>{{0, 0}, {1, 1}}));
-    QVERIFY(sim.waitForLine("client: 127.0.0.1:", 1000));
+    QVERIFY(sim.takeLine("client: 127.0.0.1:", 1000));
 }
 
 void TestSwitcherSim::refusal_data()
@@ -443,14 +389,14 @@ void TestSwitcherSim::refusal()
 {
     QFETCH(QStringList, args);
     QFETCH(int, admitted);
-    Sim sim;
-    QVERIFY(sim.start(args));
+    SimProcess sim(args);
+    QVERIFY(sim.ok());
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < admitted; ++i) {
-        clients.push_back(std::make_unique<Client>(sim.port, quint16(0x1000 + i)));
+        clients.push_back(std::make_unique<Client>(sim.port(), quint16(0x1000 + i)));
         QVERIFY(clients.back()->connect());
     }
-    Client late(sim.port, 0x3333);
+    Client late(sim.port(), 0x3333);
     const auto reply = late.hello();
     QVERIFY(reply);
     QCOMPARE(reply->raw.size(), 20);
@@ -463,24 +409,24 @@ void TestSwitcherSim::refusal()
 
 void TestSwitcherSim::slotFreedWhenClientFallsSilent()
 {
-    Sim sim;
-    QVERIFY(sim.start({"--max-clients", "1", "--client-timeout", "1"}));
+    SimProcess sim({"--max-clients", "1", "--client-timeout", "1"});
+    QVERIFY(sim.ok());
     {
-        Client gone(sim.port);
+        Client gone(sim.port());
         QVERIFY(gone.connect());
     } // its socket closes: no more acks
-    Client next(sim.port, 0x4444);
+    Client next(sim.port(), 0x4444);
     QCOMPARE(quint8(next.hello()->raw[12]), wire::HelloReplyRefuse);
-    QVERIFY(sim.waitForLine("client: 127.0.0.1:", 1000));
-    QVERIFY(sim.waitForLine("client: 127.0.0.1:", 4000)->endsWith("dropped (silent)"));
+    QVERIFY(sim.takeLine("client: 127.0.0.1:", 1000));
+    QVERIFY(sim.takeLine("client: 127.0.0.1:", 4000)->endsWith("dropped (silent)"));
     QVERIFY(next.connect());
 }
 
 void TestSwitcherSim::switchingReachesEveryClient()
 {
-    Sim sim;
-    QVERIFY(sim.start({}));
-    Client a(sim.port, 0x1111), b(sim.port, 0x2222);
+    SimProcess sim;
+    QVERIFY(sim.ok());
+    Client a(sim.port(), 0x1111), b(sim.port(), 0x2222);
     QVERIFY(a.connect());
     QVERIFY(b.connect());
     QVERIFY(a.simSid != b.simSid);
@@ -524,9 +470,9 @@ void TestSwitcherSim::switchingReachesEveryClient()
 
 void TestSwitcherSim::packetsTakenInOrderOnce()
 {
-    Sim sim;
-    QVERIFY(sim.start({}));
-    Client c(sim.port);
+    SimProcess sim;
+    QVERIFY(sim.ok());
+    Client c(sim.port());
     QVERIFY(c.connect());
     auto acksAndPrograms = [&c] {
         QList<int> acks, programs;
@@ -555,9 +501,9 @@ void TestSwitcherSim::packetsTakenInOrderOnce()
 
 void TestSwitcherSim::mixSwapsAfterItsDuration()
 {
-    Sim sim;
-    QVERIFY(sim.start({"--mix-ms", "400"}));
-    Client a(sim.port, 0x1111), b(sim.port, 0x2222);
+    SimProcess sim({"--mix-ms", "400"});
+    QVERIFY(sim.ok());
+    Client a(sim.port(), 0x1111), b(sim.port(), 0x2222);
     QVERIFY(a.connect());
     QVERIFY(b.connect());
     QElapsedTimer t;
@@ -577,9 +523,9 @@ void TestSwitcherSim::mixSwapsAfterItsDuration()
 
 void TestSwitcherSim::retransmitsAndKeepsAlive()
 {
-    Sim sim;
-    QVERIFY(sim.start({}));
-    Client c(sim.port);
+    SimProcess sim;
+    QVERIFY(sim.ok());
+    Client c(sim.port());
     const auto reply = c.hello();
     QVERIFY(reply);
     c.sendRaw(wire::ack(c.clientSid, reply->id));
@@ -612,9 +558,9 @@ void TestSwitcherSim::retransmitsAndKeepsAlive()
 
 void TestSwitcherSim::noAckAndSilentAfter()
 {
-    Sim sim;
-    QVERIFY(sim.start({"--no-ack", "--silent-after", "2"}));
-    Client c(sim.port);
+    SimProcess sim({"--no-ack", "--silent-after", "2"});
+    QVERIFY(sim.ok());
+    Client c(sim.port());
     QVERIFY(c.connect());
     c.send({{"CPgI", sourceBody(4)}});
     const QList<Packet> got = c.collect(400);
@@ -629,9 +575,9 @@ void TestSwitcherSim::noAckAndSilentAfter()
 
 void TestSwitcherSim::reorderDeliversLateButEverything()
 {
-    Sim sim;
-    QVERIFY(sim.start({"--reorder", "0.5", "--seed", "2"}));
-    Client c(sim.port);
+    SimProcess sim({"--reorder", "0.5", "--seed", "2"});
+    QVERIFY(sim.ok());
+    Client c(sim.port());
     const auto reply = c.hello();
     QVERIFY(reply);
     c.sendRaw(wire::ack(c.clientSid, reply->id));
@@ -650,15 +596,15 @@ void TestSwitcherSim::reorderDeliversLateButEverything()
 
 void TestSwitcherSim::stillTransfer()
 {
-    Sim sim;
-    QVERIFY(sim.start({"--max-chunk", "1000", "--chunks-per-grant", "5"}));
-    Client a(sim.port, 0x1111), b(sim.port, 0x2222);
+    SimProcess sim({"--max-chunk", "1000", "--chunks-per-grant", "5"});
+    QVERIFY(sim.ok());
+    Client a(sim.port(), 0x1111), b(sim.port(), 0x2222);
     QVERIFY(a.connect());
     QVERIFY(b.connect());
 
     a.send({{"LOCK", LockBody}});
     QVERIFY(a.waitFor("LKOB"));
-    QVERIFY(sim.waitForLine("pool: locked", 1000));
+    QVERIFY(sim.takeLine("pool: locked", 1000));
     b.send({{"LOCK", LockBody}});
     QVERIFY(!b.waitFor("LKOB", 500));
     // Announcing without holding the pool is refused.
@@ -667,7 +613,7 @@ void TestSwitcherSim::stillTransfer()
     QVERIFY(refused);
     QCOMPARE(wire::u16(refused->body, 0), quint16(9));
     QCOMPARE(quint8(refused->body[2]), quint8(3));
-    QVERIFY(sim.waitForLine("still: slot 1 transfer 9 refused: pool not locked", 1000));
+    QVERIFY(sim.takeLine("still: slot 1 transfer 9 refused: pool not locked", 1000));
 
     QByteArray data(30000, '\0');
     for (int i = 0; i < data.size(); ++i)
@@ -681,7 +627,7 @@ void TestSwitcherSim::stillTransfer()
     QVERIFY(r.grants.first().body.size() >= 16);
     QCOMPARE(wire::u16(r.grants.first().body, 6), quint16(1000));
     QCOMPARE(wire::u16(r.grants.first().body, 8), quint16(5));
-    QCOMPARE(*sim.waitForLine("still:", 2000), QStringLiteral("still: slot 3 \"Testbild\" 30000 bytes md5 ok"));
+    QCOMPARE(*sim.takeLine("still:", 2000), QStringLiteral("still: slot 3 \"Testbild\" 30000 bytes md5 ok"));
     const auto described = b.waitFor("MPfe");
     QVERIFY(described);
     QCOMPARE(wire::u16(described->body, 2), quint16(3));
@@ -692,11 +638,11 @@ void TestSwitcherSim::stillTransfer()
     QCOMPARE(r.end->code, QByteArray("FTDE"));
     QCOMPARE(wire::u16(r.end->body, 0), quint16(0x0322));
     QCOMPARE(quint8(r.end->body[2]), quint8(5));
-    QCOMPARE(*sim.waitForLine("still:", 2000), QStringLiteral("still: slot 4 \"Falsch\" 30000 bytes md5 mismatch (error 5)"));
+    QCOMPARE(*sim.takeLine("still:", 2000), QStringLiteral("still: slot 4 \"Falsch\" 30000 bytes md5 mismatch (error 5)"));
 
     // Released, the pool goes to the next one asking.
     a.send({{"LOCK", UnlockBody}});
-    QVERIFY(sim.waitForLine("pool: released", 1000));
+    QVERIFY(sim.takeLine("pool: released", 1000));
     b.send({{"LOCK", LockBody}});
     QVERIFY(b.waitFor("LKOB"));
 }
@@ -721,9 +667,9 @@ void TestSwitcherSim::stillTransferFaults()
     QFETCH(int, shortBy);
     QFETCH(QList<int>, errors);
     QFETCH(bool, completes);
-    Sim sim;
-    QVERIFY(sim.start(args + QStringList{"--chunks-per-grant", "2"}));
-    Client c(sim.port);
+    SimProcess sim(args + QStringList{"--chunks-per-grant", "2"});
+    QVERIFY(sim.ok());
+    Client c(sim.port());
     QVERIFY(c.connect());
     c.send({{"LOCK", LockBody}});
     QVERIFY(c.waitFor("LKOB"));
@@ -751,9 +697,9 @@ void TestSwitcherSim::stillWrittenAsPng()
     f.write(R"({"videoMode": 3})"); // 720 x 576
     f.close();
     const QString out = dir.filePath("stills");
-    Sim sim;
-    QVERIFY(sim.start({"--config", config, "--still-dir", out}));
-    Client c(sim.port);
+    SimProcess sim({"--config", config, "--still-dir", out});
+    QVERIFY(sim.ok());
+    Client c(sim.port());
     QVERIFY(c.connect());
     c.send({{"LOCK", LockBody}});
     QVERIFY(c.waitFor("LKOB"));
@@ -768,7 +714,7 @@ void TestSwitcherSim::stillWrittenAsPng()
     const UploadResult r = upload(c, 5, 2, data, md5(data), QStringLiteral("../../Test bild"));
     QVERIFY(r.end);
     QCOMPARE(r.end->code, QByteArray("FTDC"));
-    const auto line = sim.waitForLine("still: png ", 10000);
+    const auto line = sim.takeLine("still: png ", 10000);
     QVERIFY(line);
     const QString path = line->mid(11);
     // The name from the wire never leads out of the folder.
@@ -832,9 +778,9 @@ void TestSwitcherSim::survivesGarbage()
     QVERIFY2(example, qPrintable(why));
     QCOMPARE(example->toJson(), SimConfig::defaults().toJson());
 
-    Sim sim;
-    QVERIFY(sim.start({"--config", ORVELLA_SIM_EXAMPLE_CONFIG, "--max-clients", "1000"}));
-    Client live(sim.port);
+    SimProcess sim({"--config", ORVELLA_SIM_EXAMPLE_CONFIG, "--max-clients", "1000"});
+    QVERIFY(sim.ok());
+    Client live(sim.port());
     QVERIFY(live.connect());
     live.send({{"LOCK", LockBody}});
     QRandomGenerator rng(2024);
@@ -855,7 +801,7 @@ void TestSwitcherSim::survivesGarbage()
             d = randomBytes(rng.bounded(64));
             if (d.size() >= 2 && rng.bounded(2))
                 wire::putU16(d, 0, quint16(d.size() | (rng.bounded(32) << 11)));
-            stranger.writeDatagram(d, QHostAddress::LocalHost, sim.port);
+            stranger.writeDatagram(d, QHostAddress::LocalHost, sim.port());
             continue;
         case 1: { // well framed blocks with random bodies, taken in order in a live session
             Commands cmds;
@@ -885,7 +831,7 @@ void TestSwitcherSim::survivesGarbage()
     }
     live.collect(300);
     QVERIFY(sim.running());
-    Client fresh(sim.port, 0x6666);
+    Client fresh(sim.port(), 0x6666);
     QVERIFY(fresh.connect());
     fresh.send({{"CPgI", sourceBody(2)}});
     QVERIFY(fresh.waitFor("PrgI"));

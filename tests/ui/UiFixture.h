@@ -10,6 +10,7 @@
 #include "MixerDiscovery.h"
 #include "OrvellaApp.h"
 #include "Preferences.h"
+#include "SimProcess.h"
 #include "TestHome.h"
 
 #include <QFile>
@@ -107,60 +108,6 @@ struct HandScan
     int calls = 0;
     void hold() { gate.acquire(gate.available()); }
     void release() { gate.release(1000); }
-};
-
-// Starts orvella-sim on a free loopback port.
-class Sim
-{
-public:
-    explicit Sim(const QStringList &options = {}) : m_options(options) { start(QStringLiteral("0")); }
-    ~Sim() { stop(); }
-    // The switcher vanishes (no goodbye), as when its power or cable goes.
-    void stop()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    // A fresh simulator on the same port; false when it did not come up.
-    bool restart()
-    {
-        stop();
-        const QString port = m_address.section(u':', -1);
-        m_address.clear();
-        m_cues.clear();
-        start(port);
-        return ok();
-    }
-    bool ok() const { return !m_address.isEmpty(); }
-    QString address() const { return m_address; }
-    // The cue server's address, with --cues.
-    QString cues() const { return m_cues; }
-
-private:
-    void start(const QString &port)
-    {
-        const QStringList options = m_options;
-        m_process.setProgram(QStringLiteral(ORVELLA_SIM_PATH));
-        m_process.setArguments(QStringList{QStringLiteral("--port"), port} + options);
-        m_process.start();
-        QDeadlineTimer deadline(10000);
-        const bool cues = options.contains(QStringLiteral("--cues"));
-        while (m_process.waitForStarted(1000) && !deadline.hasExpired()
-               && (m_address.isEmpty() || (cues && m_cues.isEmpty()))) {
-            if (!m_process.canReadLine() && !m_process.waitForReadyRead(200))
-                continue;
-            const QByteArray line = m_process.readLine().trimmed();
-            if (line.startsWith("switcher: "))
-                m_address = QString::fromUtf8(line.mid(10));
-            else if (line.startsWith("cues: "))
-                m_cues = QString::fromUtf8(line.mid(6));
-        }
-    }
-
-    QStringList m_options;
-    QProcess m_process;
-    QString m_address;
-    QString m_cues;
 };
 
 // One window of the program over a model with a hand-fed discovery.

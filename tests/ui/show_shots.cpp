@@ -61,7 +61,7 @@ int main(int argc, char **argv)
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("show-shots");
     QDir().mkpath(outDir);
 
-    Sim sim;
+    SimProcess sim;
     if (!sim.ok()) {
         std::fprintf(stderr, "orvella-sim did not start\n");
         return 1;

@@ -530,8 +530,8 @@ private slots:
                         .toJson());
             return f.fileName();
         };
-        Sim first({QStringLiteral("--config"), config(QStringLiteral("a.json"), QStringLiteral("Kamera Links"))});
-        Sim second({QStringLiteral("--config"), config(QStringLiteral("b.json"), QStringLiteral("Kamera Rechts"))});
+        SimProcess first({QStringLiteral("--config"), config(QStringLiteral("a.json"), QStringLiteral("Kamera Links"))});
+        SimProcess second({QStringLiteral("--config"), config(QStringLiteral("b.json"), QStringLiteral("Kamera Rechts"))});
         if (!first.ok() || !second.ok())
             QSKIP("orvella-sim did not start");
         Shell shell;
@@ -558,7 +558,7 @@ private slots:
     // files and drops while not connected are refused.
     void fileDrops()
     {
-        Sim sim;
+        SimProcess sim;
         if (!sim.ok())
             QSKIP("orvella-sim did not start");
         QTemporaryDir dir;
@@ -609,7 +609,7 @@ private slots:
     {
         QFETCH(QString, change);
         QFETCH(QString, line);
-        Sim sim, other;
+        SimProcess sim, other;
         if (!sim.ok() || !other.ok())
             QSKIP("orvella-sim did not start");
         QTemporaryDir dir;
@@ -664,7 +664,7 @@ private slots:
     // loads them again; nothing goes out before the click.
     void lostStillsNoteAndReload()
     {
-        Sim sim;
+        SimProcess sim;
         if (!sim.ok())
             QSKIP("orvella-sim did not start");
         QTemporaryDir dir;
@@ -728,7 +728,7 @@ private slots:
     // title), the warning once the playlist no longer has it, and clearing.
     void cues()
     {
-        Sim sim({QStringLiteral("--cues"), QStringLiteral("--cue-port"), QStringLiteral("0")});
+        SimProcess sim({QStringLiteral("--cues"), QStringLiteral("--cue-port"), QStringLiteral("0")});
         if (!sim.ok() || sim.cues().isEmpty())
             QSKIP("orvella-sim did not start");
         Shell shell;

@@ -113,11 +113,11 @@ private slots:
     {
         QFETCH(QString, state);
         SilentPeer silent;
-        std::unique_ptr<Sim> sim;
+        std::unique_ptr<SimProcess> sim;
         if (state == u"connected" || state == u"lost")
-            sim = std::make_unique<Sim>();
+            sim = std::make_unique<SimProcess>();
         if (state == u"failed")
-            sim = std::make_unique<Sim>(QStringList{QStringLiteral("--refuse-all")});
+            sim = std::make_unique<SimProcess>(QStringList{QStringLiteral("--refuse-all")});
         if (sim && !sim->ok())
             QSKIP("orvella-sim did not start");
         Shell shell;
@@ -452,7 +452,7 @@ private slots:
     // not the attempt. "Trennen" forgets the address for good.
     void chooseAndDisconnect()
     {
-        Sim sim;
+        SimProcess sim;
         if (!sim.ok())
             QSKIP("orvella-sim did not start");
         SilentPeer silent;
@@ -724,7 +724,7 @@ private slots:
         QFETCH(bool, byEntry);
         QFETCH(QString, answer);
         const bool confirm = answer != u"switchCancel";
-        Sim sim;
+        SimProcess sim;
         if (!sim.ok())
             QSKIP("orvella-sim did not start");
         SilentPeer silent;
@@ -782,7 +782,7 @@ private slots:
     void noQuestion()
     {
         QFETCH(bool, connectedFirst);
-        Sim sim;
+        SimProcess sim;
         if (!sim.ok())
             QSKIP("orvella-sim did not start");
         Shell shell;
@@ -806,7 +806,7 @@ private slots:
     // so while the link keeps trying; another choice or an answer ends it.
     void noAnswerLine()
     {
-        Sim sim;
+        SimProcess sim;
         if (!sim.ok())
             QSKIP("orvella-sim did not start");
         SilentPeer silent, silent2;
@@ -855,7 +855,7 @@ private slots:
     // practice switcher.
     void practiceQuestion()
     {
-        Sim sim;
+        SimProcess sim;
         if (!sim.ok())
             QSKIP("orvella-sim did not start");
         Shell shell;

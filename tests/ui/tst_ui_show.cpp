@@ -87,7 +87,7 @@ class TestUiShow : public QObject
             return drop.isAccepted();
         }
 
-        Sim sim;
+        SimProcess sim;
         Shell shell;
         bool ready = false;
     };

@@ -83,7 +83,7 @@ int main(int argc, char **argv)
     // The editor with a few built scenes: zoom 0.6, 1.0 and 1.6, narrow and wide,
     // without a switcher and connected to the simulator.
     {
-        Sim sim({QStringLiteral("--cues"), QStringLiteral("--cue-port"), QStringLiteral("0")});
+        SimProcess sim({QStringLiteral("--cues"), QStringLiteral("--cue-port"), QStringLiteral("0")});
         for (const bool connected : {false, true}) {
             for (const double zoom : {0.6, 1.0, 1.6}) {
                 for (const QSize size : {QSize(760, 560), QSize(1400, 860)}) {
@@ -148,7 +148,7 @@ int main(int argc, char **argv)
 
     // Connected to the simulator, which the list also shows.
     {
-        Sim sim;
+        SimProcess sim;
         clearShowAndPreferences();
         Shell shell;
         shell.window->resize(1100, 700);
@@ -170,7 +170,7 @@ int main(int argc, char **argv)
 
     // A switcher that refuses the connection.
     {
-        Sim sim({QStringLiteral("--refuse-all")});
+        SimProcess sim({QStringLiteral("--refuse-all")});
         clearShowAndPreferences();
         Shell shell;
         shell.window->resize(1100, 700);

@@ -3,25 +3,27 @@ import QtQuick
 import Orvella.Ui
 
 // The dark look's colours, font roles and common sizes in one place. Views name a
-// role here rather than writing a colour or a size of their own.
+// role here rather than writing a colour or a size of their own. The surfaces, the text
+// and the accent are the application's palette (DarkPalette), so the toolkit's controls
+// and the views draw the same colours.
 QtObject {
     // --- surfaces ---
-    readonly property color window: "#1e1e1e"
-    readonly property color bar: "#252527"
-    readonly property color panel: "#2c2c2e"
+    readonly property color window: DarkPalette.window
+    readonly property color bar: DarkPalette.bar
+    readonly property color panel: DarkPalette.panel
     readonly property color panelBorder: "#48484a"
     readonly property color separator: "#3a3a3c"
-    readonly property color field: "#1c1c1e"
-    readonly property color control: "#3a3a3c"
+    readonly property color field: DarkPalette.field
+    readonly property color control: DarkPalette.control
     readonly property color controlBorder: "#545458"
 
     // --- text ---
-    readonly property color primary: "#f2f2f7"
-    readonly property color secondary: "#98989f"
+    readonly property color primary: DarkPalette.primary
+    readonly property color secondary: DarkPalette.secondary
     readonly property color tertiary: "#6c6c72"
 
     // --- accents ---
-    readonly property color accent: "#0a84ff"
+    readonly property color accent: DarkPalette.accent
     readonly property color green: "#30d158"
     readonly property color orange: "#ff9f0a"
     readonly property color red: "#ff453a"

@@ -20,28 +20,7 @@ ApplicationWindow {
     visible: true
     color: Theme.window
     // The controls' own look (menus, text fields, tooltips) in the dark palette.
-    palette.window: Theme.window
-    palette.windowText: Theme.primary
-    palette.base: Theme.field
-    palette.alternateBase: Theme.bar
-    palette.text: Theme.primary
-    palette.button: Theme.control
-    palette.buttonText: Theme.primary
-    palette.brightText: "#ffffff"
-    palette.highlight: Theme.accent
-    palette.highlightedText: "#ffffff"
-    palette.placeholderText: Theme.secondary
-    palette.toolTipBase: Theme.panel
-    palette.toolTipText: Theme.primary
-    palette.light: "#4a4a4c"
-    palette.midlight: "#404042"
-    palette.mid: "#303032"
-    palette.dark: "#161616"
-    palette.shadow: "#000000"
-    palette.link: Theme.accent
-    palette.disabled.text: "#6e6e73"
-    palette.disabled.windowText: "#6e6e73"
-    palette.disabled.buttonText: "#6e6e73"
+    Component.onCompleted: DarkPalette.apply(palette)
 
     menuBar: MenuBar {
         objectName: "menuBar"

@@ -3,6 +3,7 @@
 #include "ATEMConnection.h"
 #include "AppModel.h"
 #include "BonjourBackend.h"
+#include "DarkPalette.h"
 #include "KeyRepeatGuard.h"
 #include "MixerDiscovery.h"
 #include "PracticeSwitcher.h"
@@ -24,7 +25,6 @@
 
 #include <cstdio>
 #include <QHostAddress>
-#include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -63,40 +63,6 @@ MixerDiscovery *loopbackDiscovery()
             return SubnetScanner::probe({QHostAddress(QHostAddress::LocalHost).toIPv4Address()}, timeout);
         },
         nullptr, [] { return QStringList{QStringLiteral("127.0.0.1")}; });
-}
-
-QPalette darkPalette()
-{
-    QPalette p;
-    const QColor window(0x1e, 0x1e, 0x1e);
-    const QColor base(0x2a, 0x2a, 0x2c);
-    const QColor button(0x3a, 0x3a, 0x3c);
-    const QColor text(0xf2, 0xf2, 0xf7);
-    const QColor dim(0x8e, 0x8e, 0x93);
-    const QColor accent(0x0a, 0x84, 0xff);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, QColor(0x24, 0x24, 0x26));
-    p.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3c));
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, dim);
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, button);
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::BrightText, Qt::white);
-    p.setColor(QPalette::Highlight, accent);
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, accent);
-    p.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4c));
-    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x42));
-    p.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x32));
-    p.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x18));
-    p.setColor(QPalette::Shadow, Qt::black);
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, QColor(0x6e, 0x6e, 0x73));
-    p.setColor(QPalette::Disabled, QPalette::Button, QColor(0x2c, 0x2c, 0x2e));
-    return p;
 }
 
 } // namespace
@@ -194,7 +160,7 @@ QUrl OrvellaApp::handbookUrl()
     const QString bin = QCoreApplication::applicationDirPath();
     QStringList dirs{bin + QStringLiteral("/share"), bin + QStringLiteral("/../share")};
     // Then the install prefix, and last the build tree (for programs built beside tests).
-    for (const QString dir : {QStringLiteral(ORVELLA_INSTALL_DATADIR), QStringLiteral(ORVELLA_BUILD_DATADIR)})
+    for (const QString &dir : {QStringLiteral(ORVELLA_INSTALL_DATADIR), QStringLiteral(ORVELLA_BUILD_DATADIR)})
         if (!dir.isEmpty())
             dirs << dir;
     for (const QString &dir : dirs) {
@@ -220,7 +186,7 @@ void OrvellaApp::prepareLook()
 {
     RenderChoice::chooseBackend();
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
-    QGuiApplication::setPalette(darkPalette());
+    QGuiApplication::setPalette(DarkPalette::palette());
     Symbols::fontFamily();
 }
 
