@@ -370,6 +370,45 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!again->hasActiveFocus(), 2000);
     }
 
+    // Return and Escape end a name edit: the text stays, the page has the keyboard, and
+    // later keys rename nothing.
+    void nameEditEnds_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void nameEditEnds()
+    {
+        QFETCH(int, key);
+        Shell shell;
+        const QString longName = QStringLiteral("Willkommen „Ankommen“ in St. Jakobi mit allen Gästen");
+        shell.model->show()->setScenes({ShowScene(longName, QStringLiteral("video.fill"), 0),
+                                        ShowScene(QStringLiteral("Zwei"), QStringLiteral("video.fill"), 1)});
+        QVERIFY(shell.show());
+        QVERIFY(shell.settle());
+        auto *field = in(card(shell, 0), QStringLiteral("nameField"));
+        QVERIFY(field);
+        shell.click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(shell.window, Qt::Key_End);
+        QTest::keyClick(shell.window, '!');
+        QCOMPARE(shell.model->show()->scenes().at(0).name, longName + u'!');
+        QTest::keyClick(shell.window, Qt::Key(key));
+        QVERIFY(!field->hasActiveFocus());
+        QCOMPARE(shell.window->activeFocusItem(), shell.find(QStringLiteral("cardGrid")));
+        QCOMPARE(shell.model->show()->scenes().at(0).name, longName + u'!');
+        // What is typed next goes into no name.
+        for (char c : {'a', 'b'})
+            QTest::keyClick(shell.window, c);
+        QCOMPARE(shell.model->show()->scenes().at(0).name, longName + u'!');
+        QCOMPARE(shell.model->show()->scenes().at(1).name, QStringLiteral("Zwei"));
+        // Ctrl+Z takes the rename back.
+        QTest::keyClick(shell.window, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(shell.model->show()->scenes().at(0).name, longName);
+    }
+
     // A long show: only the cards on screen are built and reused while scrolling; a
     // source or a handle held at the bottom edge scrolls the cards, a far card takes a
     // drop, and typing in a far card's name keeps the field and its cursor.

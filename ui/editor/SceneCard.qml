@@ -27,6 +27,12 @@ Item {
     readonly property bool reorderTarget: headerDrop.containsDrag
 
     implicitHeight: column.implicitHeight + 24
+    // The page takes the keyboard back, so no field holds it.
+    function endNameEdit() {
+        nameField.focus = false
+        if (root.GridView.view)
+            root.GridView.view.forceActiveFocus()
+    }
     readonly property real radius: Theme.cardRadius
     Accessible.role: Accessible.Grouping
     Accessible.name: root.title
@@ -127,6 +133,11 @@ Item {
                     Layout.fillWidth: true
                     onTextEdited: root.scenes.setName(root.index, text)
                     onActiveFocusChanged: if (activeFocus) OrvellaApp.show.newFieldVisit()
+                    // Return and Escape end the edit and keep the text (every keystroke is
+                    // saved already): the keys after it must not land in this name.
+                    Keys.onReturnPressed: root.endNameEdit()
+                    Keys.onEnterPressed: root.endNameEdit()
+                    Keys.onEscapePressed: root.endNameEdit()
                 }
                 AbstractButton {
                     objectName: "actionsMenuButton"
