@@ -371,7 +371,7 @@ private slots:
     }
 
     // Return and Escape end a name edit: the text stays, the page has the keyboard, and
-    // later keys rename nothing.
+    // later keys rename nothing. A field without the focus shows the name's start.
     void nameEditEnds_data()
     {
         QTest::addColumn<int>("key");
@@ -390,15 +390,25 @@ private slots:
         QVERIFY(shell.settle());
         auto *field = in(card(shell, 0), QStringLiteral("nameField"));
         QVERIFY(field);
+        // Whether the name's first character sits at the field's left edge.
+        const auto startShown = [&] {
+            QRectF r;
+            QMetaObject::invokeMethod(field, "positionToRectangle", Q_RETURN_ARG(QRectF, r), Q_ARG(int, 0));
+            return r.x() > -1;
+        };
+        QVERIFY(startShown());
         shell.click(field);
         QTRY_VERIFY(field->hasActiveFocus());
         QTest::keyClick(shell.window, Qt::Key_End);
         QTest::keyClick(shell.window, '!');
         QCOMPARE(shell.model->show()->scenes().at(0).name, longName + u'!');
+        QVERIFY(!startShown()); // typing at the end shows the end
         QTest::keyClick(shell.window, Qt::Key(key));
         QVERIFY(!field->hasActiveFocus());
         QCOMPARE(shell.window->activeFocusItem(), shell.find(QStringLiteral("cardGrid")));
         QCOMPARE(shell.model->show()->scenes().at(0).name, longName + u'!');
+        QVERIFY(shell.settle());
+        QVERIFY(startShown());
         // What is typed next goes into no name.
         for (char c : {'a', 'b'})
             QTest::keyClick(shell.window, c);

@@ -123,7 +123,8 @@ Item {
                     placeholderText: "Name"
                     font.pixelSize: Theme.title3Size
                     font.bold: true
-                    color: Theme.primary
+                    // Away from the keyboard the name shows through `shownName`.
+                    color: activeFocus ? Theme.primary : "transparent"
                     placeholderTextColor: Theme.tertiary
                     selectByMouse: true
                     leftPadding: 2
@@ -131,6 +132,9 @@ Item {
                     background: Item {}
                     Accessible.name: "Name"
                     Layout.fillWidth: true
+                    // Away from the keyboard the field shows the name's start, as the
+                    // tile does; while typing it follows the cursor.
+                    autoScroll: activeFocus
                     onTextEdited: root.scenes.setName(root.index, text)
                     onActiveFocusChanged: if (activeFocus) OrvellaApp.show.newFieldVisit()
                     // Return and Escape end the edit and keep the text (every keystroke is
@@ -138,6 +142,22 @@ Item {
                     Keys.onReturnPressed: root.endNameEdit()
                     Keys.onEnterPressed: root.endNameEdit()
                     Keys.onEscapePressed: root.endNameEdit()
+                    // The name from its start, shortened with "…" when the card is too narrow.
+                    Text {
+                        objectName: "shownName"
+                        visible: !nameField.activeFocus
+                        x: nameField.leftPadding
+                        y: nameField.topPadding
+                        width: nameField.width - nameField.leftPadding - nameField.rightPadding
+                        height: nameField.height - nameField.topPadding - nameField.bottomPadding
+                        verticalAlignment: Text.AlignVCenter
+                        text: nameField.text
+                        textFormat: Text.PlainText
+                        font: nameField.font
+                        color: Theme.primary
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
                 }
                 AbstractButton {
                     objectName: "actionsMenuButton"
