@@ -259,7 +259,8 @@ private slots:
         QObject *menu = openActions(0);
         QVERIFY(menu);
         QCOMPARE(menuTexts(menu), QStringList({"Farbe", "Blau", "Lila", "Türkis", "Grün", "Orange", "Pink", "Grau",
-                                                "Duplizieren", "Nach vorne", "Nach hinten", "Szene löschen"}));
+                                                "Duplizieren", "Nur im Editor (Tasten bleiben)", "Nach vorne",
+                                                "Nach hinten", "Szene löschen"}));
         QVERIFY(choose(shell, menu, QStringLiteral("Pink")));
         QCOMPARE(shell.model->show()->scenes().at(0).color, 5);
 
@@ -277,6 +278,50 @@ private slots:
         shell.click(shell.find(QStringLiteral("newSceneButton")));
         QCOMPARE(shell.model->show()->scenes().size(), 3);
         QCOMPARE(shell.model->show()->scenes().at(2).name, QStringLiteral("Szene 3"));
+    }
+
+    // Each card shows its tile's key on the show page (the show order, by place in the
+    // grid), not its place among the cards; "·" and the place from the tenth on. Moving a
+    // card in the editor leaves the keys alone, and its menu says so.
+    void cardKeyBadges()
+    {
+        Shell shell;
+        QList<ShowScene> list;
+        for (int i = 0; i < 10; ++i) {
+            ShowScene s(QStringLiteral("S%1").arg(i), QStringLiteral("video.fill"), 0);
+            // Placed backwards: the first card is the last tile.
+            s.col = (9 - i) % 4;
+            s.row = (9 - i) / 4;
+            list.append(s);
+        }
+        shell.model->show()->setScenes(list);
+        shell.window->resize(1600, 1200);
+        QVERIFY(shell.show());
+        QVERIFY(shell.settle());
+        const auto label = [&](int index) {
+            QQuickItem *b = in(card(shell, index), QStringLiteral("cardKeyBadge"));
+            return b ? b->property("label").toString() : QStringLiteral("<none>");
+        };
+        QCOMPARE(label(0), QStringLiteral("· 10"));
+        QCOMPARE(label(1), QStringLiteral("9"));
+        QCOMPARE(label(9), QStringLiteral("1"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(in(card(shell, 9), QStringLiteral("cardKeyBadge")))->text(QAccessible::Name),
+                 QStringLiteral("Show-Seite: Taste 1 · Kachel 1 – die Reihenfolge dort ändert „Kacheln anordnen“"));
+
+        // "Nach hinten" on the card of key 9: the card moves, its key stays.
+        shell.click(in(card(shell, 1), QStringLiteral("actionsMenuButton")));
+        QObject *menu = Shell::findIn<QObject>(card(shell, 1), QStringLiteral("actionsMenu"));
+        QTRY_VERIFY(menu && menu->property("opened").toBool());
+        QVERIFY(menuTexts(menu).contains(QStringLiteral("Nur im Editor (Tasten bleiben)")));
+        QVERIFY(choose(shell, menu, QStringLiteral("Nach hinten")));
+        QCOMPARE(shell.model->show()->scenes().at(2).name, QStringLiteral("S1"));
+        QVERIFY(shell.settle());
+        QCOMPARE(label(2), QStringLiteral("9"));
+        QCOMPARE(label(1), QStringLiteral("8"));
+        // Placed elsewhere on the show page, the card follows at once.
+        shell.model->show()->place(list.at(0).id, 0, 0);
+        QVERIFY(shell.settle());
+        QCOMPARE(label(0), QStringLiteral("1"));
     }
 
     // The symbol menu names each symbol in German; choosing one stores its dotted name.

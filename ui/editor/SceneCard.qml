@@ -22,6 +22,8 @@ Item {
     required property bool canFire
     required property bool live
     required property string title
+    required property int number
+    required property string keyLabel
     required property SceneListModel scenes
     required property AuxListModel auxes
     readonly property bool reorderTarget: headerDrop.containsDrag
@@ -91,13 +93,31 @@ Item {
                     focusPolicy: Qt.NoFocus
                     Accessible.role: Accessible.ButtonMenu
                     Accessible.name: "Symbol wählen"
-                    ToolTip.visible: hovered && !symbolMenu.opened
+                    ToolTip.visible: hovered && !symbolMenu.opened && !badgeHover.hovered
                     ToolTip.delay: 600
                     ToolTip.text: "Symbol wählen"
                     hoverEnabled: true
                     background: Rectangle { radius: 9; color: root.tint }
                     contentItem: SymbolIcon { symbol: root.icon; size: 20; color: "white"; font.weight: Font.DemiBold }
                     onClicked: symbolMenu.open(this)
+                    // What the scene's tile shows on the show page: its key, or "·" and its
+                    // place from the tenth on. The cards' order here is not that order.
+                    ShowKeyBadge {
+                        objectName: "cardKeyBadge"
+                        x: parent.width - width / 2 - 4
+                        y: parent.height - height / 2 - 4
+                        label: root.keyLabel === "·" ? "· " + (root.number + 1) : root.keyLabel
+                        size: 11
+                        color: Qt.rgba(0, 0, 0, 0.7)
+                        border.color: Qt.rgba(1, 1, 1, 0.5)
+                        border.width: 1
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: EditorRules.showPlaceNote(root.number)
+                        HoverHandler { id: badgeHover }
+                        ToolTip.visible: badgeHover.hovered
+                        ToolTip.delay: 400
+                        ToolTip.text: EditorRules.showPlaceNote(root.number)
+                    }
                     // Made on first use: a card is built far more often than its menus open.
                     LazyMenu {
                         id: symbolMenu
@@ -192,6 +212,8 @@ Item {
                                 text: "Duplizieren"
                                 onTriggered: root.scenes.duplicate(root.index)
                             }
+                            // The keys and tiles of the show page keep their order.
+                            SymbolMenuItem { objectName: "moveHeading"; text: "Nur im Editor (Tasten bleiben)"; heading: true }
                             SymbolMenuItem {
                                 objectName: "forwardItem"
                                 text: "Nach vorne"
