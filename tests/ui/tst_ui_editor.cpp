@@ -191,18 +191,67 @@ private slots:
         QVERIFY(shell.model->show()->scenes().at(0).aux.isEmpty());
         QVERIFY(in(aux1, QStringLiteral("slotHint"))->isVisible());
 
-        // The third scene's handle dropped on the first card's header: it moves to the front.
+        // The third scene's handle dropped on the first card's body (its program slot,
+        // which keeps its value): it moves to the front.
         const QList<ShowScene> before = shell.model->show()->scenes();
-        QQuickItem *header = in(first, QStringLiteral("headerDrop"));
-        QVERIFY(dropOn(shell.window, header, textData(QStringLiteral("scene:") + uuidText(before.at(2).id))));
+        QVERIFY(dropOn(shell.window, in(first, QStringLiteral("programSlot")), textData(QStringLiteral("scene:") + uuidText(before.at(2).id))));
         QCOMPARE(shell.model->show()->scenes().at(0).id, before.at(2).id);
         QCOMPARE(shell.model->show()->scenes().at(1).id, before.at(0).id);
+        QCOMPARE(shell.model->show()->scenes().at(1).program, before.at(0).program);
         // Its own header: accepted, nothing moves; garbage: refused.
         QVERIFY(shell.settle());
-        QQuickItem *front = in(card(shell, 0), QStringLiteral("headerDrop"));
+        QQuickItem *front = in(card(shell, 0), QStringLiteral("nameField"));
         QVERIFY(dropOn(shell.window, front, textData(QStringLiteral("scene:") + uuidText(before.at(2).id))));
         QVERIFY(!dropOn(shell.window, front, textData(QStringLiteral("scene:nonsense"))));
         QCOMPARE(shell.model->show()->scenes().at(0).id, before.at(2).id);
+    }
+
+    // The handle moves its card whichever way it is dragged: up or down it used to
+    // scroll the cards instead, and only a sideways drag started the card's drag.
+    void handleDragsAnyWay_data()
+    {
+        QTest::addColumn<int>("dy");
+        QTest::addColumn<int>("dx");
+        QTest::newRow("up") << -60 << 0;
+        QTest::newRow("down") << 60 << 0;
+        QTest::newRow("sideways") << 0 << -60;
+    }
+    void handleDragsAnyWay()
+    {
+        QFETCH(int, dy);
+        QFETCH(int, dx);
+        Shell shell;
+        QList<ShowScene> list;
+        for (int i = 0; i < 30; ++i)
+            list.append(ShowScene(QStringLiteral("Szene %1").arg(i + 1), QStringLiteral("video.fill"), 0));
+        shell.model->show()->setScenes(list);
+        shell.window->resize(1000, 700);
+        QVERIFY(shell.show());
+        QVERIFY(shell.settle());
+        auto *grid = shell.find(QStringLiteral("cardGrid"));
+        // From the middle, so the grid could scroll either way.
+        grid->setProperty("contentY", grid->property("contentY").toReal() + 600);
+        QVERIFY(shell.settle());
+        const qreal scrolled = grid->property("contentY").toReal();
+        QQuickItem *cardAtMiddle = nullptr;
+        for (int i = 0; i < 30 && !cardAtMiddle; ++i)
+            if (QQuickItem *c = card(shell, i); c && c->mapToItem(grid, QPointF(0, 0)).y() > grid->height() / 3)
+                cardAtMiddle = c;
+        QVERIFY(cardAtMiddle);
+        QQuickItem *handle = in(cardAtMiddle, QStringLiteral("dragHandle"));
+        QObject *drag = in(cardAtMiddle, QStringLiteral("handleDrag"));
+        QVERIFY(handle && drag);
+        const QPoint start = handle->mapToScene({handle->width() / 2, handle->height() / 2}).toPoint();
+        QTest::mousePress(shell.window, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 6; ++step) {
+            QTest::qWait(16);
+            QTest::mouseMove(shell.window, start + QPoint(dx * step / 6, dy * step / 6));
+        }
+        QTRY_VERIFY(drag->property("dragging").toBool());
+        QCOMPARE(grid->property("contentY").toReal(), scrolled);
+        QTest::mouseRelease(shell.window, Qt::LeftButton, {}, start + QPoint(dx, dy));
+        // Afterwards the grid scrolls again as before.
+        QTRY_VERIFY(grid->property("interactive").toBool());
     }
 
     // Right click on a slot: the catalogue by long name (program: below 7000 only),
@@ -516,7 +565,7 @@ private slots:
         QMetaObject::invokeMethod(grid, "positionViewAtEnd");
         QVERIFY(shell.settle());
         last = card(shell, 299);
-        QVERIFY(dropOn(shell.window, in(last, QStringLiteral("headerDrop")), textData(QStringLiteral("scene:") + uuidText(firstId))));
+        QVERIFY(dropOn(shell.window, in(last, QStringLiteral("cardDrop")), textData(QStringLiteral("scene:") + uuidText(firstId))));
         QCOMPARE(shell.model->show()->scenes().at(299).id, firstId);
         QCOMPARE(shell.model->show()->scenes().at(298).id, list.last().id);
 

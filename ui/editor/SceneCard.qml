@@ -26,7 +26,7 @@ Item {
     required property string keyLabel
     required property SceneListModel scenes
     required property AuxListModel auxes
-    readonly property bool reorderTarget: headerDrop.containsDrag
+    readonly property bool reorderTarget: cardDrop.containsDrag
 
     implicitHeight: column.implicitHeight + 24
     // The page takes the keyboard back, so no field holds it.
@@ -252,19 +252,11 @@ Item {
                     ToolTip.delay: 600
                     ToolTip.text: "Ziehen, um die Reihenfolge zu ändern"
                     TextDragSource {
+                        objectName: "handleDrag"
                         payload: DragPayload.sceneText(root.sceneId)
                         preview: dragPreview
+                        view: root.GridView.view
                     }
-                }
-            }
-            DropArea {
-                id: headerDrop
-                objectName: "headerDrop"
-                anchors.fill: parent
-                keys: ["text/plain"]
-                onDropped: drop => {
-                    if (root.scenes.moveBefore(DragPayload.sceneOf(drop.text), root.sceneId)) drop.accept(Qt.CopyAction)
-                    else drop.accepted = false
                 }
             }
         }
@@ -321,6 +313,20 @@ Item {
                 Accessible.name: text
                 onClicked: root.scenes.fire(root.index)
             }
+        }
+    }
+
+    // The whole card takes a dragged card (before this one). It lies over the slots and
+    // lets every other payload through to them.
+    DropArea {
+        id: cardDrop
+        objectName: "cardDrop"
+        anchors.fill: parent
+        keys: ["text/plain"]
+        onEntered: drag => drag.accepted = DragPayload.sceneOf(drag.text) !== ""
+        onDropped: drop => {
+            if (root.scenes.moveBefore(DragPayload.sceneOf(drop.text), root.sceneId)) drop.accept(Qt.CopyAction)
+            else drop.accepted = false
         }
     }
 }
