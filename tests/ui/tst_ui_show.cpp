@@ -524,6 +524,52 @@ private slots:
         QCOMPARE(page.in(tile, QStringLiteral("routeRow_prg"))->opacity(), 1.0);
     }
 
+    // At 760 × 520 the table face stays readable: the bar keeps its labels, the strip
+    // one line, both rows of tiles show whole, and no source or output name is cut
+    // (the grid scrolls sideways rather than shrink the tiles below that).
+    void narrowWindowReads()
+    {
+        QList<ShowScene> list;
+        for (int i = 0; i < 8; ++i) {
+            ShowScene s = scene(QStringLiteral("Szene %1").arg(i + 1), i == 0 ? 3010 : 1, {{0, 1}});
+            s.col = i % 4;
+            s.row = i / 4;
+            list.append(s);
+        }
+        Page page(list);
+        QVERIFY(page.ready);
+        QQuickItem *root = page.shell.find(QStringLiteral("topBar"))->parentItem();
+        page.shell.window->resize(760, 520 + int(page.shell.window->height() - root->height()));
+        QTRY_COMPARE(root->width(), 760.0);
+        QTRY_COMPARE(root->height(), 520.0);
+        QVERIFY(page.shell.settle());
+        QVERIFY(visibleIn(page.shell.find(QStringLiteral("showModeText"))));
+        QCOMPARE(page.shell.find(QStringLiteral("pageSwitch"))->width(), 280.0);
+
+        QQuickItem *program = page.shell.find(QStringLiteral("statusProgram"));
+        QQuickItem *hint = page.shell.find(QStringLiteral("keysHint"));
+        QCOMPARE(hint->mapToScene({0, 0}).y(), program->mapToScene({0, 0}).y());
+        // Beyond the edge, and said so.
+        QVERIFY(visibleIn(page.shell.find(QStringLiteral("statusMoreRight"))));
+
+        QQuickItem *grid = page.shell.find(QStringLiteral("showGrid"));
+        const qreal gridBottom = grid->mapToScene({0, grid->height()}).y();
+        QQuickItem *second = page.tile(4);
+        QVERIFY(second);
+        QVERIFY2(second->mapToScene({0, second->height()}).y() <= gridBottom,
+                 qPrintable(QStringLiteral("%1 > %2").arg(second->mapToScene({0, second->height()}).y()).arg(gridBottom)));
+
+        QQuickItem *tile = page.tile(0);
+        QQuickItem *source = page.in(page.in(tile, QStringLiteral("sourceMenu_prg")), QStringLiteral("sourceMenuText"));
+        QCOMPARE(source->property("text").toString(), page.shell.model->name(3010));
+        QVERIFY(!source->property("truncated").toBool());
+        const int auxCount = page.shell.model->show()->auxCount();
+        for (int i = 0; i < auxCount; ++i) {
+            QQuickItem *target = page.in(page.in(tile, QStringLiteral("routeRow_aux%1").arg(i)), QStringLiteral("routeTarget"));
+            QVERIFY2(!target->property("truncated").toBool(), qPrintable(target->property("text").toString()));
+        }
+    }
+
     // The strip follows the switcher: program, preview, each aux output by its name in
     // upper case; the banner shows only while not connected; the cue tile only while a
     // scene has a cue (the cue application is offline here).
