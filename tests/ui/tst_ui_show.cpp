@@ -481,7 +481,7 @@ private slots:
             for (int i = 0; i < n; ++i) {
                 QQuickItem *item = nullptr;
                 QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
-                if (item && !item->objectName().isEmpty())
+                if (item && item->isVisible() && !item->objectName().isEmpty())
                     out << item->objectName();
             }
             return out;
@@ -489,8 +489,9 @@ private slots:
 
         QObject *menu = openMenu(QStringLiteral("prg"));
         QVERIFY(menu);
-        QCOMPARE(entries(menu), (QStringList{"choice_1", "choice_2", "choice_3", "choice_4", "choice_5", "choice_6",
-                                             "choice_7", "choice_8", "choice_3010", "choice_3020", "choiceNone"}));
+        // What the switcher has comes first; below it what it lacks.
+        QCOMPARE(entries(menu), (QStringList{"choice_1", "choice_2", "choice_3", "choice_4", "choice_3010", "choice_3020",
+                                             "choice_5", "choice_6", "choice_7", "choice_8", "choiceNone"}));
         const auto entry = [](QObject *menu, const QString &name) { return menu->findChild<QQuickItem *>(name); };
         // The list stays fixed; what the simulator (inputs 1–4) lacks is greyed and says so.
         for (int id : {1, 4, 5, 8, 3010}) {
@@ -522,6 +523,18 @@ private slots:
         QCOMPARE(page.in(row, QStringLiteral("sourceMenuText"))->property("text").toString(), QStringLiteral("–"));
         QCOMPARE(page.in(tile, QStringLiteral("routeRow_aux1"))->opacity(), 0.55); // an output the scene never set
         QCOMPARE(page.in(tile, QStringLiteral("routeRow_prg"))->opacity(), 1.0);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        // On air, the menu says first that a change waits for the next fire.
+        page.shell.click(tile);
+        QTRY_VERIFY(tile->property("live").toBool());
+        menu = openMenu(QStringLiteral("prg"));
+        QVERIFY(menu);
+        QCOMPARE(entries(menu).first(), QStringLiteral("liveNote"));
+        QCOMPARE(entry(menu, QStringLiteral("liveNote"))->property("text").toString(),
+                 QStringLiteral("Auf Sendung – schaltet erst beim nächsten Auslösen"));
+        page.shell.click(entry(menu, QStringLiteral("choice_2")));
+        QTRY_COMPARE(page.shell.model->show()->scenes()[0].program, std::optional<quint16>(2));
+        QCOMPARE(page.shell.model->atem()->program(), std::optional<quint16>(3)); // nothing switched
     }
 
     // At 760 × 520 the table face stays readable: the bar keeps its labels, the strip
