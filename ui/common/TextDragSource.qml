@@ -19,9 +19,12 @@ Item {
     Drag.mimeData: ({ "text/plain": root.payload })
 
     PointHandler {
+        id: press
         enabled: root.view !== null
         onActiveChanged: if (root.view) root.view.interactive = !active
     }
+    // A source that goes while pressed (its scene deleted) must not leave the view still.
+    Component.onDestruction: if (root.view && press.active) root.view.interactive = true
     DragHandler {
         id: handler
         target: null
