@@ -537,6 +537,9 @@ private slots:
                                         {2, QStringLiteral("Kamera 2"), QStringLiteral("CAM2")},
                                         {3010, QStringLiteral("Media Player 1"), QStringLiteral("MP1")}});
         QCOMPARE(missing(choices.program()), (QList<int>{3, 4, 5, 6, 7, 8, 3020}));
+        // What the switcher has comes first.
+        QCOMPARE(choices.program()[2].toMap()[QStringLiteral("id")], 3010);
+        QCOMPARE(choices.aux()[3].toMap()[QStringLiteral("id")], 3);
         QCOMPARE(missing(choices.aux()), (QList<int>{3, 4, 5, 6, 7, 8, 3020, 10010, 9001}));
         const QVariantMap first = choices.program()[0].toMap(), seventh = choices.program()[6].toMap();
         QCOMPARE(first[QStringLiteral("label")], first[QStringLiteral("name")]);

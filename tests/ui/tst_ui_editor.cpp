@@ -191,18 +191,67 @@ private slots:
         QVERIFY(shell.model->show()->scenes().at(0).aux.isEmpty());
         QVERIFY(in(aux1, QStringLiteral("slotHint"))->isVisible());
 
-        // The third scene's handle dropped on the first card's header: it moves to the front.
+        // The third scene's handle dropped on the first card's body (its program slot,
+        // which keeps its value): it moves to the front.
         const QList<ShowScene> before = shell.model->show()->scenes();
-        QQuickItem *header = in(first, QStringLiteral("headerDrop"));
-        QVERIFY(dropOn(shell.window, header, textData(QStringLiteral("scene:") + uuidText(before.at(2).id))));
+        QVERIFY(dropOn(shell.window, in(first, QStringLiteral("programSlot")), textData(QStringLiteral("scene:") + uuidText(before.at(2).id))));
         QCOMPARE(shell.model->show()->scenes().at(0).id, before.at(2).id);
         QCOMPARE(shell.model->show()->scenes().at(1).id, before.at(0).id);
+        QCOMPARE(shell.model->show()->scenes().at(1).program, before.at(0).program);
         // Its own header: accepted, nothing moves; garbage: refused.
         QVERIFY(shell.settle());
-        QQuickItem *front = in(card(shell, 0), QStringLiteral("headerDrop"));
+        QQuickItem *front = in(card(shell, 0), QStringLiteral("nameField"));
         QVERIFY(dropOn(shell.window, front, textData(QStringLiteral("scene:") + uuidText(before.at(2).id))));
         QVERIFY(!dropOn(shell.window, front, textData(QStringLiteral("scene:nonsense"))));
         QCOMPARE(shell.model->show()->scenes().at(0).id, before.at(2).id);
+    }
+
+    // The handle moves its card whichever way it is dragged: up or down it used to
+    // scroll the cards instead, and only a sideways drag started the card's drag.
+    void handleDragsAnyWay_data()
+    {
+        QTest::addColumn<int>("dy");
+        QTest::addColumn<int>("dx");
+        QTest::newRow("up") << -60 << 0;
+        QTest::newRow("down") << 60 << 0;
+        QTest::newRow("sideways") << 0 << -60;
+    }
+    void handleDragsAnyWay()
+    {
+        QFETCH(int, dy);
+        QFETCH(int, dx);
+        Shell shell;
+        QList<ShowScene> list;
+        for (int i = 0; i < 30; ++i)
+            list.append(ShowScene(QStringLiteral("Szene %1").arg(i + 1), QStringLiteral("video.fill"), 0));
+        shell.model->show()->setScenes(list);
+        shell.window->resize(1000, 700);
+        QVERIFY(shell.show());
+        QVERIFY(shell.settle());
+        auto *grid = shell.find(QStringLiteral("cardGrid"));
+        // From the middle, so the grid could scroll either way.
+        grid->setProperty("contentY", grid->property("contentY").toReal() + 600);
+        QVERIFY(shell.settle());
+        const qreal scrolled = grid->property("contentY").toReal();
+        QQuickItem *cardAtMiddle = nullptr;
+        for (int i = 0; i < 30 && !cardAtMiddle; ++i)
+            if (QQuickItem *c = card(shell, i); c && c->mapToItem(grid, QPointF(0, 0)).y() > grid->height() / 3)
+                cardAtMiddle = c;
+        QVERIFY(cardAtMiddle);
+        QQuickItem *handle = in(cardAtMiddle, QStringLiteral("dragHandle"));
+        QObject *drag = in(cardAtMiddle, QStringLiteral("handleDrag"));
+        QVERIFY(handle && drag);
+        const QPoint start = handle->mapToScene({handle->width() / 2, handle->height() / 2}).toPoint();
+        QTest::mousePress(shell.window, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 6; ++step) {
+            QTest::qWait(16);
+            QTest::mouseMove(shell.window, start + QPoint(dx * step / 6, dy * step / 6));
+        }
+        QTRY_VERIFY(drag->property("dragging").toBool());
+        QCOMPARE(grid->property("contentY").toReal(), scrolled);
+        QTest::mouseRelease(shell.window, Qt::LeftButton, {}, start + QPoint(dx, dy));
+        // Afterwards the grid scrolls again as before.
+        QTRY_VERIFY(grid->property("interactive").toBool());
     }
 
     // Right click on a slot: the catalogue by long name (program: below 7000 only),
@@ -259,7 +308,8 @@ private slots:
         QObject *menu = openActions(0);
         QVERIFY(menu);
         QCOMPARE(menuTexts(menu), QStringList({"Farbe", "Blau", "Lila", "Türkis", "Grün", "Orange", "Pink", "Grau",
-                                                "Duplizieren", "Nach vorne", "Nach hinten", "Szene löschen"}));
+                                                "Duplizieren", "Nur im Editor (Tasten bleiben)", "Nach vorne",
+                                                "Nach hinten", "Szene löschen"}));
         QVERIFY(choose(shell, menu, QStringLiteral("Pink")));
         QCOMPARE(shell.model->show()->scenes().at(0).color, 5);
 
@@ -277,6 +327,50 @@ private slots:
         shell.click(shell.find(QStringLiteral("newSceneButton")));
         QCOMPARE(shell.model->show()->scenes().size(), 3);
         QCOMPARE(shell.model->show()->scenes().at(2).name, QStringLiteral("Szene 3"));
+    }
+
+    // Each card shows its tile's key on the show page (the show order, by place in the
+    // grid), not its place among the cards; "·" and the place from the tenth on. Moving a
+    // card in the editor leaves the keys alone, and its menu says so.
+    void cardKeyBadges()
+    {
+        Shell shell;
+        QList<ShowScene> list;
+        for (int i = 0; i < 10; ++i) {
+            ShowScene s(QStringLiteral("S%1").arg(i), QStringLiteral("video.fill"), 0);
+            // Placed backwards: the first card is the last tile.
+            s.col = (9 - i) % 4;
+            s.row = (9 - i) / 4;
+            list.append(s);
+        }
+        shell.model->show()->setScenes(list);
+        shell.window->resize(1600, 1200);
+        QVERIFY(shell.show());
+        QVERIFY(shell.settle());
+        const auto label = [&](int index) {
+            QQuickItem *b = in(card(shell, index), QStringLiteral("cardKeyBadge"));
+            return b ? b->property("label").toString() : QStringLiteral("<none>");
+        };
+        QCOMPARE(label(0), QStringLiteral("· 10"));
+        QCOMPARE(label(1), QStringLiteral("9"));
+        QCOMPARE(label(9), QStringLiteral("1"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(in(card(shell, 9), QStringLiteral("cardKeyBadge")))->text(QAccessible::Name),
+                 QStringLiteral("Show-Seite: Taste 1 · Kachel 1 – die Reihenfolge dort ändert „Kacheln anordnen“"));
+
+        // "Nach hinten" on the card of key 9: the card moves, its key stays.
+        shell.click(in(card(shell, 1), QStringLiteral("actionsMenuButton")));
+        QObject *menu = Shell::findIn<QObject>(card(shell, 1), QStringLiteral("actionsMenu"));
+        QTRY_VERIFY(menu && menu->property("opened").toBool());
+        QVERIFY(menuTexts(menu).contains(QStringLiteral("Nur im Editor (Tasten bleiben)")));
+        QVERIFY(choose(shell, menu, QStringLiteral("Nach hinten")));
+        QCOMPARE(shell.model->show()->scenes().at(2).name, QStringLiteral("S1"));
+        QVERIFY(shell.settle());
+        QCOMPARE(label(2), QStringLiteral("9"));
+        QCOMPARE(label(1), QStringLiteral("8"));
+        // Placed elsewhere on the show page, the card follows at once.
+        shell.model->show()->place(list.at(0).id, 0, 0);
+        QVERIFY(shell.settle());
+        QCOMPARE(label(0), QStringLiteral("1"));
     }
 
     // The symbol menu names each symbol in German; choosing one stores its dotted name.
@@ -370,6 +464,55 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!again->hasActiveFocus(), 2000);
     }
 
+    // Return and Escape end a name edit: the text stays, the page has the keyboard, and
+    // later keys rename nothing. A field without the focus shows the name's start.
+    void nameEditEnds_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void nameEditEnds()
+    {
+        QFETCH(int, key);
+        Shell shell;
+        const QString longName = QStringLiteral("Willkommen „Ankommen“ in St. Jakobi mit allen Gästen");
+        shell.model->show()->setScenes({ShowScene(longName, QStringLiteral("video.fill"), 0),
+                                        ShowScene(QStringLiteral("Zwei"), QStringLiteral("video.fill"), 1)});
+        QVERIFY(shell.show());
+        QVERIFY(shell.settle());
+        auto *field = in(card(shell, 0), QStringLiteral("nameField"));
+        QVERIFY(field);
+        // Whether the name's first character sits at the field's left edge.
+        const auto startShown = [&] {
+            QRectF r;
+            QMetaObject::invokeMethod(field, "positionToRectangle", Q_RETURN_ARG(QRectF, r), Q_ARG(int, 0));
+            return r.x() > -1;
+        };
+        QVERIFY(startShown());
+        shell.click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(shell.window, Qt::Key_End);
+        QTest::keyClick(shell.window, '!');
+        QCOMPARE(shell.model->show()->scenes().at(0).name, longName + u'!');
+        QVERIFY(!startShown()); // typing at the end shows the end
+        QTest::keyClick(shell.window, Qt::Key(key));
+        QVERIFY(!field->hasActiveFocus());
+        QCOMPARE(shell.window->activeFocusItem(), shell.find(QStringLiteral("cardGrid")));
+        QCOMPARE(shell.model->show()->scenes().at(0).name, longName + u'!');
+        QVERIFY(shell.settle());
+        QVERIFY(startShown());
+        // What is typed next goes into no name.
+        for (char c : {'a', 'b'})
+            QTest::keyClick(shell.window, c);
+        QCOMPARE(shell.model->show()->scenes().at(0).name, longName + u'!');
+        QCOMPARE(shell.model->show()->scenes().at(1).name, QStringLiteral("Zwei"));
+        // Ctrl+Z takes the rename back.
+        QTest::keyClick(shell.window, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(shell.model->show()->scenes().at(0).name, longName);
+    }
+
     // A long show: only the cards on screen are built and reused while scrolling; a
     // source or a handle held at the bottom edge scrolls the cards, a far card takes a
     // drop, and typing in a far card's name keeps the field and its cursor.
@@ -422,7 +565,7 @@ private slots:
         QMetaObject::invokeMethod(grid, "positionViewAtEnd");
         QVERIFY(shell.settle());
         last = card(shell, 299);
-        QVERIFY(dropOn(shell.window, in(last, QStringLiteral("headerDrop")), textData(QStringLiteral("scene:") + uuidText(firstId))));
+        QVERIFY(dropOn(shell.window, in(last, QStringLiteral("cardDrop")), textData(QStringLiteral("scene:") + uuidText(firstId))));
         QCOMPARE(shell.model->show()->scenes().at(299).id, firstId);
         QCOMPARE(shell.model->show()->scenes().at(298).id, list.last().id);
 

@@ -449,20 +449,25 @@ private slots:
         QCOMPARE(shell.view->editorZoom(), 1.0);
     }
 
-    // Below 860 wide the bar drops the brand, shrinks the page switch to its symbols and
-    // the show-mode button to its symbol, and tightens its insets.
+    // Below 860 wide the bar drops the brand and tightens its insets; below 640 it also
+    // shrinks the page switch to its symbols and the show-mode button to its symbol.
     void compactBar_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("compact");
-        QTest::newRow("859") << 859 << true;
-        QTest::newRow("860") << 860 << false;
-        QTest::newRow("420") << 420 << true;
+        QTest::addColumn<bool>("labelled");
+        QTest::newRow("859") << 859 << true << true;
+        QTest::newRow("860") << 860 << false << true;
+        QTest::newRow("760") << 760 << true << true;
+        QTest::newRow("640") << 640 << true << true;
+        QTest::newRow("639") << 639 << true << false;
+        QTest::newRow("420") << 420 << true << false;
     }
     void compactBar()
     {
         QFETCH(int, width);
         QFETCH(bool, compact);
+        QFETCH(bool, labelled);
         Shell shell;
         shell.window->resize(width, 600);
         QVERIFY(shell.show());
@@ -473,8 +478,8 @@ private slots:
         QCOMPARE(bar->property("compact").toBool(), compact);
         QCOMPARE(shell.find(QStringLiteral("brandFrame"))->isVisible(), !compact);
         auto *pageSwitch = shell.find(QStringLiteral("pageSwitch"));
-        QCOMPARE(pageSwitch->width(), compact ? 110.0 : 280.0);
-        QCOMPARE(shell.find(QStringLiteral("showModeText"))->isVisible(), !compact);
+        QCOMPARE(pageSwitch->width(), labelled ? 280.0 : 110.0);
+        QCOMPARE(shell.find(QStringLiteral("showModeText"))->isVisible(), labelled);
         const qreal side = compact ? 10 : 16;
         const qreal top = compact ? 6 : 10;
         auto *mixer = shell.find(QStringLiteral("mixerButton"));

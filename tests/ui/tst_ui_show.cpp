@@ -481,7 +481,7 @@ private slots:
             for (int i = 0; i < n; ++i) {
                 QQuickItem *item = nullptr;
                 QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
-                if (item && !item->objectName().isEmpty())
+                if (item && item->isVisible() && !item->objectName().isEmpty())
                     out << item->objectName();
             }
             return out;
@@ -489,8 +489,9 @@ private slots:
 
         QObject *menu = openMenu(QStringLiteral("prg"));
         QVERIFY(menu);
-        QCOMPARE(entries(menu), (QStringList{"choice_1", "choice_2", "choice_3", "choice_4", "choice_5", "choice_6",
-                                             "choice_7", "choice_8", "choice_3010", "choice_3020", "choiceNone"}));
+        // What the switcher has comes first; below it what it lacks.
+        QCOMPARE(entries(menu), (QStringList{"choice_1", "choice_2", "choice_3", "choice_4", "choice_3010", "choice_3020",
+                                             "choice_5", "choice_6", "choice_7", "choice_8", "choiceNone"}));
         const auto entry = [](QObject *menu, const QString &name) { return menu->findChild<QQuickItem *>(name); };
         // The list stays fixed; what the simulator (inputs 1–4) lacks is greyed and says so.
         for (int id : {1, 4, 5, 8, 3010}) {
@@ -522,6 +523,64 @@ private slots:
         QCOMPARE(page.in(row, QStringLiteral("sourceMenuText"))->property("text").toString(), QStringLiteral("–"));
         QCOMPARE(page.in(tile, QStringLiteral("routeRow_aux1"))->opacity(), 0.55); // an output the scene never set
         QCOMPARE(page.in(tile, QStringLiteral("routeRow_prg"))->opacity(), 1.0);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        // On air, the menu says first that a change waits for the next fire.
+        page.shell.click(tile);
+        QTRY_VERIFY(tile->property("live").toBool());
+        menu = openMenu(QStringLiteral("prg"));
+        QVERIFY(menu);
+        QCOMPARE(entries(menu).first(), QStringLiteral("liveNote"));
+        QCOMPARE(entry(menu, QStringLiteral("liveNote"))->property("text").toString(),
+                 QStringLiteral("Auf Sendung – schaltet erst beim nächsten Auslösen"));
+        page.shell.click(entry(menu, QStringLiteral("choice_2")));
+        QTRY_COMPARE(page.shell.model->show()->scenes()[0].program, std::optional<quint16>(2));
+        QCOMPARE(page.shell.model->atem()->program(), std::optional<quint16>(3)); // nothing switched
+    }
+
+    // At 760 × 520 the table face stays readable: the bar keeps its labels, the strip
+    // one line, both rows of tiles show whole, and no source or output name is cut
+    // (the grid scrolls sideways rather than shrink the tiles below that).
+    void narrowWindowReads()
+    {
+        QList<ShowScene> list;
+        for (int i = 0; i < 8; ++i) {
+            ShowScene s = scene(QStringLiteral("Szene %1").arg(i + 1), i == 0 ? 3010 : 1, {{0, 1}});
+            s.col = i % 4;
+            s.row = i / 4;
+            list.append(s);
+        }
+        Page page(list);
+        QVERIFY(page.ready);
+        QQuickItem *root = page.shell.find(QStringLiteral("topBar"))->parentItem();
+        page.shell.window->resize(760, 520 + int(page.shell.window->height() - root->height()));
+        QTRY_COMPARE(root->width(), 760.0);
+        QTRY_COMPARE(root->height(), 520.0);
+        QVERIFY(page.shell.settle());
+        QVERIFY(visibleIn(page.shell.find(QStringLiteral("showModeText"))));
+        QCOMPARE(page.shell.find(QStringLiteral("pageSwitch"))->width(), 280.0);
+
+        QQuickItem *program = page.shell.find(QStringLiteral("statusProgram"));
+        QQuickItem *hint = page.shell.find(QStringLiteral("keysHint"));
+        QCOMPARE(hint->mapToScene({0, 0}).y(), program->mapToScene({0, 0}).y());
+        // Beyond the edge, and said so.
+        QVERIFY(visibleIn(page.shell.find(QStringLiteral("statusMoreRight"))));
+
+        QQuickItem *grid = page.shell.find(QStringLiteral("showGrid"));
+        const qreal gridBottom = grid->mapToScene({0, grid->height()}).y();
+        QQuickItem *second = page.tile(4);
+        QVERIFY(second);
+        QVERIFY2(second->mapToScene({0, second->height()}).y() <= gridBottom,
+                 qPrintable(QStringLiteral("%1 > %2").arg(second->mapToScene({0, second->height()}).y()).arg(gridBottom)));
+
+        QQuickItem *tile = page.tile(0);
+        QQuickItem *source = page.in(page.in(tile, QStringLiteral("sourceMenu_prg")), QStringLiteral("sourceMenuText"));
+        QCOMPARE(source->property("text").toString(), page.shell.model->name(3010));
+        QVERIFY(!source->property("truncated").toBool());
+        const int auxCount = page.shell.model->show()->auxCount();
+        for (int i = 0; i < auxCount; ++i) {
+            QQuickItem *target = page.in(page.in(tile, QStringLiteral("routeRow_aux%1").arg(i)), QStringLiteral("routeTarget"));
+            QVERIFY2(!target->property("truncated").toBool(), qPrintable(target->property("text").toString()));
+        }
     }
 
     // The strip follows the switcher: program, preview, each aux output by its name in

@@ -105,3 +105,11 @@ QString EditorRules::chooseTitle(const QString &playerName)
 {
     return QStringLiteral("Bild für ") + playerName + QStringLiteral(" wählen");
 }
+
+QString EditorRules::showPlaceNote(int number)
+{
+    const QString place = QString::number(number + 1);
+    const QString key = number <= 8 ? QStringLiteral("Taste ") + place : QStringLiteral("ohne Taste");
+    return QStringLiteral("Show-Seite: %1 · Kachel %2 – die Reihenfolge dort ändert „Kacheln anordnen“")
+        .arg(key, place);
+}

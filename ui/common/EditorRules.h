@@ -42,6 +42,9 @@ public:
     Q_INVOKABLE static QString cueText(const QVariant &number, const QString &title);
     // A hand-typed text without spaces and tabs at both ends; null when nothing is left.
     Q_INVOKABLE static QVariant trimmedOrNull(const QString &text);
+    // What a card's key badge says about its tile on the show page, for its number in
+    // the show order (from 0): the key, or none from the tenth on, and its place.
+    Q_INVOKABLE static QString showPlaceNote(int number);
     // The preference "testNoDialogs", read each time it is needed.
     Q_INVOKABLE static bool noDialogs();
 

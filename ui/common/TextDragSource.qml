@@ -7,6 +7,9 @@ Item {
     id: root
     required property string payload
     property Item preview: parent
+    // The scrolling view around the source, if any: it stands still while the source is
+    // pressed, so a drag up or down moves the payload instead of scrolling the view.
+    property Flickable view: null
     readonly property alias dragging: handler.active
 
     anchors.fill: parent
@@ -15,6 +18,13 @@ Item {
     Drag.proposedAction: Qt.CopyAction
     Drag.mimeData: ({ "text/plain": root.payload })
 
+    PointHandler {
+        id: press
+        enabled: root.view !== null
+        onActiveChanged: if (root.view) root.view.interactive = !active
+    }
+    // A source that goes while pressed (its scene deleted) must not leave the view still.
+    Component.onDestruction: if (root.view && press.active) root.view.interactive = true
     DragHandler {
         id: handler
         target: null

@@ -22,11 +22,19 @@ Item {
     required property bool canFire
     required property bool live
     required property string title
+    required property int number
+    required property string keyLabel
     required property SceneListModel scenes
     required property AuxListModel auxes
-    readonly property bool reorderTarget: headerDrop.containsDrag
+    readonly property bool reorderTarget: cardDrop.containsDrag
 
     implicitHeight: column.implicitHeight + 24
+    // The page takes the keyboard back, so no field holds it.
+    function endNameEdit() {
+        nameField.focus = false
+        if (root.GridView.view)
+            root.GridView.view.forceActiveFocus()
+    }
     readonly property real radius: Theme.cardRadius
     Accessible.role: Accessible.Grouping
     Accessible.name: root.title
@@ -85,13 +93,31 @@ Item {
                     focusPolicy: Qt.NoFocus
                     Accessible.role: Accessible.ButtonMenu
                     Accessible.name: "Symbol wählen"
-                    ToolTip.visible: hovered && !symbolMenu.opened
+                    ToolTip.visible: hovered && !symbolMenu.opened && !badgeHover.hovered
                     ToolTip.delay: 600
                     ToolTip.text: "Symbol wählen"
                     hoverEnabled: true
                     background: Rectangle { radius: 9; color: root.tint }
                     contentItem: SymbolIcon { symbol: root.icon; size: 20; color: "white"; font.weight: Font.DemiBold }
                     onClicked: symbolMenu.open(this)
+                    // What the scene's tile shows on the show page: its key, or "·" and its
+                    // place from the tenth on. The cards' order here is not that order.
+                    ShowKeyBadge {
+                        objectName: "cardKeyBadge"
+                        x: parent.width - width / 2 - 4
+                        y: parent.height - height / 2 - 4
+                        label: root.keyLabel === "·" ? "· " + (root.number + 1) : root.keyLabel
+                        size: 11
+                        color: Qt.rgba(0, 0, 0, 0.7)
+                        border.color: Qt.rgba(1, 1, 1, 0.5)
+                        border.width: 1
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: EditorRules.showPlaceNote(root.number)
+                        HoverHandler { id: badgeHover }
+                        ToolTip.visible: badgeHover.hovered
+                        ToolTip.delay: 400
+                        ToolTip.text: EditorRules.showPlaceNote(root.number)
+                    }
                     // Made on first use: a card is built far more often than its menus open.
                     LazyMenu {
                         id: symbolMenu
@@ -117,7 +143,8 @@ Item {
                     placeholderText: "Name"
                     font.pixelSize: Theme.title3Size
                     font.bold: true
-                    color: Theme.primary
+                    // Away from the keyboard the name shows through `shownName`.
+                    color: activeFocus ? Theme.primary : "transparent"
                     placeholderTextColor: Theme.tertiary
                     selectByMouse: true
                     leftPadding: 2
@@ -125,8 +152,32 @@ Item {
                     background: Item {}
                     Accessible.name: "Name"
                     Layout.fillWidth: true
+                    // Away from the keyboard the field shows the name's start, as the
+                    // tile does; while typing it follows the cursor.
+                    autoScroll: activeFocus
                     onTextEdited: root.scenes.setName(root.index, text)
                     onActiveFocusChanged: if (activeFocus) OrvellaApp.show.newFieldVisit()
+                    // Return and Escape end the edit and keep the text (every keystroke is
+                    // saved already): the keys after it must not land in this name.
+                    Keys.onReturnPressed: root.endNameEdit()
+                    Keys.onEnterPressed: root.endNameEdit()
+                    Keys.onEscapePressed: root.endNameEdit()
+                    // The name from its start, shortened with "…" when the card is too narrow.
+                    Text {
+                        objectName: "shownName"
+                        visible: !nameField.activeFocus
+                        x: nameField.leftPadding
+                        y: nameField.topPadding
+                        width: nameField.width - nameField.leftPadding - nameField.rightPadding
+                        height: nameField.height - nameField.topPadding - nameField.bottomPadding
+                        verticalAlignment: Text.AlignVCenter
+                        text: nameField.text
+                        textFormat: Text.PlainText
+                        font: nameField.font
+                        color: Theme.primary
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
                 }
                 AbstractButton {
                     objectName: "actionsMenuButton"
@@ -161,6 +212,8 @@ Item {
                                 text: "Duplizieren"
                                 onTriggered: root.scenes.duplicate(root.index)
                             }
+                            // The keys and tiles of the show page keep their order.
+                            SymbolMenuItem { objectName: "moveHeading"; text: "Nur im Editor (Tasten bleiben)"; heading: true }
                             SymbolMenuItem {
                                 objectName: "forwardItem"
                                 text: "Nach vorne"
@@ -199,19 +252,11 @@ Item {
                     ToolTip.delay: 600
                     ToolTip.text: "Ziehen, um die Reihenfolge zu ändern"
                     TextDragSource {
+                        objectName: "handleDrag"
                         payload: DragPayload.sceneText(root.sceneId)
                         preview: dragPreview
+                        view: root.GridView.view
                     }
-                }
-            }
-            DropArea {
-                id: headerDrop
-                objectName: "headerDrop"
-                anchors.fill: parent
-                keys: ["text/plain"]
-                onDropped: drop => {
-                    if (root.scenes.moveBefore(DragPayload.sceneOf(drop.text), root.sceneId)) drop.accept(Qt.CopyAction)
-                    else drop.accepted = false
                 }
             }
         }
@@ -268,6 +313,20 @@ Item {
                 Accessible.name: text
                 onClicked: root.scenes.fire(root.index)
             }
+        }
+    }
+
+    // The whole card takes a dragged card (before this one). It lies over the slots and
+    // lets every other payload through to them.
+    DropArea {
+        id: cardDrop
+        objectName: "cardDrop"
+        anchors.fill: parent
+        keys: ["text/plain"]
+        onEntered: drag => drag.accepted = DragPayload.sceneOf(drag.text) !== ""
+        onDropped: drop => {
+            if (root.scenes.moveBefore(DragPayload.sceneOf(drop.text), root.sceneId)) drop.accept(Qt.CopyAction)
+            else drop.accepted = false
         }
     }
 }

@@ -2,7 +2,9 @@ import QtQuick
 import Orvella.Ui
 import QtQuick.Layouts
 
-// The top bar over the current page; the bar turns compact below 860 wide.
+// The top bar over the current page; the bar turns compact below 860 wide, and drops
+// the labels of its page switch and show-mode button only below 640, where they no
+// longer fit (an operator at 760 could not tell the pages apart by their symbols).
 Rectangle {
     id: root
     readonly property AppModel model: OrvellaApp.model
@@ -10,6 +12,7 @@ Rectangle {
     readonly property Show show: OrvellaApp.show
     readonly property AsRunLog asRun: OrvellaApp.asRun
     readonly property bool compact: width < 860
+    readonly property bool labelled: width >= 640
 
     color: Theme.window
 
@@ -19,6 +22,7 @@ Rectangle {
         TopBar {
             objectName: "topBar"
             compact: root.compact
+            labelled: root.labelled
             view: root.view
             Layout.fillWidth: true
         }

@@ -6,6 +6,8 @@ import QtQuick.Layouts
 Rectangle {
     id: root
     required property bool compact
+    // Whether the page switch and the show-mode button show their texts.
+    required property bool labelled
     required property ViewSettings view
 
     color: Theme.bar
@@ -55,7 +57,7 @@ Rectangle {
         }
         PageSwitch {
             objectName: "pageSwitch"
-            compact: root.compact
+            compact: !root.labelled
             view: root.view
             Layout.preferredWidth: implicitWidth
         }
@@ -67,7 +69,7 @@ Rectangle {
         ShowModeButton {
             objectName: "showModeButton"
             visible: root.view.page !== "editor"
-            compact: root.compact
+            compact: !root.labelled
             view: root.view
         }
         Item {

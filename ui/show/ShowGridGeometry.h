@@ -46,10 +46,12 @@ public:
 
     explicit ShowGridGeometry(QObject *parent = nullptr);
 
-    // The least cell widths at which a face's title and routes stay readable.
+    // The least cell widths at which a face's title and routes stay readable. A table
+    // face this wide shows "Media Player 1" in its chooser and "Webcam Out" as its
+    // output at the least font, uncut; narrower, the grid scrolls sideways instead.
     static constexpr qreal leastButtonWidth = 96;
     static constexpr qreal leastButtonHeight = 72;
-    static constexpr qreal leastTableWidth = 150;
+    static constexpr qreal leastTableWidth = 190;
 
     // Below this width the grid is compact (smaller gaps and margins).
     static constexpr qreal compactBelow = 600;

@@ -33,6 +33,7 @@ RowLayout {
             current: root.route.sourceID
             currentName: root.hasSource ? root.route.source : ""
             fontSize: root.font
+            live: root.tile.live
         }
         Text {
             visible: !root.chooser

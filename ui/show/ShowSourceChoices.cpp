@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 ShowSourceChoices::ShowSourceChoices(QObject *parent)
     : QObject(parent)
 {
@@ -44,6 +46,11 @@ void ShowSourceChoices::update()
             if (id < programBelow)
                 program.append(entry);
         }
+        // What the switcher has first: an operator's first choice must not be a source
+        // that would switch nothing.
+        const auto present = [](const QVariant &v) { return !v.toMap().value(QStringLiteral("missing")).toBool(); };
+        std::stable_partition(program.begin(), program.end(), present);
+        std::stable_partition(aux.begin(), aux.end(), present);
     }
     if (program == m_program && aux == m_aux)
         return;

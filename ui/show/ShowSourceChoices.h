@@ -20,8 +20,9 @@ class ShowSourceChoices : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(AppModel *model READ model WRITE setModel NOTIFY modelChanged)
-    // Lists of {id, name, missing, label}, in the order of the model's choices: `missing`
-    // when the switcher does not have the source, `label` the entry's text.
+    // Lists of {id, name, missing, label}, in the order of the model's choices but those
+    // the switcher has first: `missing` when the switcher does not have the source,
+    // `label` the entry's text.
     Q_PROPERTY(QVariantList program READ program NOTIFY choicesChanged)
     Q_PROPERTY(QVariantList aux READ aux NOTIFY choicesChanged)
 

@@ -2,10 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import Orvella.Ui
 
-// The chooser of one route row: shows the row's source and opens a menu of the show's
-// choices (a check at the current one) and "– nicht ändern", which leaves the output
-// alone. A source the switcher does not have is greyed and says so, in the menu and on
-// the row. The menu is made when it is first opened: a page of tiles has many rows.
+// The chooser of one route row: shows the row's source in a framed field with an arrow,
+// so it does not read as part of the tile that a click fires, and opens a menu of the
+// show's choices (a check at the current one) and "– nicht ändern", which leaves the
+// output alone. Sources the switcher has come first; those it lacks follow below a
+// line, greyed, and say so, in the menu and on the row. On a scene that is on air the
+// menu says first that a change switches only at its next fire. The menu is made when it
+// is first opened: a page of tiles has many rows.
 AbstractButton {
     id: root
     required property SceneListModel scenes
@@ -16,6 +19,8 @@ AbstractButton {
     required property string currentName
     required property real fontSize
     property real maxWidth: 1e6
+    // The scene is on air: a change goes out only when it is fired again.
+    property bool live: false
     readonly property string toolTip: root.currentMissing ? "Diesen Eingang hat der Mischer nicht – einen anderen wählen" : "Eingang für diese Zeile wählen"
     readonly property bool currentMissing: {
         for (const c of (root.choices ?? []))
@@ -42,7 +47,9 @@ AbstractButton {
 
     background: Rectangle {
         radius: 0.3 * root.fontSize
-        color: Qt.rgba(1, 1, 1, root.pressed ? 0.18 : 0.1)
+        color: root.pressed ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(0, 0, 0, 0.3)
+        border.width: 1
+        border.color: Qt.rgba(1, 1, 1, root.hovered || root.pressed ? 0.7 : 0.38)
     }
     contentItem: Row {
         id: content
@@ -66,7 +73,7 @@ AbstractButton {
             symbol: "chevron.down"
             size: 0.55 * root.fontSize
             color: "white"
-            opacity: 0.6
+            opacity: 0.85
         }
     }
 
@@ -77,6 +84,15 @@ AbstractButton {
         menu: PopupMenu {
             id: entries
             objectName: "sourceMenuPopup"
+            SymbolMenuItem {
+                objectName: "liveNote"
+                visible: root.live
+                height: visible ? implicitHeight : 0
+                heading: true
+                text: "Auf Sendung – schaltet erst beim nächsten Auslösen"
+            }
+            // The choices come with what the switcher has first: those go after the live
+            // note, the others after the line below them (each index counts both kinds).
             Instantiator {
                 model: root.choices
                 delegate: SymbolMenuItem {
@@ -89,8 +105,12 @@ AbstractButton {
                     symbolColor: modelData.id === root.current ? Theme.primary : "transparent"
                     onTriggered: root.scenes.setRoute(root.sceneRow, root.row, modelData.id)
                 }
-                onObjectAdded: (index, object) => entries.insertItem(index, object)
+                onObjectAdded: (index, object) => entries.insertItem(index + (object.modelData.missing ? 2 : 1), object)
                 onObjectRemoved: (index, object) => entries.removeItem(object)
+            }
+            MenuSeparator {
+                visible: (root.choices ?? []).some(c => c.missing)
+                height: visible ? implicitHeight : 0
             }
             MenuSeparator {}
             SymbolMenuItem {
