@@ -35,6 +35,7 @@ class AppModel : public QObject
     Q_PROPERTY(RolavoClient *rolavo READ rolavo CONSTANT)
     Q_PROPERTY(StillUploader *stills READ stills CONSTANT)
     Q_PROPERTY(AsRunLog *asRun READ asRun CONSTANT)
+    Q_PROPERTY(LinkView *link READ link CONSTANT)
 
 public:
     // Reads the preferences and the show file and starts everything (Bonjour browsing,
@@ -72,7 +73,7 @@ public:
     // Each scene as it is shown: number, title, can fire, live, last fired, notes, routes.
     const SceneBoard *board() const { return m_board; }
     // The switcher link as it is told: connected, lost, what it showed.
-    const LinkView *link() const { return m_link; }
+    LinkView *link() const { return m_link; }
 
     // --- names and icons: the switcher's, else the show's, else the defaults ---
     QList<ATEMSource> catalog() const { return m_catalog->list(); }

@@ -13,9 +13,22 @@ LinkView::LinkView(const ATEMConnection *atem, QObject *parent) : QObject(parent
     follow();
 }
 
+QString LinkView::word() const
+{
+    switch (m_phase) {
+    case Phase::none: break;
+    case Phase::connecting:
+    case Phase::lost: return QStringLiteral("connecting");
+    case Phase::connected: return QStringLiteral("connected");
+    case Phase::failed: return QStringLiteral("failed");
+    }
+    return QStringLiteral("idle");
+}
+
 QString LinkView::host() const { return m_atem->host(); }
 QString LinkView::productName() const { return m_atem->productName(); }
 QString LinkView::statusText() const { return m_atem->statusText(); }
+QString LinkView::version() const { return m_atem->version(); }
 
 std::optional<quint16> LinkView::program() const
 {

@@ -35,9 +35,14 @@ public:
 
     Phase phase() const { return m_phase; }
     bool connected() const { return m_phase == Phase::connected; }
+    // The phase as one word, for the control interface, OSC and the mixer button's
+    // colour: "idle", "connecting" (also while lost), "connected" or "failed".
+    QString word() const;
     // The switcher's address as chosen, its product name once it told.
     QString host() const;
     QString productName() const;
+    // The protocol version the switcher reported, e.g. "2.30".
+    QString version() const;
     // The link's own text: why it failed or dropped; empty otherwise.
     QString statusText() const;
 

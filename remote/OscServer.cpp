@@ -1,5 +1,6 @@
 #include "OscServer.h"
 
+#include "LinkView.h"
 #include "SceneBoard.h"
 
 #include "ATEMConnection.h"
@@ -146,7 +147,7 @@ OscServer::OscServer(AppModel *model, QObject *parent) : QObject(parent), m_mode
     m_tallyTimer.setInterval(0);
     connect(&m_tallyTimer, &QTimer::timeout, this, &OscServer::tallyMaybeChanged);
     connect(m_model, &AppModel::firingChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
-    connect(m_model->atem(), &ATEMConnection::statusChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
+    connect(m_model->link(), &LinkView::changed, &m_tallyTimer, qOverload<>(&QTimer::start));
     connect(m_model->board(), &SceneBoard::scenesChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
     connect(m_model->board(), &SceneBoard::rowsChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
     m_expiry.setInterval(10000);
@@ -321,7 +322,7 @@ osc::Tally OscServer::tally() const
         if (r.lastFired)
             t.live = r.number;
     }
-    t.link = LinkStatus::word(m_model->atem()->status().kind);
+    t.link = m_model->link()->word();
     return t;
 }
 

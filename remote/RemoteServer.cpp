@@ -5,6 +5,7 @@
 #include "Preferences.h"
 #include "RolavoClient.h"
 #include "RequestReader.h"
+#include "LinkView.h"
 #include "SceneBoard.h"
 #include "SourceCatalog.h"
 #include "Show.h"
@@ -89,7 +90,7 @@ RemoteServer::RemoteServer(AppModel *model, QObject *parent) : QObject(parent), 
     connect(m_model->board(), &SceneBoard::rowsChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
     connect(m_model->board(), &SceneBoard::scenesChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
     connect(m_model, &AppModel::fireChanged, this, &RemoteServer::fireChanged);
-    connect(m_model->atem(), &ATEMConnection::hostChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
+    connect(m_model->link(), &LinkView::changed, &m_tallyTimer, qOverload<>(&QTimer::start));
 }
 
 RemoteServer::~RemoteServer()
@@ -372,13 +373,16 @@ QJsonArray RemoteServer::scenesJson() const
 
 QJsonObject RemoteServer::stateJson() const
 {
-    const ATEMConnection *atem = m_model->atem();
+    // What the switcher shows only while connected: a lost one's last picture is the
+    // window's to show as stale, never the interface's to report as current.
+    const LinkView *link = m_model->link();
+    const bool connected = link->connected();
     const RolavoClient *cues = m_model->rolavo();
     const auto textOrNull = [](const QString &text) {
         return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
     };
     QJsonArray aux;
-    const AuxMap &routed = atem->aux();
+    const AuxMap &routed = link->aux();
     const int outputs = std::max(m_model->sources()->outputCount(), routed.isEmpty() ? 0 : routed.lastKey() + 1);
     for (int i = 0; i < outputs; ++i) {
         const auto it = routed.constFind(i);
@@ -393,15 +397,15 @@ QJsonObject RemoteServer::stateJson() const
     if (cues->online() && cues->onAirCueID())
         onAir = QJsonObject{{QStringLiteral("id"), *cues->onAirCueID()},
                             {QStringLiteral("title"), textOrNull(cues->onAirTitle().value_or(QString()))}};
-    const bool connected = atem->status().kind == LinkStatus::connected;
     return QJsonObject{
         {QStringLiteral("switcher"),
-         QJsonObject{{QStringLiteral("name"), textOrNull(connected ? atem->productName() : QString())},
-                     {QStringLiteral("address"), textOrNull(atem->host())},
-                     {QStringLiteral("status"), LinkStatus::word(atem->status().kind)},
-                     {QStringLiteral("message"), textOrNull(atem->statusText())}}},
-        {QStringLiteral("program"), sourceJson(*m_model->sources(), connected ? atem->program() : std::nullopt)},
-        {QStringLiteral("preview"), sourceJson(*m_model->sources(), connected ? atem->preview() : std::nullopt)},
+         QJsonObject{{QStringLiteral("name"), textOrNull(connected ? link->productName() : QString())},
+                     {QStringLiteral("address"), textOrNull(link->host())},
+                     {QStringLiteral("status"), link->word()},
+                     {QStringLiteral("reconnecting"), link->phase() == LinkView::Phase::lost},
+                     {QStringLiteral("message"), textOrNull(link->statusText())}}},
+        {QStringLiteral("program"), sourceJson(*m_model->sources(), connected ? link->program() : std::nullopt)},
+        {QStringLiteral("preview"), sourceJson(*m_model->sources(), connected ? link->preview() : std::nullopt)},
         {QStringLiteral("aux"), connected ? aux : QJsonArray()},
         {QStringLiteral("cue"), QJsonObject{{QStringLiteral("online"), cues->online()}, {QStringLiteral("onAir"), onAir}}},
         {QStringLiteral("live"), tallyJson().value(QStringLiteral("live"))},
@@ -434,7 +438,8 @@ QJsonObject RemoteServer::tallyJson() const
             cannotFire.append(r.number);
     }
     QJsonObject o{{QStringLiteral("type"), QStringLiteral("tally")},
-                  {QStringLiteral("status"), LinkStatus::word(m_model->atem()->status().kind)},
+                  {QStringLiteral("status"), m_model->link()->word()},
+                  {QStringLiteral("reconnecting"), m_model->link()->phase() == LinkView::Phase::lost},
                   {QStringLiteral("live"), live},
                   {QStringLiteral("lastFired"), lastFired}};
     if (full) {

@@ -631,6 +631,37 @@ private slots:
         QVERIFY(messages.last().size() < RemoteServer::maxEventBacklog / 8);
     }
 
+    // A switcher that drops is reported as being reached again, with nothing on air;
+    // when it is back the interface says so by itself.
+    void lostSwitcher()
+    {
+        SimProcess sim;
+        QVERIFY(sim.ok());
+        auto m = connectedModel(sim, R"({"name":"Eins","program":2})");
+        QVERIFY(m);
+        RemoteServer server(m.get());
+        const quint16 port = freePort();
+        QVERIFY(server.start(on(port)));
+        Client client(port);
+        QCOMPARE(client.ask("POST", "/api/scenes/1/fire").status, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(client.ask("GET", "/api/state").json.object().value("live").toArray().size() == 1, 5000);
+
+        sim.stop();
+        QJsonObject state;
+        QTRY_VERIFY_WITH_TIMEOUT((state = client.ask("GET", "/api/state").json.object(),
+                                  state.value("switcher").toObject().value("reconnecting").toBool()),
+                                 15000);
+        QCOMPARE(state.value("switcher").toObject().value("status").toString(), QStringLiteral("connecting"));
+        QCOMPARE(state.value("program"), QJsonValue(QJsonValue::Null));
+        QCOMPARE(state.value("live").toArray(), QJsonArray());
+
+        QVERIFY(sim.restart());
+        QTRY_VERIFY_WITH_TIMEOUT((state = client.ask("GET", "/api/state").json.object(),
+                                  state.value("switcher").toObject().value("status").toString() == u"connected"),
+                                 15000);
+        QVERIFY(!state.value("switcher").toObject().value("reconnecting").toBool());
+    }
+
     // A token on loopback takes the same path as a token beyond it.
     void tokenRequired()
     {

@@ -10,7 +10,7 @@ Rectangle {
     readonly property AppModel model: OrvellaApp.model
     readonly property ATEMConnection atem: OrvellaApp.atem
     required property AuxListModel auxes
-    MixerStatus { id: link; atem: root.atem }
+    MixerStatus { id: linkStatus; link: root.model.link }
     // The source being renamed (-1: none) and the dialog's text.
     property int renaming: -1
     property string renameText: ""
@@ -64,7 +64,7 @@ Rectangle {
                 }
                 Text {
                     objectName: "namesNote"
-                    visible: !link.connected
+                    visible: !linkStatus.connected
                     text: OrvellaApp.show.knownSourceCount > 0 ? "Namen vom letzten Verbinden."
                                                              : "Standardnamen – echte Namen kommen vom Mischer."
                     textFormat: Text.PlainText

@@ -22,7 +22,7 @@ AbstractButton {
 
     MixerStatus {
         id: status
-        atem: OrvellaApp.atem
+        link: OrvellaApp.model.link
     }
     MixerPicker {
         id: mixerPicker

@@ -36,7 +36,7 @@ Popup {
     }
     MixerStatus {
         id: status
-        atem: OrvellaApp.atem
+        link: OrvellaApp.model.link
     }
 
     // Centred under the anchor, kept inside the window; the arrow stays on the anchor.

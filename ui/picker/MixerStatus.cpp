@@ -1,67 +1,37 @@
 #include "MixerStatus.h"
 
-#include "ATEMConnection.h"
-#include "HostText.h"
-
 MixerStatus::MixerStatus(QObject *parent) : QObject(parent) {}
 
-void MixerStatus::setAtem(ATEMConnection *atem)
+void MixerStatus::setLink(LinkView *link)
 {
-    if (m_atem == atem)
+    if (m_link == link)
         return;
-    if (m_atem)
-        QObject::disconnect(m_atem, nullptr, this, nullptr);
-    m_atem = atem;
-    m_seenHost.clear();
-    m_lost = false;
-    if (m_atem) {
-        for (auto signal : {&ATEMConnection::statusChanged, &ATEMConnection::hostChanged,
-                            &ATEMConnection::productNameChanged, &ATEMConnection::versionChanged})
-            connect(m_atem, signal, this, [this] {
-                follow();
-                emit changed();
-            });
-    }
-    follow();
-    emit atemChanged();
+    if (m_link)
+        QObject::disconnect(m_link, nullptr, this, nullptr);
+    m_link = link;
+    if (m_link)
+        connect(m_link, &LinkView::changed, this, &MixerStatus::changed);
+    emit linkChanged();
     emit changed();
-}
-
-void MixerStatus::follow()
-{
-    if (!m_atem)
-        return;
-    const auto kind = m_atem->status().kind;
-    if (kind == LinkStatus::connected) {
-        m_seenHost = m_atem->host();
-        m_lost = false;
-    } else if (kind == LinkStatus::idle || !sameHostText(m_seenHost, m_atem->host())) {
-        m_seenHost.clear();
-        m_lost = false;
-    } else if (!m_seenHost.isEmpty()) {
-        m_lost = true;
-    }
 }
 
 QString MixerStatus::kind() const
 {
-    return LinkStatus::word(m_atem ? m_atem->status().kind : LinkStatus::idle);
+    return m_link ? m_link->word() : QStringLiteral("idle");
 }
 
 QString MixerStatus::title() const
 {
-    if (!m_atem)
+    if (!m_link)
         return QStringLiteral("Kein Mischer verbunden");
-    switch (m_atem->status().kind) {
-    case LinkStatus::failed: return m_atem->status().text;
-    case LinkStatus::connecting:
-        if (m_lost)
-            return QStringLiteral("Verbindung zu „%1“ unterbrochen – verbinde neu …")
-                .arg(m_atem->productName().isEmpty() ? m_atem->host() : m_atem->productName());
-        return QStringLiteral("Verbinde mit ") + m_atem->host() + QStringLiteral(" …");
-    case LinkStatus::connected:
-        return m_atem->productName().isEmpty() ? m_atem->host() : m_atem->productName();
-    case LinkStatus::idle: break;
+    const QString named = m_link->productName().isEmpty() ? m_link->host() : m_link->productName();
+    switch (m_link->phase()) {
+    case LinkView::Phase::failed: return m_link->statusText();
+    case LinkView::Phase::lost:
+        return QStringLiteral("Verbindung zu „%1“ unterbrochen – verbinde neu …").arg(named);
+    case LinkView::Phase::connecting: return QStringLiteral("Verbinde mit ") + m_link->host() + QStringLiteral(" …");
+    case LinkView::Phase::connected: return named;
+    case LinkView::Phase::none: break;
     }
     return QStringLiteral("Kein Mischer verbunden");
 }
@@ -84,22 +54,22 @@ QColor MixerStatus::dotColor() const
 
 bool MixerStatus::idle() const
 {
-    return !m_atem || m_atem->status().kind == LinkStatus::idle;
+    return !m_link || m_link->phase() == LinkView::Phase::none;
 }
 
 bool MixerStatus::connected() const
 {
-    return m_atem && m_atem->status().kind == LinkStatus::connected;
+    return m_link && m_link->connected();
 }
 
 QString MixerStatus::connectedHost() const
 {
-    return connected() ? m_atem->host() : QString();
+    return connected() ? m_link->host() : QString();
 }
 
 QString MixerStatus::detail() const
 {
     if (!connected())
         return {};
-    return m_atem->productName() + QStringLiteral(" · Firmware-Protokoll ") + m_atem->version();
+    return m_link->productName() + QStringLiteral(" · Firmware-Protokoll ") + m_link->version();
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the mixer button and the picker show about the switcher link: dot colour, title,
-// the connected host and the version line. Read-only; follows the link live. A link
-// that dropped and is trying the same switcher again says so, not just "Verbinde …".
+// the connected host and the version line. Read-only; follows the desk's account of the
+// link, so a link that dropped and is trying the same switcher again says so, not just
+// "Verbinde …".
 
 #include <QColor>
 #include <QObject>
@@ -10,14 +11,13 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "ATEMConnection.h"
-
+#include "LinkView.h"
 
 class MixerStatus : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ATEMConnection *atem READ atem WRITE setAtem NOTIFY atemChanged)
+    Q_PROPERTY(LinkView *link READ link WRITE setLink NOTIFY linkChanged)
     Q_PROPERTY(QString kind READ kind NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QColor dotColor READ dotColor NOTIFY changed)
@@ -31,8 +31,8 @@ class MixerStatus : public QObject
 public:
     explicit MixerStatus(QObject *parent = nullptr);
 
-    ATEMConnection *atem() const { return m_atem; }
-    void setAtem(ATEMConnection *atem);
+    LinkView *link() const { return m_link; }
+    void setLink(LinkView *link);
 
     QString kind() const;  // "idle", "connecting", "connected" or "failed"
     QString title() const;
@@ -45,13 +45,9 @@ public:
     static QColor colorFor(const QString &kind);
 
 signals:
-    void atemChanged();
+    void linkChanged();
     void changed();
 
 private:
-    void follow();
-
-    QPointer<ATEMConnection> m_atem;
-    QString m_seenHost; // the host the link was last connected to, while it still wants it
-    bool m_lost = false; // the link to m_seenHost dropped
+    QPointer<LinkView> m_link;
 };

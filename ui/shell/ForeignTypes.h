@@ -7,6 +7,7 @@
 #include "ATEMConnection.h"
 #include "AppModel.h"
 #include "AsRunLog.h"
+#include "LinkView.h"
 #include "MixerDiscovery.h"
 #include "OscServer.h"
 #include "PracticeSwitcher.h"
@@ -41,6 +42,14 @@ struct PracticeSwitcherForeign
     QML_FOREIGN(PracticeSwitcher)
     QML_NAMED_ELEMENT(PracticeSwitcher)
     QML_UNCREATABLE("The application object owns the practice switcher.")
+};
+
+struct LinkViewForeign
+{
+    Q_GADGET
+    QML_FOREIGN(LinkView)
+    QML_NAMED_ELEMENT(LinkView)
+    QML_UNCREATABLE("Made by the application")
 };
 
 struct ShowForeign
