@@ -19,16 +19,18 @@
     set(k, v) { try { localStorage.setItem(k, v); } catch (e) { /* private mode */ } },
   };
 
-  let token = '';
-  const fragment = /(?:^#|&)t=([^&]*)/.exec(location.hash);
-  if (fragment) {
-    token = decodeURIComponent(fragment[1]);
+  let token = store.get(TOKEN_KEY) || '';
+  // A pairing link's token replaces the kept one.
+  function takeToken() {
+    const fragment = /(?:^#|&)t=([^&]*)/.exec(location.hash);
+    if (!fragment) return false;
+    try { token = decodeURIComponent(fragment[1]); } catch (e) { token = fragment[1]; }
     store.set(TOKEN_KEY, token);
     // Out of the address bar, the history and any bookmark.
     history.replaceState(null, '', location.pathname + location.search);
-  } else {
-    token = store.get(TOKEN_KEY) || '';
+    return true;
   }
+  takeToken();
 
   const guard = $('guard');
   guard.checked = store.get(GUARD_KEY) === '1';
@@ -79,6 +81,7 @@
       state = r.body;
       const url = (location.protocol === 'https:' ? 'wss://' : 'ws://') + location.host + '/api/events'
         + (token ? '?token=' + encodeURIComponent(token) : '');
+      if (ws) { const old = ws; ws = null; old.onclose = null; old.close(); }
       const socket = new WebSocket(url);
       ws = socket;
       socket.onmessage = (ev) => { if (socket === ws) receive(JSON.parse(ev.data)); };
@@ -320,6 +323,13 @@
     cue.className = 'pill ' + (streamUp && online ? 'ok' : 'off');
     document.body.dataset.stream = streamUp ? 'up' : 'down';
   }
+
+  // The link opened again in a tab that shows the panel already: same page, new token.
+  window.addEventListener('hashchange', () => {
+    if (!takeToken()) return;
+    retries = 0;
+    if (ws) lost(); else connect();
+  });
 
   render();
   connect();
