@@ -51,7 +51,9 @@
 
   function api(path, method) {
     const headers = {};
-    if (token) headers.Authorization = 'Bearer ' + token;
+    // A header carries Latin-1 at most; a token beyond it goes percent-encoded as UTF-8.
+    if (token && /^[\x20-\x7e\u00a0-\u00ff]*$/.test(token)) headers.Authorization = 'Bearer ' + token;
+    else if (token) path += (path.includes('?') ? '&' : '?') + 'token=' + encodeURIComponent(token);
     const ctl = new AbortController();
     const timer = setTimeout(() => ctl.abort(), 3000);
     return fetch(path, { method: method || 'GET', headers, cache: 'no-store', credentials: 'omit',
