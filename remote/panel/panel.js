@@ -110,6 +110,8 @@
   function receive(msg) {
     if (msg.type === 'tally') {
       const fresh = !streamUp;
+      // The switcher's name and message come with the state: read it at each change.
+      if (tally && tally.status !== msg.status) poll();
       tally = msg;
       if (msg.status === 'connected') switcherSeen = true;
       const ids = msg.scenes.map((s) => s.id).join();
@@ -177,9 +179,8 @@
       if (r.status === 200 && r.body) {
         note = { id, text: r.body.text || '', tone: toneOf(r.body) };
       } else {
-        const text = (r.body && r.body.error) || ('Fehler ' + r.status);
-        note = { id, text, tone: 'fail' };
-        toast(text);
+        // Refused, nothing went out: said once, as the window says it, not kept on the tile.
+        toast((r.body && r.body.error) || ('Fehler ' + r.status));
       }
       render();
     }, () => toast('Orvella nicht erreichbar – ' + label + ' nicht geschaltet'));

@@ -118,6 +118,13 @@ try:
     def js(script, *args):
         return driver.execute_script(script, *args)
 
+    def screen(width, height, mobile):
+        # The page's viewport as a phone or tablet has it (the headless window alone
+        # does not go below 500 px).
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": mobile})
+        time.sleep(0.3)
+
     def page_tiles():
         return js("""return [...document.querySelectorAll('.tile')].map(t => ({
             number: +t.dataset.number, name: t.querySelector('.name').textContent,
@@ -159,6 +166,7 @@ try:
         return js("return document.body.dataset.stream") == "up"
 
     # --- the page loads with all tiles, as the show page has them
+    screen(360, 740, True)
     t0 = time.monotonic()
     driver.get(base + "/")
     check(wait_for(stream_up, 10) is not None, "page loads and its stream opens (%.0f ms)" % ((time.monotonic() - t0) * 1000))
@@ -166,6 +174,7 @@ try:
     agree("at load")
     check(js("return performance.getEntriesByType('resource').every(e => e.name.startsWith(location.origin))"),
           "nothing fetched from elsewhere")
+    check(js("return document.documentElement.scrollWidth <= innerWidth"), "360 px wide: nothing sticks out sideways")
     driver.save_screenshot(os.path.join(shots, "panel-phone.png"))
 
     # --- a tap on tile 2: one program change at the switcher, LIVE in page and /api/state
@@ -215,8 +224,7 @@ try:
     agree("switcher lost", lambda t: not any(s["live"] for s in t))
     tiles = page_tiles()
     check(not tiles[3]["canFire"] and tiles[3]["reason"] == "Mischer nicht verbunden", "tile 4 greyed: %s" % tiles[3]["reason"])
-    driver.set_window_size(1024, 768)
-    time.sleep(0.3)
+    screen(1024, 768, False)
     driver.save_screenshot(os.path.join(shots, "panel-tablet-lost.png"))
     touch(4)
     toast = wait_for(lambda: driver.find_element("id", "toast").text, 5)
@@ -229,9 +237,12 @@ try:
     check(back is not None, "page recovers when the switcher is back")
     agree("switcher back", lambda t: t[3]["canFire"])
     driver.save_screenshot(os.path.join(shots, "panel-tablet.png"))
-    driver.set_window_size(768, 1024)
-    time.sleep(0.3)
+    screen(768, 1024, True)
     driver.save_screenshot(os.path.join(shots, "panel-tablet-portrait.png"))
+    screen(740, 360, True)
+    check(js("return document.documentElement.scrollWidth <= innerWidth"), "phone in landscape: nothing sticks out")
+    driver.save_screenshot(os.path.join(shots, "panel-phone-landscape.png"))
+    screen(1024, 768, False)
 
     # --- the page's stream cut (the program restarts): shown, then back by itself, fresh
     touch(2)
