@@ -256,6 +256,18 @@ try:
     check(wait_for(stream_up, 15) is not None, "page reconnects by itself after the restart")
     agree("after the restart", lambda t: any(s["live"] for s in t))
 
+    # --- the tablet's network gone (Wi-Fi drop) and back: noticed, then fresh again
+    def network(offline):
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions",
+                               {"offline": offline, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+    driver.execute_cdp_cmd("Network.enable", {})
+    network(True)
+    check(wait_for(lambda: not stream_up(), 10) is not None and not any(t["live"] for t in page_tiles()),
+          "network gone: the page says so and shows no LIVE")
+    network(False)
+    check(wait_for(stream_up, 15) is not None, "network back: the page reconnects by itself")
+    agree("after the network came back", lambda t: any(s["live"] for s in t))
+
     # --- with a token: the link's fragment carries it, the page keeps it, the address bar not
     stop("app")
     token = "Tablet-Test-Token-0123456789abcdef"
