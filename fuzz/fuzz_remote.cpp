@@ -131,6 +131,13 @@ void checkRoute(const remote::Request &request, bool tokenSet)
         failed("a request from a web page admitted");
     if (request.bodySize > remote::maxBodyBytes)
         failed("a large body admitted");
+    // The show panel's own files hold nothing of the show and are the one thing a
+    // tablet asks for before it can present the token.
+    if (r.kind == Kind::panel) {
+        if (request.method != remote::Method::get)
+            failed("a panel file without GET");
+        return;
+    }
     if (tokenSet && remote::presentedToken(request) != kToken)
         failed("admitted without the token");
 }
