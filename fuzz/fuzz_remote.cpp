@@ -4,8 +4,9 @@
 // the bytes of a connection, read strictly (RequestReader) in pieces whose sizes come
 // from bits 2-7, then, once complete, given to the rules. Checks that nothing fires
 // without POST, nothing but the show panel's files passes a set token without it, every
-// refusal has a status and a reason, a read request keeps the framing rules (one length, no transfer coding, one
-// Host, a small body), and reading in pieces decides as reading at once does.
+// refusal has a status and a reason, a read request keeps the framing rules (one
+// length, no transfer coding, one Host, a small body), and reading in pieces decides as
+// reading at once does.
 #include "RemoteRoutes.h"
 #include "RequestReader.h"
 
