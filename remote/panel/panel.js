@@ -243,6 +243,14 @@
     if (node.textContent !== text) node.textContent = text;
   }
 
+  // The tile's colour over the page's background, as the window lays it (done here:
+  // older tablets' browsers have no colour mixing in CSS).
+  function mix(hex, share) {
+    const back = [0x1c, 0x1c, 0x1e];
+    const rgb = [1, 3, 5].map((i, k) => Math.round(parseInt(hex.substr(i, 2), 16) * share + back[k] * (1 - share)));
+    return 'rgb(' + rgb.join(',') + ')';
+  }
+
   function reasonFor(s) {
     if (!streamUp) return 'Nicht verbunden';
     if (!s.switches && !s.cue) return 'schaltet nichts';
@@ -276,7 +284,10 @@
       const live = streamUp && !!t && t.live;
       const canFire = streamUp && !!t && t.canFire;
       const lastFired = streamUp && tally.lastFired === s.number;
-      el.style.setProperty('--tint', s.color || '#8c8c8c');
+      const tint = /^#[0-9a-f]{6}$/i.test(s.color) ? s.color : '#8c8c8c';
+      el.style.setProperty('--tint', tint);
+      el.style.setProperty('--fill', mix(tint, 0.4));
+      el.style.setProperty('--fill-live', mix(tint, 0.75));
       el.classList.toggle('live', live);
       el.classList.toggle('lastFired', lastFired);
       el.classList.toggle('off', !canFire);
