@@ -252,9 +252,15 @@ try:
           is not None, "stream cut: „Nicht verbunden mit Orvella – verbinde neu …“")
     check(not any(t["live"] for t in page_tiles()), "no stale LIVE while the stream is down")
     driver.save_screenshot(os.path.join(shots, "panel-tablet-stream-lost.png"))
-    start_app(sim_addr)
+    # Back while the window arranges its tiles: the panel fires all the same.
+    start_app(sim_addr, ["-page", "show", "-arrange", "true"])
     check(wait_for(stream_up, 15) is not None, "page reconnects by itself after the restart")
     agree("after the restart", lambda t: any(s["live"] for s in t))
+    wait_for(lambda: api("/api/state")[1]["switcher"]["status"] == "connected", 15)
+    before = len(programs())
+    touch(4)
+    check(wait_for(lambda: len(programs()) > before, 5) is not None, "a tap fires while the window arranges tiles")
+    agree("tap while arranging", lambda t: t[3]["live"])
 
     # --- the tablet's network gone (Wi-Fi drop) and back: noticed, then fresh again
     def network(offline):
@@ -271,7 +277,7 @@ try:
     # --- with a token: the link's fragment carries it, the page keeps it, the address bar not
     stop("app")
     token = "Tablet-Test-Token-0123456789abcdef"
-    start_app(sim_addr, ["-controlToken", token])
+    start_app(sim_addr, ["-controlToken", token, "-page", "editor"])
     check(wait_for(lambda: "Token fehlt" in driver.find_element("id", "banner").text, 10) is not None,
           "without the token the page says „Token fehlt“")
     driver.get(base + "/#t=" + token)
@@ -282,7 +288,7 @@ try:
     check(wait_for(stream_up, 10) is not None, "the browser keeps the token for the next visit")
     before = len(programs())
     touch(5)
-    check(wait_for(lambda: len(programs()) > before, 5) is not None, "a tap with the token fires")
+    check(wait_for(lambda: len(programs()) > before, 5) is not None, "a tap with the token fires (window on the editor)")
     code = api("/api/scenes/5/fire", "POST", {"Origin": "http://evil.example", "Authorization": "Bearer " + token})[0]
     check(code == 403, "another site's page is refused even with the token (%d)" % code)
     print("agreement lag ms: " + " ".join("%.0f" % l for l in lags))
