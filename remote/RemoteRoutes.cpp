@@ -167,7 +167,7 @@ Route decide(const Request &request, const Access &access)
     const QString path = request.url.path(QUrl::FullyEncoded);
     static const QStringList panelFiles = {QStringLiteral("panel.css"), QStringLiteral("panel.js"),
                                            QStringLiteral("symbols.svg")};
-    const bool isPage = path == u"/" || path == u"/panel";
+    const bool isPage = path == u"/" || path == u"/panel" || path == u"/panel/";
     const bool isFile = path.startsWith(u"/panel/") && panelFiles.contains(path.mid(7));
     if (isPage || isFile) {
         if (!access.tokenRequired()) {

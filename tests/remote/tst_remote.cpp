@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QRegularExpression>
 #include <QWebSocket>
 
 namespace {
@@ -231,6 +232,7 @@ private slots:
         const Headers own{{"Origin", "http://127.0.0.1:8765"}};
         QTest::newRow("page") << QByteArray("GET") << QByteArray("/") << host << 0ll << true << int(K::panel) << 0;
         QTest::newRow("panel page") << QByteArray("GET") << QByteArray("/panel") << none << 0ll << false << int(K::panel) << 0;
+        QTest::newRow("panel page, slash") << QByteArray("GET") << QByteArray("/panel/") << none << 0ll << false << int(K::panel) << 0;
         QTest::newRow("panel script") << QByteArray("GET") << QByteArray("/panel/panel.js") << none << 0ll << true << int(K::panel) << 0;
         QTest::newRow("panel other file") << QByteArray("GET") << QByteArray("/panel/../api/state") << none << 0ll << true << int(K::answer) << 401;
         QTest::newRow("page by post") << QByteArray("POST") << QByteArray("/") << none << 0ll << false << int(K::answer) << 405;
@@ -555,6 +557,20 @@ private slots:
                 return QJsonDocument::fromJson(t.toUtf8()).object().value("live").toArray() == QJsonArray{2};
             }),
             5000);
+
+        // What the show panel draws a tile with, and its cue to read the scenes anew
+        // after an edit of the show.
+        QCOMPARE(two.value("switches").toBool(), true);
+        QVERIFY(!scenes.at(3).toObject().value("switches").toBool());
+        QCOMPARE(two.value("icon").toString(), QString::fromLatin1(ShowScene::defaultIcon));
+        QVERIFY(QRegularExpression(QStringLiteral("^#[0-9a-f]{6}$")).match(two.value("color").toString()).hasMatch());
+        ShowScene renamed = m->show()->showOrder().at(1);
+        renamed.name = QStringLiteral("Zwei neu");
+        messages.clear();
+        m->show()->updateScene(renamed);
+        QTRY_VERIFY_WITH_TIMEOUT(messages.contains(QStringLiteral(R"({"type":"show"})")), 5000);
+        QCOMPARE(client.ask("GET", "/api/scenes").json.array().at(1).toObject().value("name").toString(),
+                 QStringLiteral("Zwei neu"));
 
         // A link preview must not fire: GET answers 405 and nothing goes out.
         a = client.ask("GET", "/api/scenes/1/fire");
