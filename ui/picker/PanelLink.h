@@ -5,11 +5,11 @@
 // of any request line). Made only when the operator asks for it and forgotten when the
 // panel closes: the token is a password and is not on screen otherwise.
 
+#include "RemoteServer.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
-
-class RemoteServer;
 
 class PanelLink : public QObject
 {
