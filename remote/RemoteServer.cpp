@@ -191,7 +191,8 @@ bool RemoteServer::start(const Settings &settings)
     }
 
     m_access = remote::Access(settings.token);
-    m_access.setOwnOrigins(remote::ownOrigins(addressText_, quint16(port)));
+    // As a browser writes the host of the page it loaded: IPv6 compressed, lower case.
+    m_access.setOwnOrigins(remote::ownOrigins(defaultAddress ? QString() : address.toString(), quint16(port)));
     m_listener = std::move(listener);
     if (m_access.tokenRequired())
         keepPrivate(settings.file);
