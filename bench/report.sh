@@ -108,6 +108,24 @@ row "OSC packet to datagram (p99)" "${v:-—} ms" "≤ key press p99 + 1 ms" "$(
 v=$(num "$log/osc" 'switcher change to /orvella/live .*?p99 ')
 row "switcher change to /orvella/live (p99)" "${v:-—} ms" "≤ 20 ms" "$(verdict "$v" le 20)"
 
+# --- show panel in headless Chromium: tap to datagram, tally drawn, first paint, bytes
+if /usr/bin/python3 -c 'import selenium' 2> /dev/null && command -v chromium > /dev/null; then
+  run panel /usr/bin/python3 bench/remote/panel_latency.py "$build" 100
+  v=$(num "$log/panel" 'tap to switching datagram .*?p99 ')
+  p50=$(num "$log/panel" 'tap to switching datagram .*?p50 ')
+  row "show panel: tap to datagram, p50 / p99" "${p50:-—} / ${v:-—} ms" "p99 ≤ 30 ms" "$(verdict "$v" le 30)"
+  v=$(num "$log/panel" 'touch lift reaching the page .*?p50 ')
+  row "  of it, the browser's input to the page (p50)" "${v:-—} ms" "(the browser's frame)" "—"
+  v=$(num "$log/panel" 'switcher change to LIVE drawn .*?p99 ')
+  row "show panel: switcher change to LIVE drawn (p99)" "${v:-—} ms" "≤ 100 ms" "$(verdict "$v" le 100)"
+  v=$(num "$log/panel" 'first contentful paint .*?median ')
+  row "show panel: first paint, headless (median)" "${v:-—} ms" "(reference)" "—"
+  v=$(num "$log/panel" 'panel bytes: [0-9]+ \(')
+  row "show panel: bytes of the page, all files" "${v:-—} KB" "≤ 150 KB" "$(verdict "$v" le 150)"
+else
+  row "show panel in a browser" "— (needs chromium, python3-selenium)" "p99 ≤ 30 ms" "not measured"
+fi
+
 # --- link: round trip, uploads under loss with the probe's datagram count
 run roundtrip "$b/link/bench_link_roundtrip" 500 10
 v=$(num "$log/roundtrip" 'p99 ')

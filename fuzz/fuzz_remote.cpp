@@ -3,9 +3,10 @@
 // line, "Name: value" header lines up to an empty line, then the body. Raw: the rest is
 // the bytes of a connection, read strictly (RequestReader) in pieces whose sizes come
 // from bits 2-7, then, once complete, given to the rules. Checks that nothing fires
-// without POST, nothing passes a set token without it, every refusal has a status and a
-// reason, a read request keeps the framing rules (one length, no transfer coding, one
-// Host, a small body), and reading in pieces decides as reading at once does.
+// without POST, nothing but the show panel's files passes a set token without it, every
+// refusal has a status and a reason, a read request keeps the framing rules (one
+// length, no transfer coding, one Host, a small body), and reading in pieces decides as
+// reading at once does.
 #include "RemoteRoutes.h"
 #include "RequestReader.h"
 
@@ -131,6 +132,13 @@ void checkRoute(const remote::Request &request, bool tokenSet)
         failed("a request from a web page admitted");
     if (request.bodySize > remote::maxBodyBytes)
         failed("a large body admitted");
+    // The show panel's own files hold nothing of the show and are the one thing a
+    // tablet asks for before it can present the token.
+    if (r.kind == Kind::panel) {
+        if (request.method != remote::Method::get)
+            failed("a panel file without GET");
+        return;
+    }
     if (tokenSet && remote::presentedToken(request) != kToken)
         failed("admitted without the token");
 }

@@ -93,7 +93,7 @@ package_names("${depends}" depends)
 package_names("${recommends}" recommends)
 set(needed
   libqt6core6 libqt6gui6 libqt6network6 libqt6qml6 libqt6quick6 libqt6quickcontrols2-6
-  libqt6httpserver6 libavahi-client3 liblo7
+  libqt6httpserver6 libavahi-client3 liblo7 libqrencode4
   fonts-material-design-icons-iconfont qt6-image-formats-plugins)
 # Every Qt module a view imports: "import QtQuick.Dialogs" → qml6-module-qtquick-dialogs.
 file(GLOB_RECURSE qml_files ${SOURCE_DIR}/ui/*.qml)

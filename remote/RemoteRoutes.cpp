@@ -107,6 +107,32 @@ bool Access::admits(QByteArrayView presented) const
     return utf8 == 0 || latin1 == 0;
 }
 
+bool Access::isOwnOrigin(QByteArrayView origin) const
+{
+    const QByteArray text = origin.trimmed().toByteArray().toLower();
+    return !text.isEmpty() && m_ownOrigins.contains(text);
+}
+
+QList<QByteArray> ownOrigins(const QString &address, quint16 port)
+{
+    const QByteArray suffix = ':' + QByteArray::number(port);
+    QList<QByteArray> list;
+    const QString named = address.trimmed();
+    if (named.isEmpty() || named.compare(u"localhost", Qt::CaseInsensitive) == 0) {
+        for (const char *host : {"127.0.0.1", "localhost", "[::1]"})
+            list.append("http://" + QByteArray(host) + suffix);
+        return list;
+    }
+    // The named address as a browser writes it: IPv6 in brackets, lower case.
+    const QByteArray host = named.contains(u':') ? '[' + named.toLower().toLatin1() + ']' : named.toLower().toLatin1();
+    list.append("http://" + host + suffix);
+    // The token is required on every address once one is named, and loopback still
+    // reaches the server.
+    list.append("http://127.0.0.1" + suffix);
+    list.append("http://localhost" + suffix);
+    return list;
+}
+
 std::optional<QByteArray> presentedToken(const Request &request)
 {
     if (const auto auth = header(request, "Authorization")) {
@@ -122,14 +148,40 @@ std::optional<QByteArray> presentedToken(const Request &request)
     return std::nullopt;
 }
 
-Route route(const Request &request, const Access &access)
+namespace {
+
+Route decide(const Request &request, const Access &access)
 {
     if (request.bodySize > maxBodyBytes)
         return answer(413, QStringLiteral("Anfrage zu groß"));
     // Browsers name the page a request comes from; button panels, scripts and curl do
-    // not. A page must never fire a scene or read the show.
-    if (header(request, "Origin"))
+    // not. No other site's page may fire a scene or read the show; the show panel that
+    // this server serves itself may.
+    const auto origin = header(request, "Origin");
+    if (origin && !access.isOwnOrigin(*origin))
         return answer(403, QStringLiteral("Aufrufe aus Webseiten sind gesperrt"));
+
+    // The show panel's files hold nothing of the show: a tablet opens them before its
+    // script can present the token (it travels in the address's fragment, which the
+    // browser never sends).
+    const QString path = request.url.path(QUrl::FullyEncoded);
+    static const QStringList panelFiles = {QStringLiteral("panel.css"), QStringLiteral("panel.js"),
+                                           QStringLiteral("symbols.svg")};
+    const bool isPage = path == u"/" || path == u"/panel" || path == u"/panel/";
+    const bool isFile = path.startsWith(u"/panel/") && panelFiles.contains(path.mid(7));
+    if (isPage || isFile) {
+        if (!access.tokenRequired()) {
+            if (const auto host = header(request, "Host"); host && !hostIsAddress(*host))
+                return answer(403, QStringLiteral("Nur über eine IP-Adresse oder localhost erreichbar"));
+        }
+        if (request.method != Method::get)
+            return wrongMethod("GET", QStringLiteral("Nur GET"));
+        Route r;
+        r.kind = Route::Kind::panel;
+        r.file = isPage ? QStringLiteral("index.html") : path.mid(7);
+        return r;
+    }
+
     if (access.tokenRequired()) {
         const auto token = presentedToken(request);
         if (!token || !access.admits(*token)) {
@@ -189,6 +241,16 @@ Route route(const Request &request, const Access &access)
         return answer(400, QStringLiteral("Szenen-ID ist keine UUID"));
     r.kind = Route::Kind::fireId;
     r.id = *id;
+    return r;
+}
+
+} // namespace
+
+Route route(const Request &request, const Access &access)
+{
+    Route r = decide(request, access);
+    // Only an origin of our own gets past the rules above.
+    r.fromPanel = r.kind != Route::Kind::answer && header(request, "Origin").has_value();
     return r;
 }
 

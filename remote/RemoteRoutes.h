@@ -50,7 +50,13 @@ public:
     // Latin-1 form: most HTTP libraries send header values that way.
     bool admits(QByteArrayView presented) const;
 
+    // The origins of the show panel this server serves itself ("http://127.0.0.1:8765"):
+    // its own page may call the interface; every other web page stays refused.
+    void setOwnOrigins(const QList<QByteArray> &origins) { m_ownOrigins = origins; }
+    bool isOwnOrigin(QByteArrayView origin) const;
+
 private:
+    QList<QByteArray> m_ownOrigins; // lower-case, without a trailing slash
     QByteArray m_digest;       // SHA-256 of the token; the token itself is not kept
     QByteArray m_latin1Digest; // of its Latin-1 form, when that differs; else m_digest
 };
@@ -61,7 +67,7 @@ std::optional<QByteArray> presentedToken(const Request &request);
 
 struct Route
 {
-    enum class Kind { answer, scenes, state, events, fireNumber, fireId };
+    enum class Kind { answer, scenes, state, events, fireNumber, fireId, panel };
     Kind kind = Kind::answer;
     int status = 0;         // answer: the HTTP status
     QString error;          // answer: a short reason in German
@@ -69,7 +75,13 @@ struct Route
     bool challenge = false; // 401: ask for the token
     qint64 number = 0;      // fireNumber: from 1 (0 or beyond the show: no such scene)
     QUuid id;               // fireId
+    QString file;           // panel: the page's file ("index.html", "panel.js", …)
+    bool fromPanel = false; // asked by the show panel's own page (its Origin)
 };
+
+// The origins a page loaded from this interface has: the scheme, each host it may be
+// reached by (127.0.0.1, localhost, [::1], or the one named address) and the port.
+QList<QByteArray> ownOrigins(const QString &address, quint16 port);
 
 Route route(const Request &request, const Access &access);
 

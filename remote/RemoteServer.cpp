@@ -2,6 +2,8 @@
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
+#include "PanelFiles.h"
+#include "Palette.h"
 #include "Preferences.h"
 #include "RolavoClient.h"
 #include "RequestReader.h"
@@ -91,6 +93,12 @@ RemoteServer::RemoteServer(AppModel *model, QObject *parent) : QObject(parent), 
     connect(m_model->board(), &SceneBoard::scenesChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
     connect(m_model, &AppModel::fireChanged, this, &RemoteServer::fireChanged);
     connect(m_model->link(), &LinkView::changed, &m_tallyTimer, qOverload<>(&QTimer::start));
+    // The show panel reads the scenes anew when the show changes (names, order, colours).
+    m_showTimer.setSingleShot(true);
+    m_showTimer.setInterval(0);
+    connect(&m_showTimer, &QTimer::timeout, this, &RemoteServer::showChanged);
+    connect(m_model->board(), &SceneBoard::scenesChanged, &m_showTimer, qOverload<>(&QTimer::start));
+    connect(m_model, &AppModel::namesChanged, &m_showTimer, qOverload<>(&QTimer::start));
 }
 
 RemoteServer::~RemoteServer()
@@ -184,6 +192,8 @@ bool RemoteServer::start(const Settings &settings)
     }
 
     m_access = remote::Access(settings.token);
+    // As a browser writes the host of the page it loaded: IPv6 compressed, lower case.
+    m_access.setOwnOrigins(remote::ownOrigins(defaultAddress ? QString() : address.toString(), quint16(port)));
     m_listener = std::move(listener);
     if (m_access.tokenRequired())
         keepPrivate(settings.file);
@@ -222,6 +232,9 @@ void RemoteServer::respond(const ControlListener::Incoming &incoming)
             reply.retryLater = true;
             reply.body = QJsonDocument(QJsonObject{{QStringLiteral("error"), QStringLiteral("Zu viele Ereignis-Verbindungen")}});
         }
+    } else if (route.kind == remote::Route::Kind::panel) {
+        answerPanel(incoming.id, route.file);
+        return;
     } else {
         reply = answer(route, incoming.peer);
     }
@@ -271,20 +284,22 @@ RemoteServer::Reply RemoteServer::answer(const remote::Route &route, const QStri
         const ShowScene *scene = m_model->board()->sceneNumbered(route.number);
         if (!scene)
             return error(404, QStringLiteral("Keine Szene mit dieser Nummer"));
-        return fire(*scene, int(route.number), client);
+        return fire(*scene, int(route.number), client, route.fromPanel);
     }
     case Kind::fireId: {
         const SceneBoard *board = m_model->board();
         const ShowScene *scene = board->scene(route.id);
         if (!scene)
             return error(404, QStringLiteral("Keine Szene mit dieser ID"));
-        return fire(*scene, board->row(route.id)->number, client);
+        return fire(*scene, board->row(route.id)->number, client, route.fromPanel);
     }
+    case Kind::panel: // the page's files are served before anything is answered here
+        break;
     }
     return error(500, {});
 }
 
-RemoteServer::Reply RemoteServer::fire(const ShowScene &scene, int number, const QString &client)
+RemoteServer::Reply RemoteServer::fire(const ShowScene &scene, int number, const QString &client, bool fromPanel)
 {
     Reply r;
     if (!scene.switches() && !scene.hasCue()) {
@@ -297,7 +312,8 @@ RemoteServer::Reply RemoteServer::fire(const ShowScene &scene, int number, const
     QString address = client;
     if (address.startsWith(QStringLiteral("::ffff:")))
         address = address.mid(7);
-    const AppModel::Press press = m_model->press(scene, {FireTrigger::Kind::remote, address});
+    const FireTrigger::Kind kind = fromPanel ? FireTrigger::Kind::tablet : FireTrigger::Kind::remote;
+    const AppModel::Press press = m_model->press(scene, {kind, address});
     if (!press.fired) {
         QString refused = press.note;
         if (refused.isEmpty())
@@ -364,6 +380,9 @@ QJsonArray RemoteServer::scenesJson() const
             {QStringLiteral("canSwitch"), r.canSwitch},
             {QStringLiteral("canCue"), r.canCue},
             {QStringLiteral("transition"), toText(s.transition)},
+            {QStringLiteral("switches"), s.switches()},
+            {QStringLiteral("icon"), s.icon},
+            {QStringLiteral("color"), Palette::color(s.color).name()},
             {QStringLiteral("program"), sourceJson(*m_model->sources(), s.program)},
             {QStringLiteral("cue"), cue},
         });
@@ -449,6 +468,24 @@ QJsonObject RemoteServer::tallyJson() const
         o.insert(QStringLiteral("cannotFire"), cannotFire);
     }
     return o;
+}
+
+// ---------------------------------------------------------------- show panel
+
+void RemoteServer::answerPanel(quint64 id, const QString &name)
+{
+    const auto file = remote::panelFile(name);
+    if (!file) {
+        m_listener->answer(id, remote::httpResponse(404, remote::errorBody(QStringLiteral("Unbekannte Adresse"))));
+        return;
+    }
+    m_listener->answer(id, remote::httpResponse(200, file->body, remote::panelHeaders(), file->type));
+}
+
+void RemoteServer::showChanged()
+{
+    if (!m_clients.isEmpty())
+        sendAll(QByteArrayLiteral(R"({"type":"show"})"));
 }
 
 // ---------------------------------------------------------------- events

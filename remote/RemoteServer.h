@@ -96,7 +96,10 @@ private:
 
     void setStatus(const QString &text, bool failed);
     Reply answer(const remote::Route &route, const QString &client);
-    Reply fire(const ShowScene &scene, int number, const QString &client);
+    // A fire from the show panel's own page is the as-run log's "Tablet".
+    Reply fire(const ShowScene &scene, int number, const QString &client, bool fromPanel);
+    void answerPanel(quint64 id, const QString &name);
+    void showChanged();
     QJsonObject fireJson(const FireRecord &record) const;
     void fireChanged(const FireRecord &record);
     void respond(const ControlListener::Incoming &incoming);
@@ -113,4 +116,5 @@ private:
     QList<quint64> m_clients; // open event streams
     QByteArray m_lastTally;
     QTimer m_tallyTimer;
+    QTimer m_showTimer;
 };

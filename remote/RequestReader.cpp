@@ -101,11 +101,11 @@ QByteArray serverName()
     return QByteArrayLiteral("Orvella/" ORVELLA_VERSION);
 }
 
-QByteArray httpResponse(int status, const QByteArray &body, const HeaderList &extra)
+QByteArray httpResponse(int status, const QByteArray &body, const HeaderList &extra, const QByteArray &contentType)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     out += "Server: " + serverName() + "\r\n";
-    out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+    out += "Content-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(body.size())
            + "\r\nCache-Control: no-store\r\nConnection: close\r\n";
     for (const auto &[name, value] : extra)
         out += name + ": " + value + "\r\n";

@@ -78,9 +78,10 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 // What every answer, the WebSocket handshake's included, names as its server.
 QByteArray serverName();
-// A whole answer: status line, the headers every answer carries (server, JSON, its
-// length, no-store, Connection: close), the extra ones, the body.
-QByteArray httpResponse(int status, const QByteArray &body, const HeaderList &extra = {});
+// A whole answer: status line, the headers every answer carries (server, the type —
+// JSON unless named —, its length, no-store, Connection: close), the extra ones, the body.
+QByteArray httpResponse(int status, const QByteArray &body, const HeaderList &extra = {},
+                        const QByteArray &contentType = QByteArrayLiteral("application/json"));
 // {"error":"…"}
 QByteArray errorBody(const QString &text);
 

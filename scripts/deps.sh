@@ -13,6 +13,7 @@ PKGS=(
   dbus iproute2 liblo-dev liblo-tools
   fonts-material-design-icons-iconfont libbenchmark-dev xvfb xauth ffmpeg libgl-dev libxcb1-dev xdotool
   librsvg2-bin desktop-file-utils appstream dpkg-dev lintian
+  libqrencode-dev chromium chromium-driver python3-selenium
 )
 missing=()
 for p in "${PKGS[@]}"; do

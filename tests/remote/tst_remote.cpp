@@ -8,6 +8,7 @@
 #include "RemoteSupport.h"
 #include "Preferences.h"
 #include "RemoteRoutes.h"
+#include "PanelFiles.h"
 #include "RemoteServer.h"
 #include "RequestReader.h"
 #include "TestHome.h"
@@ -24,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QRegularExpression>
 #include <QWebSocket>
 
 namespace {
@@ -224,7 +226,28 @@ private slots:
         QTest::newRow("get on fire") << QByteArray("GET") << QByteArray("/api/scenes/1/fire") << none << 0ll << false << int(K::answer) << 405;
         QTest::newRow("post on list") << QByteArray("POST") << QByteArray("/api/scenes") << none << 0ll << false << int(K::answer) << 405;
         QTest::newRow("unknown") << QByteArray("GET") << QByteArray("/api/scenes/1") << none << 0ll << false << int(K::answer) << 404;
-        QTest::newRow("outside api") << QByteArray("GET") << QByteArray("/") << none << 0ll << false << int(K::answer) << 404;
+        QTest::newRow("outside api") << QByteArray("GET") << QByteArray("/other") << none << 0ll << false << int(K::answer) << 404;
+        // The show panel: its page and files need no token (the tablet has not presented
+        // it yet); its own origin may call the interface, no other page may.
+        const Headers own{{"Origin", "http://127.0.0.1:8765"}};
+        QTest::newRow("page") << QByteArray("GET") << QByteArray("/") << host << 0ll << true << int(K::panel) << 0;
+        QTest::newRow("panel page") << QByteArray("GET") << QByteArray("/panel") << none << 0ll << false << int(K::panel) << 0;
+        QTest::newRow("panel page, slash") << QByteArray("GET") << QByteArray("/panel/") << none << 0ll << false << int(K::panel) << 0;
+        QTest::newRow("panel script") << QByteArray("GET") << QByteArray("/panel/panel.js") << none << 0ll << true << int(K::panel) << 0;
+        QTest::newRow("panel other file") << QByteArray("GET") << QByteArray("/panel/../api/state") << none << 0ll << true << int(K::answer) << 401;
+        QTest::newRow("page by post") << QByteArray("POST") << QByteArray("/") << none << 0ll << false << int(K::answer) << 405;
+        QTest::newRow("page, rebound name") << QByteArray("GET") << QByteArray("/") << Headers{{"Host", "evil.example:8765"}} << 0ll << false << int(K::answer) << 403;
+        QTest::newRow("page from another site") << QByteArray("GET") << QByteArray("/panel/panel.js") << Headers{{"Origin", "http://evil.example"}} << 0ll << false << int(K::answer) << 403;
+        QTest::newRow("own origin fires") << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << own << 0ll << false << int(K::fireNumber) << 0;
+        QTest::newRow("own origin, events") << QByteArray("GET") << QByteArray("/api/events") << Headers{{"Origin", "http://LocalHost:8765"}} << 0ll << false << int(K::events) << 0;
+        QTest::newRow("own origin, ipv6") << QByteArray("GET") << QByteArray("/api/state") << Headers{{"Origin", "http://[::1]:8765"}} << 0ll << false << int(K::state) << 0;
+        QTest::newRow("own origin needs the token") << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << own << 0ll << true << int(K::answer) << 401;
+        QTest::newRow("own origin with the token") << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << Headers{{"Origin", "http://127.0.0.1:8765"}, {"Authorization", "Bearer geheim-123"}} << 0ll << true << int(K::fireNumber) << 0;
+        QTest::newRow("origin, other port") << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << Headers{{"Origin", "http://127.0.0.1:8080"}} << 0ll << false << int(K::answer) << 403;
+        QTest::newRow("origin, https") << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << Headers{{"Origin", "https://127.0.0.1:8765"}} << 0ll << false << int(K::answer) << 403;
+        QTest::newRow("origin null") << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << Headers{{"Origin", "null"}} << 0ll << false << int(K::answer) << 403;
+        QTest::newRow("origin with path") << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << Headers{{"Origin", "http://127.0.0.1:8765/x"}} << 0ll << false << int(K::answer) << 403;
+        QTest::newRow("origin, rebound name") << QByteArray("GET") << QByteArray("/api/state") << Headers{{"Origin", "http://evil.example:8765"}, {"Host", "evil.example:8765"}} << 0ll << true << int(K::answer) << 403;
         QTest::newRow("encoded slash") << QByteArray("POST") << QByteArray("/api/scenes%2F1/fire") << none << 0ll << false << int(K::answer) << 404;
         QTest::newRow("number text") << QByteArray("POST") << QByteArray("/api/scenes/-1/fire") << none << 0ll << false << int(K::answer) << 400;
         QTest::newRow("braced id") << QByteArray("POST") << QByteArray("/api/scenes/id/{" + id + "}/fire") << none << 0ll << false << int(K::answer) << 400;
@@ -256,9 +279,12 @@ private slots:
         request.url = QUrl::fromEncoded(target);
         request.headers = headers;
         request.bodySize = body;
-        const remote::Route r =
-            remote::route(request, token ? remote::Access("geheim-123") : remote::Access());
+        remote::Access access = token ? remote::Access("geheim-123") : remote::Access();
+        access.setOwnOrigins(remote::ownOrigins({}, 8765));
+        const remote::Route r = remote::route(request, access);
         QCOMPARE(int(r.kind), kind);
+        // Only the panel's own page is "Tablet" in the as-run log.
+        QCOMPARE(r.fromPanel, r.kind != remote::Route::Kind::answer && remote::header(request, "Origin").has_value());
         QCOMPARE(r.status, status);
         if (r.kind == remote::Route::Kind::answer)
             QVERIFY(!r.error.isEmpty());
@@ -266,6 +292,59 @@ private slots:
             QVERIFY(r.challenge);
         if (status == 405)
             QCOMPARE(r.allow, method == "GET" ? QByteArray("POST") : QByteArray("GET"));
+    }
+
+    // The page's own origins: each name it may be loaded by on the port, the named
+    // address as a browser writes it.
+    void ownOrigins_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("origin");
+        QTest::addColumn<bool>("own");
+        QTest::newRow("loopback") << QString() << QByteArray("http://127.0.0.1:8765") << true;
+        QTest::newRow("localhost") << QStringLiteral("localhost") << QByteArray("http://localhost:8765") << true;
+        QTest::newRow("named") << QStringLiteral("192.168.10.20") << QByteArray("http://192.168.10.20:8765") << true;
+        QTest::newRow("named, loopback too") << QStringLiteral("192.168.10.20") << QByteArray("http://127.0.0.1:8765") << true;
+        QTest::newRow("named v6") << QStringLiteral("FE80::1") << QByteArray("http://[fe80::1]:8765") << true;
+        QTest::newRow("not named") << QStringLiteral("192.168.10.20") << QByteArray("http://192.168.10.21:8765") << false;
+        QTest::newRow("no port") << QString() << QByteArray("http://127.0.0.1") << false;
+    }
+    void ownOrigins()
+    {
+        QFETCH(QString, address);
+        QFETCH(QByteArray, origin);
+        QFETCH(bool, own);
+        remote::Access access;
+        access.setOwnOrigins(remote::ownOrigins(address, 8765));
+        QCOMPARE(access.isOwnOrigin(origin), own);
+    }
+
+    // The page as a browser gets it: the show's files from memory, each with its type and
+    // the headers that keep it from being framed or loading anything from elsewhere;
+    // all of it together stays light for an old tablet.
+    void panelPage()
+    {
+        writeShow(R"({"name":"Eins","program":2})");
+        auto m = makeModel();
+        RemoteServer server(m.get());
+        const quint16 port = freePort();
+        QVERIFY(server.start(on(port, "geheim-123")));
+        const QByteArray page = raw(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QVERIFY2(page.startsWith("HTTP/1.1 200"), page.left(200).constData());
+        QVERIFY(page.contains("\r\nContent-Type: text/html; charset=utf-8\r\n"));
+        QVERIFY(page.contains("\r\nX-Frame-Options: DENY\r\n"));
+        QVERIFY(page.contains("frame-ancestors 'none'"));
+        QVERIFY(page.contains("/panel/panel.js"));
+        QVERIFY(!page.contains("geheim-123"));
+        QVERIFY(raw(port, "GET /panel/panel.js HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                    .contains("\r\nContent-Type: text/javascript; charset=utf-8\r\n"));
+        QVERIFY(raw(port, "GET /panel/symbols.svg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").contains("<symbol id=\"mic.fill\""));
+        // The show itself still needs the token.
+        QVERIFY(raw(port, "GET /api/scenes HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://127.0.0.1:" + QByteArray::number(port)
+                          + "\r\n\r\n").startsWith("HTTP/1.1 401"));
+        const qint64 bytes = remote::panelBytes();
+        qInfo("show panel: %lld bytes", bytes);
+        QVERIFY(bytes > 0 && bytes <= 150 * 1024);
     }
 
     // A token beyond ASCII: right in the header as UTF-8 or Latin-1, in the query as
@@ -478,6 +557,20 @@ private slots:
                 return QJsonDocument::fromJson(t.toUtf8()).object().value("live").toArray() == QJsonArray{2};
             }),
             5000);
+
+        // What the show panel draws a tile with, and its cue to read the scenes anew
+        // after an edit of the show.
+        QCOMPARE(two.value("switches").toBool(), true);
+        QVERIFY(!scenes.at(3).toObject().value("switches").toBool());
+        QCOMPARE(two.value("icon").toString(), QString::fromLatin1(ShowScene::defaultIcon));
+        QVERIFY(QRegularExpression(QStringLiteral("^#[0-9a-f]{6}$")).match(two.value("color").toString()).hasMatch());
+        ShowScene renamed = m->show()->showOrder().at(1);
+        renamed.name = QStringLiteral("Zwei neu");
+        messages.clear();
+        m->show()->updateScene(renamed);
+        QTRY_VERIFY_WITH_TIMEOUT(messages.contains(QStringLiteral(R"({"type":"show"})")), 5000);
+        QCOMPARE(client.ask("GET", "/api/scenes").json.array().at(1).toObject().value("name").toString(),
+                 QStringLiteral("Zwei neu"));
 
         // A link preview must not fire: GET answers 405 and nothing goes out.
         a = client.ask("GET", "/api/scenes/1/fire");

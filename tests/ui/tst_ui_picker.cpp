@@ -5,6 +5,7 @@
 #include "MixerPicker.h"
 #include "PracticeSwitcher.h"
 #include "RolavoClient.h"
+#include "PanelLink.h"
 #include "UiFixture.h"
 
 #include <QFileInfo>
@@ -202,6 +203,59 @@ private slots:
         QCOMPARE(text(line), on ? QStringLiteral("Fernsteuerung: 127.0.0.1:%1").arg(port)
                                 : QStringLiteral("Fernsteuerung aus: Port %1 ist schon belegt.").arg(port));
         QCOMPARE(line->property("color").value<QColor>(), on ? QColor(0x98, 0x98, 0x9f) : QColor(0xff, 0x45, 0x3a));
+    }
+
+    // Pairing a tablet: the link with the token and its QR code appear only when asked
+    // for, and are gone once the panel has closed (the token is a password).
+    void tabletPairing()
+    {
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+        }
+        Preferences::setCommandLine({"orvella", "-controlPort", QString::number(port), "-controlToken", "Pult 7/ä"});
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(openPanel(shell));
+        auto *pairing = shell.popoverItem(QStringLiteral("panelPairing"));
+        QVERIFY(pairing);
+        QVERIFY(!pairing->isVisible());
+        shell.click(shell.popoverItem(QStringLiteral("panelButton")));
+        QTRY_VERIFY(pairing->isVisible());
+        const QString url = shell.popoverItem(QStringLiteral("panelUrl"))->property("text").toString();
+        QCOMPARE(url, QStringLiteral("http://127.0.0.1:%1/#t=Pult%207%2F%C3%A4").arg(port));
+        auto *qr = shell.popoverItem(QStringLiteral("panelQr"));
+        QCOMPARE(qr->property("text").toString(), url);
+        // Version 3 or more for a link of this length: 29 modules a side and up.
+        QVERIFY(qr->property("modules").toInt() >= 29);
+        QVERIFY(shell.popoverItem(QStringLiteral("panelHint"))->isVisible());
+
+        QTest::keyClick(shell.window, Qt::Key_Escape);
+        QTRY_VERIFY(!shell.popoverOpen());
+        QVERIFY(openPanel(shell));
+        QVERIFY(!shell.popoverItem(QStringLiteral("panelPairing"))->isVisible());
+        QCOMPARE(shell.popoverItem(QStringLiteral("panelUrl"))->property("text").toString(), QString());
+    }
+
+    // The link for each kind of address.
+    void panelLinkFor_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("token");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("loopback") << QString() << QByteArray() << "http://127.0.0.1:8765/";
+        QTest::newRow("localhost") << "localhost" << QByteArray("abc") << "http://127.0.0.1:8765/#t=abc";
+        QTest::newRow("named") << " 192.168.10.20 " << QByteArray("q3N8-_x") << "http://192.168.10.20:8765/#t=q3N8-_x";
+        QTest::newRow("ipv6") << "fd00::5" << QByteArray("a&t=b") << "http://[fd00::5]:8765/#t=a%26t%3Db";
+    }
+    void panelLinkFor()
+    {
+        QFETCH(QString, address);
+        QFETCH(QByteArray, token);
+        QFETCH(QString, url);
+        QCOMPARE(PanelLink::linkFor(8765, address, token), url);
     }
 
     // The OSC line beneath it: absent while off, the port and the plain warning that

@@ -334,6 +334,78 @@ Popup {
             Layout.fillWidth: true
         }
 
+        // The show panel for a tablet: its link with the token, to copy or to scan. Shown
+        // only when asked for and forgotten when the panel closes: the token is a password.
+        PanelLink { id: panelLink }
+        Connections {
+            target: root
+            function onVisibleChanged() { if (!root.visible) panelLink.forget() }
+        }
+        RowLayout {
+            objectName: "panelRow"
+            visible: remoteStatus.visible && !OrvellaApp.remote.failed
+            spacing: 8
+            Layout.fillWidth: true
+            Item { Layout.fillWidth: true }
+            PushButton {
+                objectName: "panelButton"
+                text: panelLink.url === "" ? "Tablet koppeln" : "Link verbergen"
+                onClicked: panelLink.url === "" ? panelLink.reveal(OrvellaApp.remote) : panelLink.forget()
+            }
+        }
+        ColumnLayout {
+            objectName: "panelPairing"
+            visible: panelLink.url !== ""
+            spacing: 6
+            Layout.fillWidth: true
+            Text {
+                text: "Show auf dem Tablet: QR-Code scannen oder den Link im Browser öffnen."
+                textFormat: Text.PlainText
+                color: Theme.secondary
+                font.pixelSize: Theme.captionSize
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            QrCode {
+                objectName: "panelQr"
+                text: panelLink.url
+                implicitWidth: 180
+                implicitHeight: 180
+                Layout.alignment: Qt.AlignHCenter
+                Accessible.name: "QR-Code des Tablet-Links"
+            }
+            RowLayout {
+                spacing: 8
+                Layout.fillWidth: true
+                TextField {
+                    objectName: "panelUrl"
+                    text: panelLink.url
+                    readOnly: true
+                    selectByMouse: true
+                    color: Theme.primary
+                    font.family: "monospace"
+                    font.pixelSize: Theme.captionSize
+                    Accessible.name: "Tablet-Link"
+                    Layout.fillWidth: true
+                }
+                PushButton {
+                    objectName: "panelCopy"
+                    text: "Kopieren"
+                    onClicked: panelLink.copy()
+                }
+            }
+            Text {
+                objectName: "panelHint"
+                visible: panelLink.hint !== ""
+                text: panelLink.hint
+                textFormat: Text.PlainText
+                color: Theme.orange
+                font.pixelSize: Theme.captionSize
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+        }
+
         // Whether show-control tools can fire over OSC, and who: OSC has no login.
         Text {
             objectName: "oscStatus"
