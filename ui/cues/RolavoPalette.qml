@@ -7,7 +7,7 @@ import Orvella.Ui
 // playlist as chips to drag onto a scene.
 ColumnLayout {
     id: root
-    readonly property RolavoClient rolavo: OrvellaApp.rolavo
+    readonly property RolavoClient rolavo: OrvellaApp.model.rolavo
     property string hostText: ""
 
     spacing: 6

@@ -21,7 +21,7 @@ Rectangle {
 
     CueInfo {
         id: info
-        client: OrvellaApp.rolavo
+        client: OrvellaApp.model.rolavo
         cueId: root.cueId
         storedTitle: root.storedTitle
     }
@@ -124,7 +124,7 @@ Rectangle {
             objectName: "cueMenu"
             CueListModel {
                 id: cues
-                client: OrvellaApp.rolavo
+                client: OrvellaApp.model.rolavo
             }
             Instantiator {
                 model: cues

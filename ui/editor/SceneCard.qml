@@ -156,7 +156,7 @@ Item {
                     // tile does; while typing it follows the cursor.
                     autoScroll: activeFocus
                     onTextEdited: root.scenes.setName(root.index, text)
-                    onActiveFocusChanged: if (activeFocus) OrvellaApp.show.newFieldVisit()
+                    onActiveFocusChanged: if (activeFocus) OrvellaApp.model.show.newFieldVisit()
                     // Return and Escape end the edit and keep the text (every keystroke is
                     // saved already): the keys after it must not land in this name.
                     Keys.onReturnPressed: root.endNameEdit()

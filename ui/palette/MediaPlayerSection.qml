@@ -18,8 +18,8 @@ ColumnLayout {
     }
     UploadStatus {
         id: uploadStatus
-        uploader: OrvellaApp.stills
-        link: OrvellaApp.atem
+        uploader: OrvellaApp.model.stills
+        link: OrvellaApp.model.atem
         model: OrvellaApp.model
     }
 

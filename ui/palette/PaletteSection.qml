@@ -60,7 +60,7 @@ ColumnLayout {
                         visible: chip.hasOwnName
                         enabled: chip.hasOwnName
                         height: visible ? implicitHeight : 0
-                        onTriggered: OrvellaApp.show.renameSource(chip.sourceId, "")
+                        onTriggered: OrvellaApp.model.show.renameSource(chip.sourceId, "")
                     }
                 }
             }

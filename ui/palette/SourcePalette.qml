@@ -8,7 +8,7 @@ import Orvella.Ui
 Rectangle {
     id: root
     readonly property AppModel model: OrvellaApp.model
-    readonly property ATEMConnection atem: OrvellaApp.atem
+    readonly property ATEMConnection atem: OrvellaApp.model.atem
     required property AuxListModel auxes
     MixerStatus { id: linkStatus; link: root.model.link }
     // The source being renamed (-1: none) and the dialog's text.
@@ -65,7 +65,7 @@ Rectangle {
                 Text {
                     objectName: "namesNote"
                     visible: !linkStatus.connected
-                    text: OrvellaApp.show.knownSourceCount > 0 ? "Namen vom letzten Verbinden."
+                    text: OrvellaApp.model.show.knownSourceCount > 0 ? "Namen vom letzten Verbinden."
                                                              : "Standardnamen – echte Namen kommen vom Mischer."
                     textFormat: Text.PlainText
                     color: Theme.orange
@@ -141,7 +141,7 @@ Rectangle {
                             Accessible.name: "Name für " + auxRow.defaultName
                             Layout.fillWidth: true
                             onTextEdited: root.auxes.rename(auxRow.auxIndex, text)
-                            onActiveFocusChanged: if (activeFocus) OrvellaApp.show.newFieldVisit()
+                            onActiveFocusChanged: if (activeFocus) OrvellaApp.model.show.newFieldVisit()
                             background: Rectangle {
                                 implicitHeight: 24
                                 radius: 5
@@ -170,7 +170,7 @@ Rectangle {
                 title: "Quelle umbenennen"
                 onOpened: { renameField.forceActiveFocus(); renameField.selectAll() }
                 onAccepted: {
-                    if (root.renaming >= 0) OrvellaApp.show.renameSource(root.renaming, EditorRules.trimmedOrNull(root.renameText) ?? "")
+                    if (root.renaming >= 0) OrvellaApp.model.show.renameSource(root.renaming, EditorRules.trimmedOrNull(root.renameText) ?? "")
                     root.renaming = -1
                 }
                 onRejected: root.renaming = -1

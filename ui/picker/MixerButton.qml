@@ -75,7 +75,7 @@ AbstractButton {
     // what it is.
     readonly property string practiceText: OrvellaApp.practice.description
     // The address too: two switchers of one kind share their name.
-    readonly property string address: OrvellaApp.atem ? OrvellaApp.atem.host : ""
+    readonly property string address: OrvellaApp.model.atem ? OrvellaApp.model.atem.host : ""
     ToolTip.visible: hovered && !root.open && (title.truncated || practiceText !== "" || address !== "")
     ToolTip.delay: 600
     ToolTip.text: practiceText !== "" ? practiceText

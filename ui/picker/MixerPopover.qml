@@ -11,7 +11,7 @@ Popup {
     required property Item anchor
     // The button's picker: its unanswered attempt names the button's title.
     required property MixerPicker picker
-    readonly property MixerDiscovery discovery: OrvellaApp.discovery
+    readonly property MixerDiscovery discovery: OrvellaApp.model.discovery
     property real arrowX: width / 2
     // The room below the button down to the window's bottom edge.
     property real maxHeight: 10000

@@ -7,7 +7,7 @@ ApplicationWindow {
     id: root
     readonly property AppModel model: OrvellaApp.model
     readonly property ViewSettings view: OrvellaApp.view
-    readonly property Show show: OrvellaApp.show
+    readonly property Show show: OrvellaApp.model.show
     // What Ctrl+Z and Ctrl+Shift+Z say where they change nothing.
     readonly property string undoElsewhere: "Rückgängig im Editor oder beim Anordnen"
 
@@ -128,7 +128,7 @@ ApplicationWindow {
             Action {
                 objectName: "actionAsRunLog"
                 text: "Sendeprotokoll öffnen"
-                onTriggered: root.openOrSay(OrvellaApp.asRun.openUrl())
+                onTriggered: root.openOrSay(OrvellaApp.model.asRun.openUrl())
             }
         }
         ShellMenu {

@@ -35,13 +35,7 @@ class OrvellaApp : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(AppModel *model READ model CONSTANT)
-    Q_PROPERTY(Show *show READ show CONSTANT)
     Q_PROPERTY(ViewSettings *view READ view CONSTANT)
-    Q_PROPERTY(ATEMConnection *atem READ atem CONSTANT)
-    Q_PROPERTY(MixerDiscovery *discovery READ discovery CONSTANT)
-    Q_PROPERTY(RolavoClient *rolavo READ rolavo CONSTANT)
-    Q_PROPERTY(StillUploader *stills READ stills CONSTANT)
-    Q_PROPERTY(AsRunLog *asRun READ asRun CONSTANT)
     Q_PROPERTY(RemoteServer *remote READ remote CONSTANT)
     Q_PROPERTY(OscServer *osc READ osc CONSTANT)
     Q_PROPERTY(PracticeSwitcher *practice READ practice CONSTANT)
@@ -62,13 +56,7 @@ public:
     static OrvellaApp *create(QQmlEngine *engine, QJSEngine *);
 
     AppModel *model();
-    Show *show() { return model()->show(); }
     ViewSettings *view();
-    ATEMConnection *atem() { return model()->atem(); }
-    MixerDiscovery *discovery() { return model()->discovery(); }
-    RolavoClient *rolavo() { return model()->rolavo(); }
-    StillUploader *stills() { return model()->stills(); }
-    AsRunLog *asRun() { return model()->asRun(); }
     RemoteServer *remote();
     OscServer *osc();
     PracticeSwitcher *practice();

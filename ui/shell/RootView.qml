@@ -9,8 +9,8 @@ Rectangle {
     id: root
     readonly property AppModel model: OrvellaApp.model
     readonly property ViewSettings view: OrvellaApp.view
-    readonly property Show show: OrvellaApp.show
-    readonly property AsRunLog asRun: OrvellaApp.asRun
+    readonly property Show show: OrvellaApp.model.show
+    readonly property AsRunLog asRun: OrvellaApp.model.asRun
     readonly property bool compact: width < 860
     readonly property bool labelled: width >= 640
 

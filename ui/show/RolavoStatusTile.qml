@@ -6,7 +6,7 @@ import Orvella.Ui
 // not answer; its message as the tooltip.
 Rectangle {
     id: root
-    readonly property RolavoClient rolavo: OrvellaApp.rolavo
+    readonly property RolavoClient rolavo: OrvellaApp.model.rolavo
     readonly property string value: root.rolavo.online ? (root.rolavo.onAirTitle ?? "–") : "nicht erreichbar"
 
     implicitWidth: Math.min(240, Math.max(100, column.implicitWidth + 20))

@@ -9,7 +9,7 @@ Rectangle {
     id: root
     readonly property AppModel model: OrvellaApp.model
     readonly property ViewSettings view: OrvellaApp.view
-    readonly property Show show: OrvellaApp.show
+    readonly property Show show: OrvellaApp.model.show
 
     color: Theme.window
 
