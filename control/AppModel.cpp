@@ -4,6 +4,7 @@
 #include "AppModel.h"
 
 #include "ATEMConnection.h"
+#include "GoControl.h"
 #include "HostText.h"
 #include "MixerDiscovery.h"
 #include "Preferences.h"
@@ -59,6 +60,7 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
     m_asRun = new AsRunLog(dir, this);
     connect(this, &AppModel::fireSettled, m_asRun, &AsRunLog::append);
     connect(m_atem, &ATEMConnection::statusChanged, this, &AppModel::logConnection);
+    m_go = new GoControl(this, this);
 
     // Views learn of changes the desk derives from what it owns.
     connect(m_atem, &ATEMConnection::sourcesChanged, this, &AppModel::namesChanged);
@@ -387,6 +389,7 @@ AppModel::Press AppModel::press(const ShowScene &scene, const FireTrigger &trigg
     if (result.fired) {
         m_lastFired = scene.id;
         emit firingChanged();
+        emit sceneFired(scene.id);
     }
     if (refused)
         emit fireRefused(result.note);

@@ -23,15 +23,19 @@
 
 #include <optional>
 
+class GoControl;
+
 class AppModel : public QObject
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("GoControl.h")
     Q_PROPERTY(Show *show READ show CONSTANT)
     Q_PROPERTY(ATEMConnection *atem READ atem CONSTANT)
     Q_PROPERTY(MixerDiscovery *discovery READ discovery CONSTANT)
     Q_PROPERTY(RolavoClient *rolavo READ rolavo CONSTANT)
     Q_PROPERTY(StillUploader *stills READ stills CONSTANT)
     Q_PROPERTY(AsRunLog *asRun READ asRun CONSTANT)
+    Q_PROPERTY(GoControl *go READ go CONSTANT)
 
 public:
     // Reads the preferences and the show file and starts everything (Bonjour browsing,
@@ -62,6 +66,8 @@ public:
     FireWatch *fireWatch() const { return m_watch; }
     // The as-run log: a line for every settled fire.
     AsRunLog *asRun() const { return m_asRun; }
+    // GO and the running order's pointer.
+    GoControl *go() const { return m_go; }
 
     // --- names and icons: the switcher's, else the show's, else the defaults ---
     QList<ATEMSource> catalog() const;
@@ -133,6 +139,8 @@ signals:
     void fireChanged(const FireRecord &record);
     // fireWarning() may now answer differently for some scene.
     void fireOutcomeChanged();
+    // A press sent something out (from any way in); the running order follows it.
+    void sceneFired(const QUuid &scene);
 
 private:
     void applyStartOptions();
@@ -145,6 +153,7 @@ private:
     StillUploader *m_stills = nullptr;
     FireWatch *m_watch = nullptr;
     AsRunLog *m_asRun = nullptr;
+    GoControl *m_go = nullptr;
     std::optional<QUuid> m_lastFired;
     // The last switcher the as-run log saw connected, and whether it still is.
     QString m_loggedHost;

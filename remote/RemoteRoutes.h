@@ -61,7 +61,7 @@ std::optional<QByteArray> presentedToken(const Request &request);
 
 struct Route
 {
-    enum class Kind { answer, scenes, state, events, fireNumber, fireId };
+    enum class Kind { answer, scenes, state, events, fireNumber, fireId, go, next, previous };
     Kind kind = Kind::answer;
     int status = 0;         // answer: the HTTP status
     QString error;          // answer: a short reason in German

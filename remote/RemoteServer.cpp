@@ -2,6 +2,7 @@
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
+#include "GoControl.h"
 #include "Preferences.h"
 #include "RolavoClient.h"
 #include "RequestReader.h"
@@ -96,6 +97,7 @@ RemoteServer::RemoteServer(AppModel *model, QObject *parent) : QObject(parent), 
     connect(m_model, &AppModel::firingChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
     connect(m_model, &AppModel::fireChanged, this, &RemoteServer::fireChanged);
     connect(m_model->atem(), &ATEMConnection::hostChanged, &m_tallyTimer, qOverload<>(&QTimer::start));
+    connect(m_model->go(), &GoControl::changed, &m_tallyTimer, qOverload<>(&QTimer::start));
 }
 
 RemoteServer::~RemoteServer()
@@ -285,6 +287,12 @@ RemoteServer::Reply RemoteServer::answer(const remote::Route &route, const QStri
                 return fire(order.at(i), int(i + 1), client);
         return error(404, QStringLiteral("Keine Szene mit dieser ID"));
     }
+    case Kind::go:
+        return go();
+    case Kind::next:
+        return step(true);
+    case Kind::previous:
+        return step(false);
     }
     return error(500, {});
 }
@@ -317,6 +325,51 @@ RemoteServer::Reply RemoteServer::fire(const ShowScene &scene, int number, const
         body.insert(QStringLiteral("text"), press.note);
     r.body = QJsonDocument(body);
     return r;
+}
+
+// GO over the interface fires on every page, like its other fires; what could not go
+// out is a 409 with the reason, as for a scene's fire.
+RemoteServer::Reply RemoteServer::go()
+{
+    const GoControl::Result result = m_model->go()->go(FireTrigger::Kind::remoteGo);
+    Reply r;
+    QJsonObject body;
+    if (result.outcome == GoControl::Outcome::fired) {
+        body = fireJson(result.press.record);
+        body.insert(QStringLiteral("fired"), true);
+        if (!result.press.note.isEmpty())
+            body.insert(QStringLiteral("text"), result.press.note);
+    } else {
+        r.status = 409;
+        body.insert(QStringLiteral("fired"), false);
+        body.insert(QStringLiteral("error"), result.text);
+        if (result.outcome == GoControl::Outcome::end)
+            body.insert(QStringLiteral("end"), true);
+    }
+    addRunningOrder(body);
+    r.body = QJsonDocument(body);
+    return r;
+}
+
+RemoteServer::Reply RemoteServer::step(bool forward)
+{
+    GoControl *go = m_model->go();
+    const bool moved = forward ? go->stepForward() : go->stepBack();
+    QJsonObject body{{QStringLiteral("moved"), moved}};
+    addRunningOrder(body);
+    Reply r;
+    r.body = QJsonDocument(body);
+    return r;
+}
+
+void RemoteServer::addRunningOrder(QJsonObject &o) const
+{
+    QJsonArray order;
+    for (int n : m_model->go()->orderNumbers())
+        order.append(n);
+    const auto next = m_model->go()->nextNumber();
+    o.insert(QStringLiteral("runningOrder"), order);
+    o.insert(QStringLiteral("next"), next ? QJsonValue(*next) : QJsonValue(QJsonValue::Null));
 }
 
 QJsonObject RemoteServer::fireJson(const FireRecord &record) const
@@ -400,6 +453,7 @@ QJsonObject RemoteServer::stateJson() const
         onAir = QJsonObject{{QStringLiteral("id"), *cues->onAirCueID()},
                             {QStringLiteral("title"), textOrNull(cues->onAirTitle().value_or(QString()))}};
     const bool connected = atem->status().kind == LinkStatus::connected;
+    const QJsonObject tally = tallyJson();
     return QJsonObject{
         {QStringLiteral("switcher"),
          QJsonObject{{QStringLiteral("name"), textOrNull(connected ? atem->productName() : QString())},
@@ -410,8 +464,10 @@ QJsonObject RemoteServer::stateJson() const
         {QStringLiteral("preview"), sourceJson(*m_model, connected ? atem->preview() : std::nullopt)},
         {QStringLiteral("aux"), connected ? aux : QJsonArray()},
         {QStringLiteral("cue"), QJsonObject{{QStringLiteral("online"), cues->online()}, {QStringLiteral("onAir"), onAir}}},
-        {QStringLiteral("live"), tallyJson().value(QStringLiteral("live"))},
-        {QStringLiteral("lastFired"), tallyJson().value(QStringLiteral("lastFired"))},
+        {QStringLiteral("live"), tally.value(QStringLiteral("live"))},
+        {QStringLiteral("lastFired"), tally.value(QStringLiteral("lastFired"))},
+        {QStringLiteral("runningOrder"), tally.value(QStringLiteral("runningOrder"))},
+        {QStringLiteral("next"), tally.value(QStringLiteral("next"))},
     };
 }
 
@@ -433,11 +489,13 @@ QJsonObject RemoteServer::tallyJson() const
                                   {QStringLiteral("canFire"), m_model->canFire(s)},
                                   {QStringLiteral("live"), on}});
     }
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("tally")},
-                       {QStringLiteral("status"), statusWord(m_model->atem()->status().kind)},
-                       {QStringLiteral("live"), live},
-                       {QStringLiteral("lastFired"), lastFired},
-                       {QStringLiteral("scenes"), scenes}};
+    QJsonObject tally{{QStringLiteral("type"), QStringLiteral("tally")},
+                      {QStringLiteral("status"), statusWord(m_model->atem()->status().kind)},
+                      {QStringLiteral("live"), live},
+                      {QStringLiteral("lastFired"), lastFired},
+                      {QStringLiteral("scenes"), scenes}};
+    addRunningOrder(tally);
+    return tally;
 }
 
 // ---------------------------------------------------------------- events

@@ -95,6 +95,10 @@ private:
     void setStatus(const QString &text, bool failed);
     Reply answer(const remote::Route &route, const QString &client);
     Reply fire(const ShowScene &scene, int number, const QString &client);
+    Reply go();
+    Reply step(bool forward);
+    // The running order (show numbers) and "Als Nächstes" (null at the end).
+    void addRunningOrder(QJsonObject &o) const;
     QJsonObject fireJson(const FireRecord &record) const;
     void fireChanged(const FireRecord &record);
     void respond(const ControlListener::Incoming &incoming);

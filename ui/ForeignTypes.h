@@ -7,6 +7,7 @@
 #include "ATEMConnection.h"
 #include "AppModel.h"
 #include "AsRunLog.h"
+#include "GoControl.h"
 #include "MixerDiscovery.h"
 #include "OscServer.h"
 #include "RemoteServer.h"
@@ -31,6 +32,14 @@ struct AsRunLogForeign
     Q_GADGET
     QML_FOREIGN(AsRunLog)
     QML_NAMED_ELEMENT(AsRunLog)
+    QML_UNCREATABLE("Made by the application")
+};
+
+struct GoControlForeign
+{
+    Q_GADGET
+    QML_FOREIGN(GoControl)
+    QML_NAMED_ELEMENT(GoControl)
     QML_UNCREATABLE("Made by the application")
 };
 
