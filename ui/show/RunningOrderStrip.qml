@@ -258,9 +258,11 @@ Rectangle {
                 Layout.maximumWidth: goButton.implicitWidth + 40
             }
             CheckBox {
+                id: previewSwitch
                 objectName: "previewNextSwitch"
                 focusPolicy: Qt.NoFocus
-                text: "Als Nächstes auf Preview"
+                text: checked ? "Preview zeigt „Als Nächstes“" : "Als Nächstes auf Preview"
+                palette.windowText: checked ? Theme.green : Theme.secondary
                 checked: root.go !== null && root.go.previewNext
                 onToggled: root.go.previewNext = checked
                 font.pixelSize: Theme.captionSize
