@@ -19,6 +19,7 @@ qsizetype RunningOrder::indexOf(const QUuid &id) const
 
 void RunningOrder::point(qsizetype index)
 {
+    m_moved = true;
     m_pointer = int(std::clamp<qsizetype>(index, 0, m_order.size()));
     m_pointed = at(m_pointer);
 }
@@ -34,6 +35,12 @@ void RunningOrder::setOrder(const QList<Entry> &order)
     if (order == m_order)
         return;
     m_order = order;
+    // Before anything was fired or stepped, GO starts at the top of whatever order is set.
+    if (!m_moved) {
+        point(0);
+        m_moved = false;
+        return;
+    }
     const qsizetype same = m_pointed ? indexOf(*m_pointed) : -1;
     // A scene taken out leaves the pointer on the one that followed it, now at its place.
     point(same >= 0 ? same : m_pointer);

@@ -5,9 +5,10 @@
 // countdown. The caller does the firing and passes a monotonic time in milliseconds.
 //
 // How it works:
-// - The pointer is "Als Nächstes": a place in the order, or the end. It follows its
-//   scene when the order is edited; a scene taken out leaves the pointer on the one
-//   that followed it.
+// - The pointer is "Als Nächstes": a place in the order, or the end. It starts at the
+//   top and stays there through edits until a fire or a step moves it; from then on it
+//   follows its scene when the order is edited, and a scene taken out leaves it on the
+//   one that followed it.
 // - A fire that went out (GO, a key, a click, the control interface, auto-follow) puts
 //   the pointer on the scene after the fired one. A scene not in the order leaves it
 //   where it is; so does a fire that was refused or swallowed, because the caller
@@ -83,6 +84,7 @@ private:
     QList<Entry> m_order;
     int m_pointer = 0;
     std::optional<QUuid> m_pointed; // the scene at the pointer, to follow it through edits
+    bool m_moved = false;           // a fire or a step has moved the pointer
     std::optional<qint64> m_lastGo;
     std::optional<QUuid> m_armed;   // fired with follow seconds, not on air yet
     std::optional<qint64> m_deadline;

@@ -79,6 +79,8 @@ private slots:
             << "order A B C; back!; next=A; fwd; fwd; next=C; fwd; next=end; fwd!; back; next=C; back; back; back!; next=A";
         QTest::newRow("stepping fires nothing and GO fires the stepped-to scene")
             << "order A B C; fwd; fwd; go 0=C; fired C; next=end";
+        QTest::newRow("before any fire or step the pointer stays at the top")
+            << "order A B C; order C A B; next=C; order B C; next=B; fwd; next=C; order C B; next=C";
         QTest::newRow("the pointer follows its scene through a reorder")
             << "order A B C; fired A; next=B; order B A C; next=B after=A";
         QTest::newRow("a scene taken out leaves the pointer on the one after it")
