@@ -14,7 +14,9 @@ Rectangle {
     readonly property int rowHeight: 58
 
     color: Theme.bar
-    implicitWidth: open ? 270 : 34
+    implicitWidth: open ? 290 : 34
+    // A narrow window keeps its room for the cards: the list starts folded there.
+    Component.onCompleted: open = !parent || parent.width >= 1000
 
     RunningOrderModel {
         id: order
@@ -104,7 +106,7 @@ Rectangle {
                     RowLayout {
                         anchors.fill: parent
                         anchors.leftMargin: 2
-                        anchors.rightMargin: 12
+                        anchors.rightMargin: 6
                         spacing: 4
                         Item {
                             implicitWidth: 24
@@ -188,8 +190,8 @@ Rectangle {
                                     editable: true
                                     enabled: row.inOrder
                                     font.pixelSize: Theme.captionSize
-                                    implicitWidth: 84
-                                    Layout.preferredWidth: 84
+                                    implicitWidth: 80
+                                    Layout.preferredWidth: 80
                                     implicitHeight: 22
                                     textFromValue: (v) => v > 0 ? v + " s" : "–"
                                     valueFromText: (t) => { const n = parseInt(t); return isNaN(n) ? 0 : n }
@@ -207,6 +209,20 @@ Rectangle {
         Item {
             visible: !root.open
             Layout.fillHeight: true
+            Layout.fillWidth: true
+            Text {
+                text: "Ablauf"
+                rotation: -90
+                color: Theme.secondary
+                font.pixelSize: Theme.fontSize
+                font.bold: true
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: implicitWidth / 2
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: root.open = true
+            }
         }
     }
 }
