@@ -38,6 +38,7 @@ Rectangle {
                 onClicked: root.open = !root.open
             }
             Text {
+                textFormat: Text.PlainText
                 visible: root.open
                 text: "Ablauf"
                 color: Theme.primary
@@ -54,6 +55,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: root.open
             text: order.custom ? "Eigene Reihenfolge – GO (Leertaste) folgt ihr" : "Reihenfolge der Show – ziehen zum Ändern"
             color: Theme.secondary
@@ -122,6 +124,8 @@ Rectangle {
                                 objectName: "runningOrderHandle_" + row.index
                                 anchors.fill: parent
                                 cursorShape: Qt.OpenHandCursor
+                                Accessible.role: Accessible.Grip
+                                Accessible.name: "Ziehen, um den Ablauf zu ändern: " + row.title
                                 drag.target: body
                                 drag.axis: Drag.YAxis
                                 drag.minimumY: -row.y
@@ -144,6 +148,7 @@ Rectangle {
                                 spacing: 5
                                 Layout.fillWidth: true
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: row.inOrder ? String(row.place) : "–"
                                     color: Theme.secondary
                                     font.pixelSize: Theme.captionSize
@@ -169,15 +174,26 @@ Rectangle {
                                 spacing: 4
                                 Layout.fillWidth: true
                                 CheckBox {
+                                    id: inBox
                                     objectName: "inOrder_" + row.index
                                     text: "im Ablauf"
                                     checked: row.inOrder
                                     font.pixelSize: Theme.captionSize
                                     padding: 0
                                     onToggled: order.setInOrder(row.index, checked)
+                                    Accessible.name: "im Ablauf: " + row.title
+                                    contentItem: Text {
+                                        text: inBox.text
+                                        textFormat: Text.PlainText
+                                        color: Theme.primary
+                                        font: inBox.font
+                                        leftPadding: inBox.indicator.width + inBox.spacing
+                                        verticalAlignment: Text.AlignVCenter
+                                    }
                                 }
                                 Item { Layout.fillWidth: true }
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: "weiter nach"
                                     color: row.followSeconds > 0 ? Theme.orange : Theme.tertiary
                                     font.pixelSize: Theme.captionSize
@@ -196,6 +212,7 @@ Rectangle {
                                     textFromValue: (v) => v > 0 ? v + " s" : "–"
                                     valueFromText: (t) => { const n = parseInt(t); return isNaN(n) ? 0 : n }
                                     onValueModified: order.setFollowSeconds(row.index, value)
+                                    Accessible.name: "weiter nach Sekunden: " + row.title
                                     ToolTip.visible: hovered
                                     ToolTip.delay: 600
                                     ToolTip.text: "Sekunden, nach denen „Als Nächstes“ von selbst schaltet („–“: nie)"
@@ -211,6 +228,7 @@ Rectangle {
             Layout.fillHeight: true
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 text: "Ablauf"
                 rotation: -90
                 color: Theme.secondary

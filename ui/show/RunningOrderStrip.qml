@@ -86,9 +86,11 @@ Rectangle {
         ColumnLayout {
             objectName: "nowBox"
             spacing: 2
-            Layout.preferredWidth: root.compact ? 150 : 220
+            Layout.preferredWidth: root.compact ? 150 : 240
+            Layout.fillWidth: false
             Layout.alignment: Qt.AlignTop
             Text {
+                textFormat: Text.PlainText
                 text: "JETZT"
                 color: Theme.red
                 font.pixelSize: Theme.caption2Size
@@ -117,6 +119,7 @@ Rectangle {
             RowLayout {
                 spacing: 10
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "nowTime"
                     visible: root.go !== null && root.go.nowSince > 0
                     text: root.mmss(root.clock - root.go.nowSince)
@@ -127,6 +130,7 @@ Rectangle {
                     Accessible.name: "Auf Sendung seit " + text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "countdown"
                     visible: root.go !== null && root.go.countdownEnd > 0
                     text: "weiter in " + root.mmss(root.go.countdownEnd - root.clock + 999)
@@ -152,12 +156,14 @@ Rectangle {
             RowLayout {
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     text: "ALS NÄCHSTES"
                     color: Theme.green
                     font.pixelSize: Theme.caption2Size
                     font.bold: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "placeText"
                     text: info.placeText
                     color: Theme.secondary
@@ -218,6 +224,7 @@ Rectangle {
 
         ColumnLayout {
             spacing: 4
+            Layout.fillWidth: false
             Layout.alignment: Qt.AlignVCenter
             // Takes no focus: Space is GO's key, never a focused button's.
             AbstractButton {
@@ -235,6 +242,7 @@ Rectangle {
                     border.color: info.atEnd ? Theme.controlBorder : "transparent"
                 }
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: "GO"
                     color: info.atEnd ? Theme.secondary : "black"
                     font.pixelSize: root.compact ? 20 : 26
@@ -262,7 +270,15 @@ Rectangle {
                 objectName: "previewNextSwitch"
                 focusPolicy: Qt.NoFocus
                 text: checked ? "Preview zeigt „Als Nächstes“" : "Als Nächstes auf Preview"
-                palette.windowText: checked ? Theme.green : Theme.secondary
+                Accessible.name: text
+                contentItem: Text {
+                    text: previewSwitch.text
+                    textFormat: Text.PlainText
+                    color: previewSwitch.checked ? Theme.green : Theme.secondary
+                    font: previewSwitch.font
+                    leftPadding: previewSwitch.indicator.width + previewSwitch.spacing
+                    verticalAlignment: Text.AlignVCenter
+                }
                 checked: root.go !== null && root.go.previewNext
                 onToggled: root.go.previewNext = checked
                 font.pixelSize: Theme.captionSize
