@@ -4,6 +4,7 @@
 #include "AppModel.h"
 
 #include "ATEMConnection.h"
+#include "GoControl.h"
 #include "HostText.h"
 #include "MixerDiscovery.h"
 #include "Preferences.h"
@@ -61,6 +62,7 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
     m_asRun = new AsRunLog(dir, this);
     connect(this, &AppModel::fireSettled, m_asRun, &AsRunLog::append);
     connect(m_atem, &ATEMConnection::statusChanged, this, &AppModel::logConnection);
+    m_go = new GoControl(this, this);
 
     // Views learn of changes the desk derives from what it owns.
     connect(m_catalog, &SourceCatalog::changed, this, &AppModel::namesChanged);
@@ -244,6 +246,7 @@ AppModel::Press AppModel::press(const ShowScene &scene, const FireTrigger &trigg
     if (result.fired) {
         m_board->setLastFired(scene.id);
         emit firingChanged();
+        emit sceneFired(scene.id);
     }
     if (refused)
         emit fireRefused(result.note);

@@ -26,9 +26,12 @@
 
 #include <optional>
 
+class GoControl;
+
 class AppModel : public QObject
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("GoControl.h")
     Q_PROPERTY(Show *show READ show CONSTANT)
     Q_PROPERTY(ATEMConnection *atem READ atem CONSTANT)
     Q_PROPERTY(MixerDiscovery *discovery READ discovery CONSTANT)
@@ -36,6 +39,7 @@ class AppModel : public QObject
     Q_PROPERTY(StillUploader *stills READ stills CONSTANT)
     Q_PROPERTY(AsRunLog *asRun READ asRun CONSTANT)
     Q_PROPERTY(LinkView *link READ link CONSTANT)
+    Q_PROPERTY(GoControl *go READ go CONSTANT)
 
 public:
     // Reads the preferences and the show file and starts everything (Bonjour browsing,
@@ -66,6 +70,8 @@ public:
     FireWatch *fireWatch() const { return m_watch; }
     // The as-run log: a line for every settled fire.
     AsRunLog *asRun() const { return m_asRun; }
+    // GO and the running order's pointer.
+    GoControl *go() const { return m_go; }
 
     // --- what views and the control interface read ---
     // Names and symbols of sources and outputs.
@@ -145,6 +151,8 @@ signals:
     void fireChanged(const FireRecord &record);
     // fireWarning() may now answer differently for some scene.
     void fireOutcomeChanged();
+    // A press sent something out (from any way in); the running order follows it.
+    void sceneFired(const QUuid &scene);
 
 private:
     void applyStartOptions();
@@ -160,6 +168,7 @@ private:
     SourceCatalog *m_catalog = nullptr;
     SceneBoard *m_board = nullptr;
     LinkView *m_link = nullptr;
+    GoControl *m_go = nullptr;
     // The last switcher the as-run log saw connected, and whether it still is.
     QString m_loggedHost;
     bool m_loggedConnected = false;

@@ -46,6 +46,7 @@ QString triggerText(const FireTrigger &t)
     case K::go: return QStringLiteral("GO");
     case K::automatic: return QStringLiteral("automatisch");
     case K::tablet: return with(QStringLiteral("Tablet"));
+    case K::remoteGo: return QStringLiteral("GO (Fernsteuerung)");
     }
     return {};
 }

@@ -17,7 +17,7 @@
 // Where a press came from: the as-run log's "Auslöser".
 struct FireTrigger
 {
-    enum class Kind { unknown, key, click, remote, start, osc, go, automatic, tablet };
+    enum class Kind { unknown, key, click, remote, start, osc, go, automatic, tablet, remoteGo };
     Kind kind = Kind::unknown;
     QString detail; // the key's digit, the remote client's or sender's address
 };

@@ -264,6 +264,11 @@ bool ATEMConnection::perform(std::optional<quint16> program, SceneTransition tra
     return send(commands);
 }
 
+bool ATEMConnection::setPreview(quint16 source)
+{
+    return send(previewCommands(source));
+}
+
 bool ATEMConnection::uploadStill(const QByteArray &data, const QByteArray &hash, int slot,
                                  const QString &name, int mode)
 {

@@ -83,6 +83,9 @@ public:
     // The whole list travels in one packet.
     bool perform(std::optional<quint16> program, SceneTransition transition,
                  const QMap<int, quint16> &aux);
+    // Puts a source on preview only (what comes next, for the multiviewer). False when
+    // not connected.
+    bool setPreview(quint16 source);
     // Starts a media-pool transfer; false (nothing published) unless connected. `mode`
     // is the transfer mode announced to the switcher: 0 or anything outside 1...65535
     // means 1.

@@ -91,6 +91,13 @@ wire::Commands switchingCommands(std::optional<quint16> program, SceneTransition
     return out;
 }
 
+wire::Commands previewCommands(quint16 source)
+{
+    QByteArray body(2, '\0');
+    wire::appendU16(body, source);
+    return {{"CPvI", body}};
+}
+
 LinkCore::LinkCore(Random random)
     : m_random(std::move(random))
 {

@@ -43,6 +43,9 @@ wire::Commands switchingCommands(std::optional<quint16> program, SceneTransition
                                  const QMap<int, quint16> &aux,
                                  std::optional<quint16> publishedProgram);
 
+// Puts a source on the preview bus, nothing else.
+wire::Commands previewCommands(quint16 source);
+
 class LinkCore
 {
 public:

@@ -217,6 +217,17 @@ Route decide(const Request &request, const Access &access)
             return readOnly(Route::Kind::state);
         if (seg.at(0) == u"events")
             return readOnly(Route::Kind::events);
+        // The running order: GO fires, next and previous move its pointer.
+        for (const auto &[word, kind] : {std::pair(u"go", Route::Kind::go), std::pair(u"next", Route::Kind::next),
+                                         std::pair(u"previous", Route::Kind::previous)}) {
+            if (seg.at(0) != word)
+                continue;
+            if (request.method != Method::post)
+                return wrongMethod("POST", QStringLiteral("Nur mit POST"));
+            Route r;
+            r.kind = kind;
+            return r;
+        }
         return unknown;
     }
     if (seg.first() != u"scenes" || seg.last() != u"fire" || (seg.size() != 3 && seg.size() != 4))

@@ -67,7 +67,7 @@ std::optional<QByteArray> presentedToken(const Request &request);
 
 struct Route
 {
-    enum class Kind { answer, scenes, state, events, fireNumber, fireId, panel };
+    enum class Kind { answer, scenes, state, events, fireNumber, fireId, panel, go, next, previous };
     Kind kind = Kind::answer;
     int status = 0;         // answer: the HTTP status
     QString error;          // answer: a short reason in German

@@ -4,6 +4,7 @@
 #include "AppModel.h"
 #include "PanelFiles.h"
 #include "Palette.h"
+#include "GoControl.h"
 #include "Preferences.h"
 #include "RolavoClient.h"
 #include "RequestReader.h"
@@ -99,6 +100,7 @@ RemoteServer::RemoteServer(AppModel *model, QObject *parent) : QObject(parent), 
     connect(&m_showTimer, &QTimer::timeout, this, &RemoteServer::showChanged);
     connect(m_model->board(), &SceneBoard::scenesChanged, &m_showTimer, qOverload<>(&QTimer::start));
     connect(m_model, &AppModel::namesChanged, &m_showTimer, qOverload<>(&QTimer::start));
+    connect(m_model->go(), &GoControl::changed, &m_tallyTimer, qOverload<>(&QTimer::start));
 }
 
 RemoteServer::~RemoteServer()
@@ -295,6 +297,12 @@ RemoteServer::Reply RemoteServer::answer(const remote::Route &route, const QStri
     }
     case Kind::panel: // the page's files are served before anything is answered here
         break;
+    case Kind::go:
+        return go();
+    case Kind::next:
+        return step(true);
+    case Kind::previous:
+        return step(false);
     }
     return error(500, {});
 }
@@ -328,6 +336,53 @@ RemoteServer::Reply RemoteServer::fire(const ShowScene &scene, int number, const
         body.insert(QStringLiteral("text"), press.note);
     r.body = QJsonDocument(body);
     return r;
+}
+
+// GO over the interface fires on every page, like its other fires; what could not go
+// out is a 409 with the reason, as for a scene's fire.
+RemoteServer::Reply RemoteServer::go()
+{
+    const GoControl::Result result = m_model->go()->go(FireTrigger::Kind::remoteGo);
+    Reply r;
+    QJsonObject body;
+    if (result.outcome == GoControl::Outcome::fired) {
+        body = fireJson(result.press.record);
+        body.insert(QStringLiteral("fired"), true);
+        if (!result.press.note.isEmpty())
+            body.insert(QStringLiteral("text"), result.press.note);
+    } else {
+        r.status = 409;
+        body.insert(QStringLiteral("fired"), false);
+        body.insert(QStringLiteral("error"), result.text);
+        if (result.outcome == GoControl::Outcome::end)
+            body.insert(QStringLiteral("end"), true);
+    }
+    addRunningOrder(body, true);
+    r.body = QJsonDocument(body);
+    return r;
+}
+
+RemoteServer::Reply RemoteServer::step(bool forward)
+{
+    GoControl *go = m_model->go();
+    const bool moved = forward ? go->stepForward() : go->stepBack();
+    QJsonObject body{{QStringLiteral("moved"), moved}};
+    addRunningOrder(body, true);
+    Reply r;
+    r.body = QJsonDocument(body);
+    return r;
+}
+
+void RemoteServer::addRunningOrder(QJsonObject &o, bool withOrder) const
+{
+    if (withOrder) {
+        QJsonArray order;
+        for (int n : m_model->go()->orderNumbers())
+            order.append(n);
+        o.insert(QStringLiteral("runningOrder"), order);
+    }
+    const auto next = m_model->go()->nextNumber();
+    o.insert(QStringLiteral("next"), next ? QJsonValue(*next) : QJsonValue(QJsonValue::Null));
 }
 
 QJsonObject RemoteServer::fireJson(const FireRecord &record) const
@@ -416,6 +471,9 @@ QJsonObject RemoteServer::stateJson() const
     if (cues->online() && cues->onAirCueID())
         onAir = QJsonObject{{QStringLiteral("id"), *cues->onAirCueID()},
                             {QStringLiteral("title"), textOrNull(cues->onAirTitle().value_or(QString()))}};
+    const QJsonObject tally = tallyJson();
+    QJsonObject running;
+    addRunningOrder(running, true);
     return QJsonObject{
         {QStringLiteral("switcher"),
          QJsonObject{{QStringLiteral("name"), textOrNull(connected ? link->productName() : QString())},
@@ -427,8 +485,10 @@ QJsonObject RemoteServer::stateJson() const
         {QStringLiteral("preview"), sourceJson(*m_model->sources(), connected ? link->preview() : std::nullopt)},
         {QStringLiteral("aux"), connected ? aux : QJsonArray()},
         {QStringLiteral("cue"), QJsonObject{{QStringLiteral("online"), cues->online()}, {QStringLiteral("onAir"), onAir}}},
-        {QStringLiteral("live"), tallyJson().value(QStringLiteral("live"))},
-        {QStringLiteral("lastFired"), tallyJson().value(QStringLiteral("lastFired"))},
+        {QStringLiteral("live"), tally.value(QStringLiteral("live"))},
+        {QStringLiteral("lastFired"), tally.value(QStringLiteral("lastFired"))},
+        {QStringLiteral("runningOrder"), running.value(QStringLiteral("runningOrder"))},
+        {QStringLiteral("next"), running.value(QStringLiteral("next"))},
     };
 }
 
@@ -461,6 +521,8 @@ QJsonObject RemoteServer::tallyJson() const
                   {QStringLiteral("reconnecting"), m_model->link()->phase() == LinkView::Phase::lost},
                   {QStringLiteral("live"), live},
                   {QStringLiteral("lastFired"), lastFired}};
+    // A large show's running order is as long as the show: it is in /api/state.
+    addRunningOrder(o, full);
     if (full) {
         o.insert(QStringLiteral("scenes"), scenes);
     } else {

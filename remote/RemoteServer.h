@@ -100,6 +100,10 @@ private:
     Reply fire(const ShowScene &scene, int number, const QString &client, bool fromPanel);
     void answerPanel(quint64 id, const QString &name);
     void showChanged();
+    Reply go();
+    Reply step(bool forward);
+    // The running order (show numbers) and "Als Nächstes" (null at the end).
+    void addRunningOrder(QJsonObject &o, bool withOrder) const;
     QJsonObject fireJson(const FireRecord &record) const;
     void fireChanged(const FireRecord &record);
     void respond(const ControlListener::Incoming &incoming);

@@ -24,6 +24,7 @@ struct ShowState
     QMap<int, QString> auxNames;
     QMap<quint16, QString> sourceNames;
     int showColumns = 4;
+    std::optional<QList<RunningEntry>> runningOrder;
     friend bool operator==(const ShowState &, const ShowState &) = default;
 };
 

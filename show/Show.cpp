@@ -45,7 +45,7 @@ Show::Show(const QString &filePath, QObject *parent) : QObject(parent), m_fileUR
 
     // What the operator changes from here on can be undone.
     m_history = new EditHistory(
-        [this] { return ShowState{m_scenes, m_auxNames, m_sourceNames, m_showColumns}; },
+        [this] { return ShowState{m_scenes, m_auxNames, m_sourceNames, m_showColumns, m_runningOrder}; },
         [this](const ShowState &state) {
             if (state.showColumns != m_showColumns) {
                 m_showColumns = state.showColumns;
@@ -54,6 +54,7 @@ Show::Show(const QString &filePath, QObject *parent) : QObject(parent), m_fileUR
             setScenes(state.scenes);
             setAuxNames(state.auxNames);
             setSourceNames(state.sourceNames);
+            setRunningOrderField(state.runningOrder);
             save();
         },
         this);
@@ -135,6 +136,93 @@ void Show::setShowColumns(int columns)
 bool Show::anySceneHasCue() const
 {
     return std::any_of(m_scenes.cbegin(), m_scenes.cend(), [](const ShowScene &s) { return s.hasCue(); });
+}
+
+// ---------------------------------------------------------------- running order
+
+QList<RunningEntry> Show::runningEntries() const
+{
+    QList<RunningEntry> entries;
+    entries.reserve(m_scenes.size());
+    QSet<QUuid> placed;
+    if (m_runningOrder) {
+        QSet<QUuid> present;
+        for (const ShowScene &s : m_scenes)
+            present.insert(s.id);
+        for (const RunningEntry &e : *m_runningOrder)
+            if (present.contains(e.id) && !placed.contains(e.id)) {
+                placed.insert(e.id);
+                entries.append(e);
+            }
+    }
+    for (const ShowScene &s : showOrder())
+        if (!placed.contains(s.id))
+            entries.append(RunningEntry{s.id, true, std::nullopt});
+    return entries;
+}
+
+QList<RunningEntry> Show::runningOrder() const
+{
+    QList<RunningEntry> in = runningEntries();
+    in.removeIf([](const RunningEntry &e) { return !e.inOrder; });
+    return in;
+}
+
+void Show::setRunningOrderField(const std::optional<QList<RunningEntry>> &order)
+{
+    if (order == m_runningOrder)
+        return;
+    m_runningOrder = order;
+    emit runningOrderChanged();
+    save();
+}
+
+void Show::moveInRunningOrder(const QUuid &id, int to)
+{
+    EditScope step(m_history, QStringLiteral("Ablauf ändern"));
+    QList<RunningEntry> entries = runningEntries();
+    const auto from = std::find_if(entries.cbegin(), entries.cend(), [&id](const RunningEntry &e) { return e.id == id; });
+    if (from == entries.cend() || to < 0 || to >= entries.size())
+        return;
+    const qsizetype i = from - entries.cbegin();
+    if (i == to)
+        return;
+    entries.move(i, to);
+    setRunningOrderField(entries);
+}
+
+void Show::setInRunningOrder(const QUuid &id, bool in)
+{
+    EditScope step(m_history, in ? QStringLiteral("In den Ablauf") : QStringLiteral("Aus dem Ablauf"));
+    QList<RunningEntry> entries = runningEntries();
+    for (RunningEntry &e : entries)
+        if (e.id == id && e.inOrder != in) {
+            e.inOrder = in;
+            setRunningOrderField(entries);
+            return;
+        }
+}
+
+void Show::setFollowSeconds(const QUuid &id, std::optional<int> seconds)
+{
+    EditScope step(m_history, QStringLiteral("Weiter nach … ändern"));
+    if (seconds && *seconds <= 0)
+        seconds.reset();
+    if (seconds)
+        seconds = std::min(*seconds, RunningEntry::maxFollowSeconds);
+    QList<RunningEntry> entries = runningEntries();
+    for (RunningEntry &e : entries)
+        if (e.id == id && e.followSeconds != seconds) {
+            e.followSeconds = seconds;
+            setRunningOrderField(entries);
+            return;
+        }
+}
+
+void Show::resetRunningOrder()
+{
+    EditScope step(m_history, QStringLiteral("Ablauf zurücksetzen"));
+    setRunningOrderField(std::nullopt);
 }
 
 // ---------------------------------------------------------------- grid
@@ -390,6 +478,7 @@ void Show::install(const SavedShow &show)
         emit showColumnsChanged();
     }
     setSourceNames(show.sourceNames.value_or(QMap<quint16, QString>{}));
+    setRunningOrderField(show.runningOrder);
 }
 
 SavedShow Show::saved() const
@@ -402,6 +491,17 @@ SavedShow Show::saved() const
     show.lastHost = m_lastHost;
     show.sourceNames = m_sourceNames;
     show.showColumns = m_showColumns;
+    // Entries of deleted scenes are kept in memory for undo, not in the file.
+    if (m_runningOrder) {
+        QSet<QUuid> present;
+        for (const ShowScene &s : m_scenes)
+            present.insert(s.id);
+        QList<RunningEntry> kept;
+        for (const RunningEntry &e : *m_runningOrder)
+            if (present.contains(e.id))
+                kept.append(e);
+        show.runningOrder = kept;
+    }
     return show;
 }
 

@@ -75,6 +75,16 @@ public:
     void setShowColumns(int columns); // normalises the grid and saves
     bool anySceneHasCue() const;
 
+    // --- the running order ("Ablauf"): the order GO walks, beside the grid ---
+    // As the file holds it; none while it is the show order.
+    const std::optional<QList<RunningEntry>> &runningOrderField() const { return m_runningOrder; }
+    // Every scene once: the operator's order (scenes added since at its end, in show
+    // order), or the show order, all in, while the operator has not set one.
+    QList<RunningEntry> runningEntries() const;
+    // The entries GO walks: those in the running order.
+    QList<RunningEntry> runningOrder() const;
+    bool runningOrderIsCustom() const { return m_runningOrder.has_value(); }
+
     // --- reading ---
     // The scenes in the show order: by (row, col), a missing one counting as 0; ties in
     // list order.
@@ -101,6 +111,13 @@ public:
     // The cell rule itself: every scene a distinct cell within `columns` (at least 1);
     // scenes keep a valid cell in list order, the rest take the lowest free ones.
     static QList<ShowScene> normalizedCells(QList<ShowScene> scenes, int columns);
+    // The running order's edits; `to` is a place in runningEntries().
+    void moveInRunningOrder(const QUuid &id, int to);
+    void setInRunningOrder(const QUuid &id, bool in);
+    // None or 0 ends the auto-follow; clamped to 1…RunningEntry::maxFollowSeconds.
+    void setFollowSeconds(const QUuid &id, std::optional<int> seconds);
+    // Back to the show order: the file then holds no running order.
+    Q_INVOKABLE void resetRunningOrder();
     // Replaces the scene with the same id (the editor's two-way binding).
     void updateScene(const ShowScene &scene);
     // One route of a scene: row "prg" or "auxN"; none removes it.
@@ -161,6 +178,8 @@ signals:
     void sourceNamesChanged();
     void lastHostChanged();
     void showColumnsChanged();
+    // The running order as set (not emitted for scene edits: those emit scenesChanged).
+    void runningOrderChanged();
     void saveErrorChanged();
     void historyChanged();
     void changedElsewhereChanged();
@@ -171,6 +190,7 @@ private:
     void savedAs(ShowFile::Guarded result, const QByteArray &md5);
     void watch();
     void setChangedElsewhere(bool on);
+    void setRunningOrderField(const std::optional<QList<RunningEntry>> &order);
 
     QList<ShowScene> m_scenes;
     QMap<int, QString> m_auxNames;
@@ -179,6 +199,7 @@ private:
     QMap<quint16, QString> m_sourceNames;
     std::optional<QString> m_lastHost;
     int m_showColumns = 4;
+    std::optional<QList<RunningEntry>> m_runningOrder;
 
     bool m_loading = true;
     QString m_fileURL;

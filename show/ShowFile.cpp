@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 
 #include <nlohmann/json.hpp>
 
@@ -211,6 +212,36 @@ SavedShow decodeShow(const Json &root)
 
     if (const Json *m = member(root, "showColumns"))
         show.showColumns = int32(*m);
+
+    // Read as strictly as the scenes: a wrong value would mean a wrong show. Ids of
+    // scenes that are gone stay (an undo may bring the scene back); a repeated id
+    // keeps its first place.
+    if (const Json *m = member(root, "runningOrder")) {
+        if (!m->is_array())
+            fail();
+        QList<RunningEntry> order;
+        QSet<QUuid> seen;
+        for (const Json &e : *m) {
+            object(e);
+            const Json *id = member(e, "id");
+            if (!id)
+                fail();
+            RunningEntry entry;
+            entry.id = uuid(*id);
+            if (const Json *out = member(e, "out")) {
+                if (!out->is_boolean())
+                    fail();
+                entry.inOrder = !out->get<bool>();
+            }
+            if (const Json *follow = member(e, "followSeconds"))
+                entry.followSeconds = int(integer(*follow, 1, RunningEntry::maxFollowSeconds));
+            if (!seen.contains(entry.id)) {
+                seen.insert(entry.id);
+                order.append(entry);
+            }
+        }
+        show.runningOrder = order;
+    }
     return show;
 }
 
@@ -234,6 +265,12 @@ public:
             m_out.append(',');
         m_out.append('"').append(name).append("\":");
         m_needComma = false;
+        return *this;
+    }
+    Writer &boolean(bool b)
+    {
+        m_out.append(b ? "true" : "false");
+        m_needComma = true;
         return *this;
     }
     Writer &number(qint64 n)
@@ -380,6 +417,19 @@ std::optional<QByteArray> encode(const SavedShow &show)
     }
     w.close('}');
     w.key("showColumns").number(show.showColumns.value_or(4));
+    if (show.runningOrder) {
+        w.key("runningOrder").openValue('[');
+        for (const RunningEntry &e : *show.runningOrder) {
+            w.open('{');
+            w.key("id").string(uuidText(e.id));
+            if (!e.inOrder)
+                w.key("out").boolean(true);
+            if (e.followSeconds)
+                w.key("followSeconds").number(*e.followSeconds);
+            w.close('}');
+        }
+        w.close(']');
+    }
     w.close('}');
     return w.take();
 }

@@ -43,6 +43,18 @@ struct ShowScene
 };
 Q_DECLARE_METATYPE(ShowScene)
 
+// One scene's place in the running order: the operator's order for GO, beside the grid.
+struct RunningEntry
+{
+    static constexpr int maxFollowSeconds = 3600;
+
+    QUuid id;
+    bool inOrder = true;               // false: left out, GO passes it by
+    std::optional<int> followSeconds;  // "weiter nach N s": GO by itself N s after it went on air
+
+    friend bool operator==(const RunningEntry &, const RunningEntry &) = default;
+};
+
 // The root object of the show file.
 struct SavedShow
 {
@@ -53,6 +65,8 @@ struct SavedShow
     std::optional<QString> lastHost;
     std::optional<QMap<quint16, QString>> sourceNames;
     std::optional<int> showColumns;
+    // None: the running order is the show order (older files have none).
+    std::optional<QList<RunningEntry>> runningOrder;
 
     friend bool operator==(const SavedShow &, const SavedShow &) = default;
 };

@@ -263,6 +263,13 @@ private slots:
         QTest::newRow("bearer") << QByteArray("GET") << QByteArray("/api/events") << Headers{{"authorization", "bearer  geheim-123 "}} << 0ll << true << int(K::events) << 0;
         QTest::newRow("other scheme") << QByteArray("GET") << QByteArray("/api/scenes?token=geheim-123") << Headers{{"Authorization", "Basic Zm9v"}} << 0ll << true << int(K::answer) << 401;
         QTest::newRow("token, any host") << QByteArray("GET") << QByteArray("/api/state?token=geheim-123") << Headers{{"Host", "studio-pc:8765"}} << 0ll << true << int(K::state) << 0;
+        QTest::newRow("go") << QByteArray("POST") << QByteArray("/api/go") << none << 0ll << false << int(K::go) << 0;
+        QTest::newRow("next") << QByteArray("POST") << QByteArray("/api/next") << host << 0ll << false << int(K::next) << 0;
+        QTest::newRow("previous") << QByteArray("POST") << QByteArray("/api/previous") << none << 0ll << false << int(K::previous) << 0;
+        QTest::newRow("get on go") << QByteArray("GET") << QByteArray("/api/go") << none << 0ll << false << int(K::answer) << 405;
+        QTest::newRow("go below") << QByteArray("POST") << QByteArray("/api/go/1") << none << 0ll << false << int(K::answer) << 404;
+        QTest::newRow("go from a page") << QByteArray("POST") << QByteArray("/api/go") << Headers{{"Origin", "http://example.org"}} << 0ll << false << int(K::answer) << 403;
+        QTest::newRow("go without token") << QByteArray("POST") << QByteArray("/api/go") << host << 0ll << true << int(K::answer) << 401;
         QTest::newRow("token before path") << QByteArray("GET") << QByteArray("/nothing") << none << 0ll << true << int(K::answer) << 401;
     }
     void rules()
@@ -634,6 +641,84 @@ private slots:
     // Without the switcher a scene with a cue starts only its cue, and the answer says
     // so in both parts; the cue's outcome follows on the event stream. A scene without
     // a cue is refused.
+    // GO over the interface walks the running order: each answer names what fired and
+    // where the pointer is now; next and previous move it without firing; the end is a
+    // 409 that says so, and the as-run log's trigger is „GO (Fernsteuerung)“.
+    void goWalksTheRunningOrder()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.ok(), qPrintable(sim.errors()));
+        auto m = connectedModel(sim, R"({"name":"Eins","program":2},)"
+                                     R"({"name":"Zwei","program":3},)"
+                                     R"({"name":"Drei","program":1},)"
+                                     R"({"name":"Leer"})");
+        QVERIFY(m);
+        Show *show = m->show();
+        const QList<ShowScene> order = show->showOrder();
+        // Scene 2 out of the running order, scene 3 first.
+        show->setInRunningOrder(order.at(1).id, false);
+        show->moveInRunningOrder(order.at(2).id, 0);
+        RemoteServer server(m.get());
+        const quint16 port = freePort();
+        QVERIFY(server.start(on(port)));
+        Client client(port);
+
+        const auto numbers = [](const QJsonValue &v) {
+            QList<int> list;
+            for (const QJsonValue &n : v.toArray())
+                list.append(n.toInt());
+            return list;
+        };
+        Answer state = client.ask("GET", "/api/state");
+        QCOMPARE(numbers(state.json.object().value("runningOrder")), (QList<int>{3, 1, 4}));
+        QCOMPARE(state.json.object().value("next").toInt(), 3);
+
+        QSignalSpy settled(m.get(), &AppModel::fireSettled);
+        Answer a = client.ask("POST", "/api/go");
+        QCOMPARE(a.status, 200);
+        QCOMPARE(a.json.object().value("number").toInt(), 3);
+        QCOMPARE(a.json.object().value("next").toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m->atem()->program(), std::optional<quint16>(1), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(settled.size() == 1, 15000);
+        QCOMPARE(triggerText(settled.first().at(0).value<FireRecord>().trigger), QStringLiteral("GO (Fernsteuerung)"));
+
+        // A fire of a scene not in the running order leaves the pointer.
+        QCOMPARE(client.ask("POST", "/api/scenes/2/fire").status, 200);
+        QCOMPARE(client.ask("GET", "/api/state").json.object().value("next").toInt(), 1);
+        // Stepping moves it without firing; the tally follows.
+        a = client.ask("POST", "/api/next");
+        QCOMPARE(a.status, 200);
+        QCOMPARE(a.json.object().value("next").toInt(), 4);
+        QCOMPARE(client.ask("POST", "/api/previous").json.object().value("next").toInt(), 1);
+        QCOMPARE(server.tallyJson().value("next").toInt(), 1);
+        QTest::qWait(350); // past the GO bounce
+        QCOMPARE(client.ask("POST", "/api/go").json.object().value("number").toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m->atem()->program(), std::optional<quint16>(2), 5000);
+
+        // A scene that switches nothing: said, fired nothing, the pointer stays.
+        QTest::qWait(350);
+        a = client.ask("POST", "/api/go");
+        QCOMPARE(a.status, 409);
+        QCOMPARE(a.json.object().value("error").toString(), QStringLiteral("Szene 4 schaltet nichts"));
+        QCOMPARE(a.json.object().value("next").toInt(), 4);
+        // Past it, the end: GO does nothing and says so.
+        QCOMPARE(client.ask("POST", "/api/next").json.object().value("next"), QJsonValue(QJsonValue::Null));
+        QTest::qWait(350);
+        a = client.ask("POST", "/api/go");
+        QCOMPARE(a.status, 409);
+        QCOMPARE(a.json.object().value("error").toString(), QStringLiteral("Ende des Ablaufs"));
+        QVERIFY(a.json.object().value("end").toBool());
+        QCOMPARE(client.ask("POST", "/api/next").json.object().value("moved").toBool(), false);
+        // A second GO within 0.3 s is the same press, over the interface too.
+        client.ask("POST", "/api/previous");
+        client.ask("POST", "/api/previous");
+        QTest::qWait(350);
+        QCOMPARE(client.ask("POST", "/api/go").status, 200);
+        a = client.ask("POST", "/api/go");
+        QCOMPARE(a.status, 409);
+        QCOMPARE(a.json.object().value("next").toInt(), 4);
+    }
+
     void cueOnlyWithoutTheSwitcher()
     {
         SimProcess sim({"--cues", "--cue-port", "0"});

@@ -26,6 +26,12 @@ QByteArray withScene(const QByteArray &scene)
     return R"({"scenes":[)" + scene + R"(],"auxNames":{},"knownSources":[],"auxCount":4})";
 }
 
+// JSON written with single quotes, for readability.
+QByteArray quoted(QByteArray text)
+{
+    return text.replace('\'', '"');
+}
+
 QStringList keysOf(const nlohmann::ordered_json &o)
 {
     QStringList keys;
@@ -62,6 +68,79 @@ private slots:
         const auto out = ShowFile::encode(*show);
         QVERIFY(out);
         QCOMPARE(*out, bytes);
+    }
+
+    // The running order is the last member, written only when the operator set one; a
+    // repeated id keeps its first place, an unknown one is read (its scene may return).
+    void runningOrderRoundTrip()
+    {
+        const QByteArray a = "6F1C2A8E-3B4D-4E5F-8A9B-0C1D2E3F4A5B";
+        const QByteArray b = "0A1B2C3D-4E5F-4061-8273-9485A6B7C8D9";
+        const QByteArray head = quoted("{'scenes':[],'auxNames':{},'knownSources':[],'auxCount':4,'sourceNames':{},"
+                                       "'showColumns':4,'runningOrder':[");
+        const QByteArray twice = quoted("{'id':'" + b + "','followSeconds':3},{'id':'" + a + "','out':true}");
+        const auto show = ShowFile::decode(head + twice + quoted(",{'id':'" + b.toLower() + "'}]}"));
+        QVERIFY(show && show->runningOrder);
+        QCOMPARE(show->runningOrder->size(), 2);
+        QCOMPARE(show->runningOrder->at(0), (RunningEntry{QUuid::fromString(QLatin1String(b)), true, 3}));
+        QCOMPARE(show->runningOrder->at(1), (RunningEntry{QUuid::fromString(QLatin1String(a)), false, {}}));
+        QCOMPARE(*ShowFile::encode(*show), head + twice + "]}");
+        // An older file has none and gets none.
+        QVERIFY(!ShowFile::decode(fixture("full.json"))->runningOrder);
+    }
+
+    // An older show opens as it was and is written back without a running order until
+    // the operator sets one; the set one survives a restart, and undo takes it back.
+    void showKeepsTheRunningOrderOnlyOnceSet()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("show.json"));
+        QVERIFY(ShowFile::write(path, fixture("full.json")));
+        QUuid first, second;
+        {
+            Show show(path);
+            QVERIFY(!show.runningOrderIsCustom());
+            const QList<ShowScene> order = show.showOrder();
+            QCOMPARE(show.runningOrder().size(), order.size());
+            first = order.at(0).id;
+            second = order.at(1).id;
+            QCOMPARE(show.runningOrder().at(0).id, first);
+            ShowScene renamed = order.at(0);
+            renamed.name = QStringLiteral("Neu");
+            show.updateScene(renamed);
+            show.flushSaves();
+            QVERIFY(!ShowFile::read(path)->runningOrder);
+
+            show.moveInRunningOrder(second, 0);
+            show.setFollowSeconds(second, 5);
+            show.setInRunningOrder(first, false);
+            QCOMPARE(show.runningOrder().size(), 1);
+            QCOMPARE(show.runningOrder().at(0), (RunningEntry{second, true, 5}));
+            show.addScene();
+            // A scene added later joins at the end.
+            QCOMPARE(show.runningOrder().size(), 2);
+            QCOMPARE(show.runningOrder().at(1).id, show.scenes().last().id);
+            show.undo();
+            show.flushSaves();
+        }
+        {
+            Show show(path);
+            QVERIFY(show.runningOrderIsCustom());
+            QCOMPARE(show.runningEntries().size(), 2);
+            QCOMPARE(show.runningEntries().at(0), (RunningEntry{second, true, 5}));
+            QCOMPARE(show.runningEntries().at(1), (RunningEntry{first, false, {}}));
+            // A deleted scene's entry is not written; undo of the order's edits goes back.
+            show.deleteScene(*show.scene(first));
+            show.flushSaves();
+            QCOMPARE(ShowFile::read(path)->runningOrder->size(), 1);
+            show.undo();
+            QCOMPARE(show.runningEntries().at(1), (RunningEntry{first, false, {}}));
+            show.resetRunningOrder();
+            show.flushSaves();
+            QVERIFY(!ShowFile::read(path)->runningOrder);
+            show.undo();
+            QVERIFY(show.runningOrderIsCustom());
+        }
     }
 
     void writesMembersInOrderAndOmitsNone()
@@ -211,6 +290,16 @@ private slots:
         QTest::newRow("sourceNames value number") << R"({"scenes":[],"sourceNames":{"1":2},)" + ok + "}";
         QTest::newRow("showColumns string") << R"({"scenes":[],"showColumns":"4",)" + ok + "}";
         QTest::newRow("bad utf-8") << withScene("{\"name\":\"\xff\"}");
+        const QByteArray order = quoted("{'scenes':[],'auxNames':{},'knownSources':[],'auxCount':4,'runningOrder':");
+        const QByteArray id = quoted("'id':'6F1C2A8E-3B4D-4E5F-8A9B-0C1D2E3F4A5B'");
+        QTest::newRow("runningOrder object") << order + "{}}";
+        QTest::newRow("runningOrder entry string") << order + quoted("['x']}");
+        QTest::newRow("runningOrder entry without id") << order + quoted("[{'out':true}]}");
+        QTest::newRow("runningOrder id braces") << order + quoted("[{'id':'{6F1C2A8E-3B4D-4E5F-8A9B-0C1D2E3F4A5B}'}]}");
+        QTest::newRow("runningOrder out number") << order + "[{" + id + quoted(",'out':1}]}");
+        QTest::newRow("runningOrder follow 0") << order + "[{" + id + quoted(",'followSeconds':0}]}");
+        QTest::newRow("runningOrder follow beyond an hour") << order + "[{" + id + quoted(",'followSeconds':3601}]}");
+        QTest::newRow("runningOrder follow string") << order + "[{" + id + quoted(",'followSeconds':'3'}]}");
     }
     void badValuesMakeTheFileUnreadable()
     {

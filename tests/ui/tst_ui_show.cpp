@@ -4,6 +4,7 @@
 
 #include "UiFixture.h"
 #include "ShowStatus.h"
+#include "GoControl.h"
 
 #include <QAccessible>
 #include <QImage>
@@ -352,6 +353,122 @@ private slots:
         QTest::qWait(300);
         QTest::keyClick(page.shell.window, '2');
         QCOMPARE(fired.count(), 3);
+    }
+
+    // Space and the GO button walk the running order: a scene left out is passed by, a
+    // key jumps (the scene after it is next), a press within 0.3 s is the same press,
+    // a scene that cannot fire is said and kept, and the end says „Ende des Ablaufs“.
+    // Space never reaches a focused button, and arrange mode blocks it.
+    void goWalksTheRunningOrder()
+    {
+        QList<ShowScene> list{scene(QStringLiteral("A"), 1), scene(QStringLiteral("B"), 2), scene(QStringLiteral("C"), 3),
+                              scene(QStringLiteral("D"), 4), scene(QStringLiteral("Leer"), std::nullopt)};
+        Page page(list);
+        QVERIFY(page.ready);
+        AppModel *model = page.shell.model;
+        ATEMConnection *atem = model->atem();
+        model->show()->setInRunningOrder(list.at(2).id, false);
+        QQuickItem *next = page.shell.find(QStringLiteral("nextTitle"));
+        QVERIFY(next);
+        QCOMPARE(next->property("text").toString(), QStringLiteral("A"));
+        QSignalSpy fired(model, &AppModel::sceneFired);
+        const auto space = [&] {
+            QTest::qWait(350); // past the GO bounce
+            QTest::keyClick(page.shell.window, Qt::Key_Space);
+        };
+        // A focused button does not take Space: GO does, and arrange mode stays off.
+        QQuickItem *arrange = page.shell.find(QStringLiteral("arrangeButton"));
+        arrange->forceActiveFocus();
+        space();
+        QTRY_COMPARE(atem->program().value_or(0), quint16(1));
+        QVERIFY(!page.shell.view->arranging());
+        QCOMPARE(next->property("text").toString(), QStringLiteral("B"));
+        space();
+        QTRY_COMPARE(atem->program().value_or(0), quint16(2));
+        // C is out of the running order: D is next.
+        QCOMPARE(next->property("text").toString(), QStringLiteral("D"));
+        QCOMPARE(page.shell.find(QStringLiteral("afterTitle"))->property("text").toString(), QStringLiteral("Danach: Leer"));
+        // A key jumps: after A comes B.
+        QTest::keyClick(page.shell.window, '1');
+        QTRY_COMPARE(atem->program().value_or(0), quint16(1));
+        QCOMPARE(next->property("text").toString(), QStringLiteral("B"));
+        // Two presses within 0.3 s are one.
+        fired.clear();
+        space();
+        QTest::keyClick(page.shell.window, Qt::Key_Space);
+        QTRY_COMPARE(atem->program().value_or(0), quint16(2));
+        QTest::qWait(100);
+        QCOMPARE(fired.count(), 1);
+        // Page Down and Page Up step without firing.
+        QTest::keyClick(page.shell.window, Qt::Key_PageDown);
+        QCOMPARE(next->property("text").toString(), QStringLiteral("Leer"));
+        QTest::keyClick(page.shell.window, Qt::Key_PageUp);
+        QCOMPARE(next->property("text").toString(), QStringLiteral("D"));
+        QCOMPARE(fired.count(), 1);
+        // The button is GO too.
+        QTest::qWait(350);
+        page.shell.click(page.shell.find(QStringLiteral("goButton")));
+        QTRY_COMPARE(atem->program().value_or(0), quint16(4));
+        // A scene that switches nothing: said, and the pointer stays on it.
+        space();
+        QQuickItem *message = page.shell.find(QStringLiteral("goMessage"));
+        QTRY_COMPARE(message->property("text").toString(), QStringLiteral("Szene 5 schaltet nichts"));
+        QCOMPARE(next->property("text").toString(), QStringLiteral("Leer"));
+        QTest::keyClick(page.shell.window, Qt::Key_PageDown);
+        QCOMPARE(next->property("text").toString(), QStringLiteral("Ende des Ablaufs"));
+        space();
+        QCOMPARE(message->property("text").toString(), QStringLiteral("Ende des Ablaufs"));
+        QCOMPARE(fired.count(), 2);
+        // Arrange mode blocks Space and the button.
+        QTest::keyClick(page.shell.window, Qt::Key_PageUp);
+        QTest::keyClick(page.shell.window, Qt::Key_PageUp);
+        page.shell.view->setArranging(true);
+        space();
+        QTest::qWait(100);
+        QCOMPARE(fired.count(), 2);
+        QVERIFY(!page.shell.find(QStringLiteral("goButton"))->isEnabled());
+    }
+
+    // „weiter nach N s“: the next scene fires by itself once the countdown after the
+    // scene went on air ends (the trigger says „automatisch“); a key during the
+    // countdown stops it; arrange mode lets none start.
+    void autoFollow()
+    {
+        QList<ShowScene> list{scene(QStringLiteral("A"), 1), scene(QStringLiteral("B"), 2), scene(QStringLiteral("C"), 3)};
+        Page page(list);
+        QVERIFY(page.ready);
+        AppModel *model = page.shell.model;
+        ATEMConnection *atem = model->atem();
+        model->show()->setFollowSeconds(list.at(0).id, 1);
+        QSignalSpy settled(model, &AppModel::fireSettled);
+        QTest::keyClick(page.shell.window, '1');
+        QTRY_COMPARE(atem->program().value_or(0), quint16(1));
+        QTRY_VERIFY(page.shell.find(QStringLiteral("countdown"))->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(atem->program().value_or(0), quint16(2), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(settled.count(), 2, 5000);
+        QCOMPARE(triggerText(settled.at(1).at(0).value<FireRecord>().trigger), QStringLiteral("automatisch"));
+        QVERIFY(!page.shell.find(QStringLiteral("countdown"))->isVisible());
+
+        // A key during the countdown stops it.
+        QTest::keyClick(page.shell.window, '1');
+        QTRY_VERIFY(page.shell.find(QStringLiteral("countdown"))->isVisible());
+        QTest::keyClick(page.shell.window, '3');
+        QTRY_COMPARE(atem->program().value_or(0), quint16(3));
+        QTest::qWait(1500);
+        QCOMPARE(atem->program().value_or(0), quint16(3));
+
+        // Escape stops it too; in arrange mode none starts.
+        QTest::keyClick(page.shell.window, '1');
+        QTRY_VERIFY(page.shell.find(QStringLiteral("countdown"))->isVisible());
+        QTest::keyClick(page.shell.window, Qt::Key_Escape);
+        QVERIFY(!page.shell.find(QStringLiteral("countdown"))->isVisible());
+        QTest::qWait(1500);
+        QCOMPARE(atem->program().value_or(0), quint16(1));
+        page.shell.view->setArranging(true);
+        QTRY_VERIFY(model->go()->suspended());
+        model->fire(list.at(0), {FireTrigger::Kind::click, {}});
+        QTest::qWait(1500);
+        QCOMPARE(model->go()->countdownEnd(), 0.0);
     }
 
     // The hover outline shows only in arrange mode.

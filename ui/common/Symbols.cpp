@@ -18,6 +18,8 @@ const QHash<QString, QString> &table()
         {QStringLiteral("square.grid.2x2.fill"), QStringLiteral("grid_view")},
         {QStringLiteral("tablecells"), QStringLiteral("table_chart")},
         {QStringLiteral("chevron.down"), QStringLiteral("expand_more")},
+        {QStringLiteral("chevron.left"), QStringLiteral("chevron_left")},
+        {QStringLiteral("chevron.right"), QStringLiteral("chevron_right")},
         {QStringLiteral("rectangle.3.group.fill"), QStringLiteral("settings_input_component")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("check_circle")},
         {QStringLiteral("checkmark"), QStringLiteral("check")},

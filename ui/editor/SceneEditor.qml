@@ -9,5 +9,15 @@ Rectangle {
     EditorView {
         objectName: "editorView"
         anchors.fill: parent
+        anchors.rightMargin: runningOrder.width
+    }
+    RunningOrderList {
+        id: runningOrder
+        objectName: "runningOrderPanel"
+        model: OrvellaApp.model
+        width: implicitWidth
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: parent.right
     }
 }

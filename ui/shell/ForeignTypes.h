@@ -8,6 +8,7 @@
 #include "AppModel.h"
 #include "AsRunLog.h"
 #include "LinkView.h"
+#include "GoControl.h"
 #include "MixerDiscovery.h"
 #include "OscServer.h"
 #include "PracticeSwitcher.h"
@@ -49,6 +50,14 @@ struct LinkViewForeign
     Q_GADGET
     QML_FOREIGN(LinkView)
     QML_NAMED_ELEMENT(LinkView)
+    QML_UNCREATABLE("Made by the application")
+};
+
+struct GoControlForeign
+{
+    Q_GADGET
+    QML_FOREIGN(GoControl)
+    QML_NAMED_ELEMENT(GoControl)
     QML_UNCREATABLE("Made by the application")
 };
 

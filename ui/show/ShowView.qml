@@ -67,6 +67,13 @@ Rectangle {
             Layout.fillWidth: true
         }
 
+        RunningOrderStrip {
+            objectName: "runningOrderStrip"
+            model: root.model
+            view: root.view
+            Layout.fillWidth: true
+        }
+
         Item {
             objectName: "emptyHint"
             visible: sceneList.count === 0
