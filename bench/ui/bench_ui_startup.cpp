@@ -1,7 +1,7 @@
 // Start-up of the window: time from process start to the first frame drawn, and the
 // resident memory after 10 s idle with a connection to orvella-sim on loopback.
 //
-//   bench_ui_startup [runs] [--scenes N] [--page show|editor]
+//   bench_ui_startup [runs] [--scenes N] [--page show|editor] [--items]
 //
 // runs: 5 unless given. --scenes puts a generated show of N scenes into each child's
 // home (8 columns, two aux routes each, every fifth scene with a cue); without it the
@@ -14,6 +14,10 @@
 // Each measurement is a fresh child process (this program with --window) that builds
 // the window exactly as the program does, over a home of its own, with Bonjour off and
 // the scan limited to loopback. Without a DISPLAY the child draws offscreen.
+//
+// --items: instead of timing, one window's census at its first frame: the items in the
+// scene, the tiles and cards among them, and the most common item types, to see what
+// a page builds per scene on screen.
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
@@ -21,6 +25,8 @@
 #include "Preferences.h"
 
 #include <QCoreApplication>
+#include <QMap>
+#include <QQuickItem>
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -69,6 +75,36 @@ void reportFirstFrame(QQuickWindow *window, bool idle, std::function<bool()> con
             QCoreApplication::quit();
         });
     });
+}
+
+// Every item under `root`, by type (the QML type's name where it has one).
+void countItems(QQuickItem *root, QMap<QString, int> &byType, int &tiles)
+{
+    QString type = QString::fromLatin1(root->metaObject()->className());
+    type = type.left(type.indexOf(QLatin1String("_QML")));
+    ++byType[type];
+    if (root->objectName().startsWith(QLatin1String("tile_")) || root->objectName().startsWith(QLatin1String("sceneCard_")))
+        ++tiles;
+    for (QQuickItem *child : root->childItems())
+        countItems(child, byType, tiles);
+}
+
+void printItems(QQuickWindow *window)
+{
+    QMap<QString, int> byType;
+    int tiles = 0;
+    countItems(window->contentItem(), byType, tiles);
+    int total = 0;
+    QList<std::pair<int, QString>> sorted;
+    for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
+        total += it.value();
+        sorted.append({it.value(), it.key()});
+    }
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    std::printf("items %d tiles %d\n", total, tiles);
+    for (int i = 0; i < std::min<int>(25, sorted.size()); ++i)
+        std::printf("  %6d %s\n", sorted[i].first, qPrintable(sorted[i].second));
+    std::fflush(stdout);
 }
 
 // The child: the window, a line on its first frame, and with a switcher address the
@@ -156,6 +192,7 @@ struct Child
     qint64 frameMs = -1;
     long rss = -1;
     QString connected;
+    QStringList lines; // anything else the child said
 };
 
 bool runChild(Child &c, const QString &home, const QStringList &args)
@@ -187,7 +224,8 @@ bool runChild(Child &c, const QString &home, const QStringList &args)
             else if (line.startsWith("rss ")) {
                 c.rss = line.split(' ').value(1).toLong();
                 c.connected = QString::fromUtf8(line.split(' ').value(2));
-            }
+            } else
+                c.lines << QString::fromUtf8(line);
         }
     }
     c.process.waitForFinished(5000);
@@ -207,18 +245,32 @@ int main(int argc, char **argv)
             return emptyWindow(argc, argv, false);
         if (qstrcmp(argv[i], "--empty-idle") == 0)
             return emptyWindow(argc, argv, true);
+        if (qstrcmp(argv[i], "--items-child") == 0) {
+            QGuiApplication app(argc, argv);
+            Preferences::setCommandLine(QCoreApplication::arguments());
+            return OrvellaApp::run(app, [](QQuickWindow *window) {
+                QObject::connect(window, &QQuickWindow::frameSwapped, window, [window] {
+                    std::printf("frame\n");
+                    printItems(window);
+                    QCoreApplication::quit();
+                }, Qt::SingleShotConnection);
+            }) ? 0 : 1;
+        }
     }
 
     QCoreApplication app(argc, argv);
     int runs = 5;
     int scenes = -1;
     QString page = QStringLiteral("show");
+    bool items = false;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == u"--scenes" && i + 1 < args.size())
             scenes = std::max(0, args[++i].toInt());
         else if (args[i] == u"--page" && i + 1 < args.size())
             page = args[++i];
+        else if (args[i] == u"--items")
+            items = true;
         else
             runs = std::max(1, args[i].toInt());
     }
@@ -229,6 +281,20 @@ int main(int argc, char **argv)
     }
     if (scenes >= 0)
         out << scenes << " scenes, " << page << " page\n";
+
+    if (items) {
+        QTemporaryDir home;
+        Child c;
+        if (!writeShow(home.path(), scenes)
+            || !runChild(c, home.path(), {QStringLiteral("--items-child"), QStringLiteral("-testLoopbackOnly"), QStringLiteral("true"),
+                                          QStringLiteral("-rolavoHost"), QStringLiteral("127.0.0.1:9"), QStringLiteral("-page"), page})) {
+            out << "no frame\n";
+            return 1;
+        }
+        for (const QString &line : c.lines)
+            out << line << "\n";
+        return 0;
+    }
 
     QProcess sim;
     sim.setProgram(QStringLiteral(ORVELLA_SIM_PATH));
