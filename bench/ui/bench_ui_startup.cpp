@@ -1,7 +1,7 @@
 // Start-up of the window: time from process start to the first frame drawn, and the
 // resident memory after 10 s idle with a connection to orvella-sim on loopback.
 //
-//   bench_ui_startup [runs] [--scenes N] [--page show|editor] [--items]
+//   bench_ui_startup [runs] [--scenes N] [--page show|editor] [--items] [--scroll]
 //
 // runs: 5 unless given. --scenes puts a generated show of N scenes into each child's
 // home (8 columns, two aux routes each, every fifth scene with a cue); without it the
@@ -18,6 +18,10 @@
 // --items: instead of timing, one window's census at its first frame: the items in the
 // scene, the tiles and cards among them, and the most common item types, to see what
 // a page builds per scene on screen.
+//
+// --scroll: instead of timing the start, one window scrolls its page's grid from top to
+// bottom, 60 points a frame, and says the time from each step to its frame drawn (p50,
+// p99, worst). Run it under Xvfb with QT_QUICK_BACKEND=software for the software figure.
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
@@ -105,6 +109,68 @@ void printItems(QQuickWindow *window)
     for (int i = 0; i < std::min<int>(25, sorted.size()); ++i)
         std::printf("  %6d %s\n", sorted[i].first, qPrintable(sorted[i].second));
     std::fflush(stdout);
+}
+
+QQuickItem *findNamed(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+double percentile(QList<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[std::min<qsizetype>(v.size() - 1, qsizetype(p * double(v.size() - 1) + 0.5))];
+}
+
+// Scrolls the grid one step per frame, from its top to its end, timing each step from
+// the change of position to the frame that shows it.
+void scrollGrid(QQuickWindow *window)
+{
+    QQuickItem *grid = findNamed(window->contentItem(), QStringLiteral("gridView"));
+    if (!grid || !grid->isVisible())
+        grid = findNamed(window->contentItem(), QStringLiteral("cardGrid"));
+    if (!grid) {
+        std::printf("no grid\n");
+        QCoreApplication::exit(1);
+        return;
+    }
+    struct State
+    {
+        QElapsedTimer clock;
+        QList<double> ms;
+        bool waiting = false;
+    };
+    auto state = std::make_shared<State>();
+    auto step = [=] {
+        const qreal end = grid->property("contentHeight").toReal() + grid->property("originY").toReal()
+                          - grid->height() + grid->property("bottomMargin").toReal();
+        const qreal y = grid->property("contentY").toReal();
+        if (y >= end - 0.5) {
+            std::printf("scrolled %lld steps, %.0f points: step to frame p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                        qlonglong(state->ms.size()), end, percentile(state->ms, 0.5), percentile(state->ms, 0.99),
+                        percentile(state->ms, 1.0));
+            std::fflush(stdout);
+            QCoreApplication::quit();
+            return;
+        }
+        state->waiting = true;
+        state->clock.start();
+        grid->setProperty("contentY", std::min(end, y + 60));
+        window->update();
+    };
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
+        if (!state->waiting)
+            return;
+        state->waiting = false;
+        state->ms << state->clock.nsecsElapsed() / 1e6;
+        QTimer::singleShot(0, window, step);
+    });
+    step();
 }
 
 // The child: the window, a line on its first frame, and with a switcher address the
@@ -245,6 +311,17 @@ int main(int argc, char **argv)
             return emptyWindow(argc, argv, false);
         if (qstrcmp(argv[i], "--empty-idle") == 0)
             return emptyWindow(argc, argv, true);
+        if (qstrcmp(argv[i], "--scroll-child") == 0) {
+            QGuiApplication app(argc, argv);
+            Preferences::setCommandLine(QCoreApplication::arguments());
+            return OrvellaApp::run(app, [](QQuickWindow *window) {
+                QObject::connect(window, &QQuickWindow::frameSwapped, window, [window] {
+                    std::printf("frame\n");
+                    std::fflush(stdout);
+                    QTimer::singleShot(1000, window, [window] { scrollGrid(window); });
+                }, Qt::SingleShotConnection);
+            }) ? 0 : 1;
+        }
         if (qstrcmp(argv[i], "--items-child") == 0) {
             QGuiApplication app(argc, argv);
             Preferences::setCommandLine(QCoreApplication::arguments());
@@ -263,6 +340,7 @@ int main(int argc, char **argv)
     int scenes = -1;
     QString page = QStringLiteral("show");
     bool items = false;
+    bool scroll = false;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == u"--scenes" && i + 1 < args.size())
@@ -271,6 +349,8 @@ int main(int argc, char **argv)
             page = args[++i];
         else if (args[i] == u"--items")
             items = true;
+        else if (args[i] == u"--scroll")
+            scroll = true;
         else
             runs = std::max(1, args[i].toInt());
     }
@@ -282,11 +362,11 @@ int main(int argc, char **argv)
     if (scenes >= 0)
         out << scenes << " scenes, " << page << " page\n";
 
-    if (items) {
+    if (items || scroll) {
         QTemporaryDir home;
         Child c;
         if (!writeShow(home.path(), scenes)
-            || !runChild(c, home.path(), {QStringLiteral("--items-child"), QStringLiteral("-testLoopbackOnly"), QStringLiteral("true"),
+            || !runChild(c, home.path(), {QString::fromLatin1(items ? "--items-child" : "--scroll-child"), QStringLiteral("-testLoopbackOnly"), QStringLiteral("true"),
                                           QStringLiteral("-rolavoHost"), QStringLiteral("127.0.0.1:9"), QStringLiteral("-page"), page})) {
             out << "no frame\n";
             return 1;
