@@ -84,6 +84,7 @@ Rectangle {
                 title: "Eingänge"
                 section: SourceListModel.Inputs
                 Layout.fillWidth: true
+                viewport: scroll.contentItem
                 onRenameRequested: (id, name) => root.startRename(id, name)
             }
             PaletteSection {
@@ -91,6 +92,7 @@ Rectangle {
                 title: "PRG · PRE · MV"
                 section: SourceListModel.Outputs
                 Layout.fillWidth: true
+                viewport: scroll.contentItem
                 onRenameRequested: (id, name) => root.startRename(id, name)
             }
             MediaPlayerSection {
@@ -102,6 +104,7 @@ Rectangle {
                 title: "Weitere Quellen"
                 section: SourceListModel.Further
                 Layout.fillWidth: true
+                viewport: scroll.contentItem
                 onRenameRequested: (id, name) => root.startRename(id, name)
             }
 
