@@ -44,20 +44,35 @@ row "  floor: an empty window of the toolkit, first frame" "${v:-—} ms" "(for 
 v=$(num "$log/startup" 'empty window of the toolkit: resident memory after 10 s idle: ')
 row "  floor: an empty window of the toolkit, memory" "${v:-—} MiB" "(for comparison)" "—"
 
-# --- large shows: start and memory with 6 and 2000 generated scenes, both pages
+# --- large shows: start and memory with 6 to 10 000 generated scenes, both pages
 for page in show editor; do
-  for n in 6 2000; do
+  for n in 6 100 500 2000 10000; do
     run "large_${page}_$n" "$b/ui/bench_ui_startup" 3 --scenes "$n" --page "$page"
   done
   s6=$(num "$log/large_${page}_6" 'first frame \([0-9]+ runs\): median ')
-  s2k=$(num "$log/large_${page}_2000" 'first frame \([0-9]+ runs\): median ')
-  m2k=$(num "$log/large_${page}_2000" 'idle, connected to [^:]+:[0-9]+: ')
   m6=$(num "$log/large_${page}_6" 'idle, connected to [^:]+:[0-9]+: ')
   row "$page page, 6 scenes: start / memory" "${s6:-—} ms / ${m6:-—} MiB" "(reference)" "—"
   limit=$(awk -v a="${s6:-0}" 'BEGIN { print 1.5 * a }')
-  row "$page page, 2000 scenes: start" "${s2k:-—} ms" "≤ 1.5 × 6 scenes (${limit} ms)" "$(verdict "$s2k" le "$limit")"
-  row "$page page, 2000 scenes: memory after 10 s idle" "${m2k:-—} MiB" "≤ 100 MiB" "$(verdict "$m2k" le 100)"
+  for n in 100 500 2000; do
+    sn=$(num "$log/large_${page}_$n" 'first frame \([0-9]+ runs\): median ')
+    mn=$(num "$log/large_${page}_$n" 'idle, connected to [^:]+:[0-9]+: ')
+    if [ "$n" = 2000 ]; then
+      row "$page page, 2000 scenes: start" "${sn:-—} ms" "≤ 1.5 × 6 scenes (${limit} ms)" "$(verdict "$sn" le "$limit")"
+      row "$page page, 2000 scenes: memory after 10 s idle" "${mn:-—} MiB" "≤ 100 MiB" "$(verdict "$mn" le 100)"
+    else
+      row "$page page, $n scenes: start / memory" "${sn:-—} ms / ${mn:-—} MiB" "(for comparison)" "—"
+    fi
+  done
+  s10k=$(num "$log/large_${page}_10000" 'first frame \([0-9]+ runs\): median ')
+  m10k=$(num "$log/large_${page}_10000" 'idle, connected to [^:]+:[0-9]+: ')
+  row "$page page, 10 000 scenes: start / memory" "${s10k:-—} ms / ${m10k:-—} MiB" "opens, ≤ 2000 ms" "$(verdict "$s10k" le 2000)"
 done
+f6=$(num "$log/large_show_6" 'empty window of the toolkit: first frame \([0-9]+ runs\): median ')
+fm=$(num "$log/large_show_6" 'empty window of the toolkit: resident memory after 10 s idle: ')
+s6=$(num "$log/large_show_6" 'first frame \([0-9]+ runs\): median ')
+m6=$(num "$log/large_show_6" 'idle, connected to [^:]+:[0-9]+: ')
+row "show page, 6 scenes: start against the toolkit floor" "${s6:-—} ms / ${f6:-—} ms" "≤ 1.5 × floor" "$(verdict "$s6" le "$(awk -v f="${f6:-0}" 'BEGIN { print 1.5 * f }')")"
+row "show page, 6 scenes: memory above the toolkit floor" "$(awk -v a="${m6:-0}" -v b="${fm:-0}" 'BEGIN { printf "%.1f", a - b }') MiB" "≤ +8 MiB" "$( [ -n "$m6" ] && [ -n "$fm" ] && verdict "$(awk -v a="$m6" -v b="$fm" 'BEGIN { print a - b }')" le 8 || echo "not measured")"
 
 # --- start-up under Xvfb with the default GL path
 if command -v Xvfb > /dev/null; then
@@ -67,6 +82,13 @@ if command -v Xvfb > /dev/null; then
   sleep 1
   xvfb_display=":$n" # kept for the show page's idle under the GL path below
   run startup_x env DISPLAY=":$n" QT_QPA_PLATFORM=xcb "$b/ui/bench_ui_startup" 5
+  for page in show editor; do
+    for k in 6 2000; do
+      run "scroll_${page}_$k" env DISPLAY=":$n" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software "$b/ui/bench_ui_startup" --scroll --scenes "$k" --page "$page"
+    done
+    v=$(num "$log/scroll_${page}_2000" 'step to frame .*?p99 ')
+    row "$page page, 2000 scenes: scroll top to bottom, software (frame p99)" "${v:-—} ms" "≤ 16 ms" "$(verdict "$v" le 16)"
+  done
   v=$(num "$log/startup_x" 'first frame \([0-9]+ runs\): median ')
   row "start to first frame, Xvfb default GL (median)" "${v:-—} ms" "≤ 400 ms" "$(verdict "$v" le 400)"
 else
@@ -77,6 +99,9 @@ fi
 run showkeys env QT_QUICK_BACKEND=software "$b/ui/bench_show_keys" 200 30
 v=$(num "$log/showkeys" 'key press to datagram .*?p99 ')
 row "key press to datagram (p99)" "${v:-—} ms" "no slower than before" "see figure"
+run showkeys_2k env QT_QUICK_BACKEND=software "$b/ui/bench_show_keys" 200 5 --scenes 2000
+v2k=$(num "$log/showkeys_2k" 'key press to datagram .*?p99 ')
+row "key press to datagram, 2000 scenes (p99)" "${v2k:-—} ms" "≤ 20 scenes + max(10 %, 0.5 ms)" "$( [ -n "$v" ] && verdict "$v2k" le "$(awk -v a="$v" 'BEGIN { d = a * 0.1; if (d < 0.5) d = 0.5; print a + d }')" || echo "not measured")"
 v=$(num "$log/showkeys" 'live tiles of 20: CPU ')
 row "idle show page, 3 blinking tiles, software (CPU)" "${v:-—} %" "≤ 0.8 %" "$(verdict "$v" le 0.8)"
 v=$(num "$log/showkeys" 'on the editor page: CPU ')
@@ -99,6 +124,10 @@ v=$(grep -oP '^handler .*?p99 \K[0-9.]+' "$log/typing" 2> /dev/null | tail -1)
 row "keystroke in a 200-scene editor, handler (p99)" "${v:-—} ms" "≤ 16 ms (a frame)" "$(verdict "$v" le 16)"
 v=$(grep -oP '^frame .*?p99 \K[0-9.]+' "$log/typing" 2> /dev/null | tail -1)
 row "keystroke in a 200-scene editor, with its frame (p99)" "${v:-—} ms" "no slower than before" "see figure"
+for k in 6 2000; do run "typing_$k" "$b/ui/bench_editor_typing" 100 --scenes "$k"; done
+t6=$(grep -oP '^handler .*?p99 \K[0-9.]+' "$log/typing_6" 2> /dev/null | tail -1)
+t2k=$(grep -oP '^handler .*?p99 \K[0-9.]+' "$log/typing_2000" 2> /dev/null | tail -1)
+row "keystroke, 6 / 2000-scene editor, handler (p99)" "${t6:-—} / ${t2k:-—} ms" "2000 ≤ 6 + max(10 %, 0.5 ms)" "$( [ -n "$t6" ] && verdict "$t2k" le "$(awk -v a="$t6" 'BEGIN { d = a * 0.1; if (d < 0.5) d = 0.5; print a + d }')" || echo "not measured")"
 
 # --- OSC: packet to datagram against the key press's figure, switcher change to tally
 run osc "$b/remote/bench_osc" 200

@@ -1,7 +1,7 @@
 // Typing into a scene card's name field with a 200-scene show in the running window:
 // the main thread's time per keystroke (each keystroke saves the show), p50 and p99.
 //
-//   bench_editor_typing [keys]     (default 200)
+//   bench_editor_typing [keys] [--scenes N]     (defaults 200 keys, 200 scenes)
 //
 // The window is built exactly as the program builds it, over a home of its own, with
 // Bonjour off, no switcher and no cue server. "handler" is the key event alone (the edit
@@ -61,9 +61,16 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 
-    const int keys = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
+    int keys = 200;
+    int sceneCount = 200;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--scenes") == 0 && i + 1 < argc)
+            sceneCount = std::max(1, atoi(argv[++i]));
+        else
+            keys = std::max(1, atoi(argv[i]));
+    }
     SavedShow show;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < sceneCount; ++i) {
         ShowScene s(QStringLiteral("Szene %1").arg(i + 1), QStringLiteral("mic.fill"), i % 7, quint16(1 + i % 8),
                     {{0, quint16(1 + i % 4)}, {1, 3010}});
         s.col = i % 4;
@@ -102,7 +109,7 @@ int main(int argc, char **argv)
             }
             auto *model = qobject_cast<AppModel *>(window->property("model").value<QObject *>());
             const int typed = model ? int(model->show()->scenes().at(0).name.size()) - 7 : -1;
-            std::printf("keys %d, typed into the show %d\n", keys, typed);
+            std::printf("keys %d, %d scenes, typed into the show %d\n", keys, sceneCount, typed);
             report("handler", handler);
             report("frame", frame);
             QCoreApplication::quit();

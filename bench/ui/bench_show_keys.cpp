@@ -1,8 +1,10 @@
 // The show page at work, in one window built as the program builds it (run it under
 // Xvfb with QT_QUICK_BACKEND=software, or offscreen):
 //
-//   bench_show_keys [presses] [idle seconds] [nolog]    (defaults 200, 60, log on)
+//   bench_show_keys [presses] [idle seconds] [nolog] [--scenes N]    (defaults 200, 60, log on, 20)
 //
+// --scenes: N scenes in place of 20 (the first 20 as below, the rest like the last of
+// them), to see whether a long show slows the key's way to the wire.
 // 1. Key press to datagram: 20 tiles; the keys 1–9 are pressed in turn, each one going
 //    through the window's own key handling (shortcut → fire → switcher link). The link
 //    talks to orvella-sim through a relay on loopback whose own thread stamps the
@@ -196,11 +198,11 @@ double tickFloorPercent(int seconds)
 
 // 20 scenes. The first nine each put a different input on program and aux 0. Scenes
 // 10 to 12 are live together once scene 12 fires: program 4, aux 1 on 2, or both.
-QList<ShowScene> scenes()
+QList<ShowScene> scenes(int count)
 {
     const QList<quint16> programs{1, 2, 3, 4, 3010, 3020, 1, 2, 3};
     QList<ShowScene> list;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < count; ++i) {
         ShowScene s(QStringLiteral("Szene %1").arg(i + 1), QStringLiteral("video.fill"), i % 7);
         if (i < 9) {
             s.program = programs[i];
@@ -242,10 +244,19 @@ double percentile(QList<double> v, double p)
 
 int main(int argc, char **argv)
 {
-    const int presses = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
+    // --scenes N may stand anywhere; the rest are positional.
+    int sceneCount = 20;
+    std::vector<char *> positional{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--scenes") == 0 && i + 1 < argc)
+            sceneCount = std::max(20, std::atoi(argv[++i]));
+        else
+            positional.push_back(argv[i]);
+    }
+    const int presses = positional.size() > 1 ? std::max(1, std::atoi(positional[1])) : 200;
+    const int idleSeconds = positional.size() > 2 ? std::max(1, std::atoi(positional[2])) : 60;
     // "nolog": the as-run log hears no fires, for a run to compare against.
-    const bool asRun = !(argc > 3 && std::strcmp(argv[3], "nolog") == 0);
+    const bool asRun = !(positional.size() > 3 && std::strcmp(positional[3], "nolog") == 0);
 
     QTemporaryDir home;
     for (const auto &[name, sub] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"},
@@ -278,7 +289,7 @@ int main(int argc, char **argv)
     if (!asRun)
         QObject::disconnect(model, &AppModel::fireSettled, model->asRun(), nullptr);
     model->show()->setAuxCount(4);
-    model->show()->setScenes(scenes());
+    model->show()->setScenes(scenes(sceneCount));
     model->show()->setShowColumns(5);
     QQmlApplicationEngine engine;
     engine.load(OrvellaApp::mainUrl());
@@ -321,8 +332,8 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("as-run log %s\n", asRun ? "on" : "off");
-    std::printf("key press to datagram (%lld presses, 20 tiles): p50 %.3f ms, p99 %.3f ms, max %.3f ms%s\n",
-                qlonglong(ms.size()), percentile(ms, 0.5), percentile(ms, 0.99), percentile(ms, 1.0),
+    std::printf("key press to datagram (%lld presses, %d scenes): p50 %.3f ms, p99 %.3f ms, max %.3f ms%s\n",
+                qlonglong(ms.size()), sceneCount, percentile(ms, 0.5), percentile(ms, 0.99), percentile(ms, 1.0),
                 lost ? qPrintable(QStringLiteral(", %1 without a datagram").arg(lost)) : "");
 
     // --- 2. idle with three live tiles

@@ -1,7 +1,7 @@
 // Start-up of the window: time from process start to the first frame drawn, and the
 // resident memory after 10 s idle with a connection to orvella-sim on loopback.
 //
-//   bench_ui_startup [runs] [--scenes N] [--page show|editor]
+//   bench_ui_startup [runs] [--scenes N] [--page show|editor] [--items] [--scroll]
 //
 // runs: 5 unless given. --scenes puts a generated show of N scenes into each child's
 // home (8 columns, two aux routes each, every fifth scene with a cue); without it the
@@ -14,6 +14,14 @@
 // Each measurement is a fresh child process (this program with --window) that builds
 // the window exactly as the program does, over a home of its own, with Bonjour off and
 // the scan limited to loopback. Without a DISPLAY the child draws offscreen.
+//
+// --items: instead of timing, one window's census at its first frame: the items in the
+// scene, the tiles and cards among them, and the most common item types, to see what
+// a page builds per scene on screen.
+//
+// --scroll: instead of timing the start, one window scrolls its page's grid from top to
+// bottom, 60 points a frame, and says the time from each step to its frame drawn (p50,
+// p99, worst). Run it under Xvfb with QT_QUICK_BACKEND=software for the software figure.
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
@@ -21,6 +29,8 @@
 #include "Preferences.h"
 
 #include <QCoreApplication>
+#include <QMap>
+#include <QQuickItem>
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -69,6 +79,98 @@ void reportFirstFrame(QQuickWindow *window, bool idle, std::function<bool()> con
             QCoreApplication::quit();
         });
     });
+}
+
+// Every item under `root`, by type (the QML type's name where it has one).
+void countItems(QQuickItem *root, QMap<QString, int> &byType, int &tiles)
+{
+    QString type = QString::fromLatin1(root->metaObject()->className());
+    type = type.left(type.indexOf(QLatin1String("_QML")));
+    ++byType[type];
+    if (root->objectName().startsWith(QLatin1String("tile_")) || root->objectName().startsWith(QLatin1String("sceneCard_")))
+        ++tiles;
+    for (QQuickItem *child : root->childItems())
+        countItems(child, byType, tiles);
+}
+
+void printItems(QQuickWindow *window)
+{
+    QMap<QString, int> byType;
+    int tiles = 0;
+    countItems(window->contentItem(), byType, tiles);
+    int total = 0;
+    QList<std::pair<int, QString>> sorted;
+    for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
+        total += it.value();
+        sorted.append({it.value(), it.key()});
+    }
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    std::printf("items %d tiles %d\n", total, tiles);
+    for (int i = 0; i < std::min<int>(25, sorted.size()); ++i)
+        std::printf("  %6d %s\n", sorted[i].first, qPrintable(sorted[i].second));
+    std::fflush(stdout);
+}
+
+QQuickItem *findNamed(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+double percentile(QList<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[std::min<qsizetype>(v.size() - 1, qsizetype(p * double(v.size() - 1) + 0.5))];
+}
+
+// Scrolls the grid one step per frame, from its top to its end, timing each step from
+// the change of position to the frame that shows it.
+void scrollGrid(QQuickWindow *window)
+{
+    QQuickItem *grid = findNamed(window->contentItem(), QStringLiteral("gridView"));
+    if (!grid || !grid->isVisible())
+        grid = findNamed(window->contentItem(), QStringLiteral("cardGrid"));
+    if (!grid) {
+        std::printf("no grid\n");
+        QCoreApplication::exit(1);
+        return;
+    }
+    struct State
+    {
+        QElapsedTimer clock;
+        QList<double> ms;
+        bool waiting = false;
+    };
+    auto state = std::make_shared<State>();
+    auto step = [=] {
+        const qreal end = grid->property("contentHeight").toReal() + grid->property("originY").toReal()
+                          - grid->height() + grid->property("bottomMargin").toReal();
+        const qreal y = grid->property("contentY").toReal();
+        if (y >= end - 0.5) {
+            std::printf("scrolled %lld steps, %.0f points: step to frame p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                        qlonglong(state->ms.size()), end, percentile(state->ms, 0.5), percentile(state->ms, 0.99),
+                        percentile(state->ms, 1.0));
+            std::fflush(stdout);
+            QCoreApplication::quit();
+            return;
+        }
+        state->waiting = true;
+        state->clock.start();
+        grid->setProperty("contentY", std::min(end, y + 60));
+        window->update();
+    };
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
+        if (!state->waiting)
+            return;
+        state->waiting = false;
+        state->ms << state->clock.nsecsElapsed() / 1e6;
+        QTimer::singleShot(0, window, step);
+    });
+    step();
 }
 
 // The child: the window, a line on its first frame, and with a switcher address the
@@ -156,6 +258,7 @@ struct Child
     qint64 frameMs = -1;
     long rss = -1;
     QString connected;
+    QStringList lines; // anything else the child said
 };
 
 bool runChild(Child &c, const QString &home, const QStringList &args)
@@ -187,7 +290,8 @@ bool runChild(Child &c, const QString &home, const QStringList &args)
             else if (line.startsWith("rss ")) {
                 c.rss = line.split(' ').value(1).toLong();
                 c.connected = QString::fromUtf8(line.split(' ').value(2));
-            }
+            } else
+                c.lines << QString::fromUtf8(line);
         }
     }
     c.process.waitForFinished(5000);
@@ -207,18 +311,46 @@ int main(int argc, char **argv)
             return emptyWindow(argc, argv, false);
         if (qstrcmp(argv[i], "--empty-idle") == 0)
             return emptyWindow(argc, argv, true);
+        if (qstrcmp(argv[i], "--scroll-child") == 0) {
+            QGuiApplication app(argc, argv);
+            Preferences::setCommandLine(QCoreApplication::arguments());
+            return OrvellaApp::run(app, [](QQuickWindow *window) {
+                QObject::connect(window, &QQuickWindow::frameSwapped, window, [window] {
+                    std::printf("frame\n");
+                    std::fflush(stdout);
+                    QTimer::singleShot(1000, window, [window] { scrollGrid(window); });
+                }, Qt::SingleShotConnection);
+            }) ? 0 : 1;
+        }
+        if (qstrcmp(argv[i], "--items-child") == 0) {
+            QGuiApplication app(argc, argv);
+            Preferences::setCommandLine(QCoreApplication::arguments());
+            return OrvellaApp::run(app, [](QQuickWindow *window) {
+                QObject::connect(window, &QQuickWindow::frameSwapped, window, [window] {
+                    std::printf("frame\n");
+                    printItems(window);
+                    QCoreApplication::quit();
+                }, Qt::SingleShotConnection);
+            }) ? 0 : 1;
+        }
     }
 
     QCoreApplication app(argc, argv);
     int runs = 5;
     int scenes = -1;
     QString page = QStringLiteral("show");
+    bool items = false;
+    bool scroll = false;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == u"--scenes" && i + 1 < args.size())
             scenes = std::max(0, args[++i].toInt());
         else if (args[i] == u"--page" && i + 1 < args.size())
             page = args[++i];
+        else if (args[i] == u"--items")
+            items = true;
+        else if (args[i] == u"--scroll")
+            scroll = true;
         else
             runs = std::max(1, args[i].toInt());
     }
@@ -229,6 +361,20 @@ int main(int argc, char **argv)
     }
     if (scenes >= 0)
         out << scenes << " scenes, " << page << " page\n";
+
+    if (items || scroll) {
+        QTemporaryDir home;
+        Child c;
+        if (!writeShow(home.path(), scenes)
+            || !runChild(c, home.path(), {QString::fromLatin1(items ? "--items-child" : "--scroll-child"), QStringLiteral("-testLoopbackOnly"), QStringLiteral("true"),
+                                          QStringLiteral("-rolavoHost"), QStringLiteral("127.0.0.1:9"), QStringLiteral("-page"), page})) {
+            out << "no frame\n";
+            return 1;
+        }
+        for (const QString &line : c.lines)
+            out << line << "\n";
+        return 0;
+    }
 
     QProcess sim;
     sim.setProgram(QStringLiteral(ORVELLA_SIM_PATH));

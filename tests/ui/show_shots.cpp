@@ -85,7 +85,9 @@ int main(int argc, char **argv)
                           Shot{"show-compact-buttons", {560, 700}, 3, 7, true, false, true},
                           Shot{"show-arrange", {1280, 800}, 4, 7, false, true, true},
                           Shot{"show-empty", {900, 600}, 4, 0, false, false, false},
-                          Shot{"show-offline", {1100, 700}, 4, 5, false, false, false}}) {
+                          Shot{"show-offline", {1100, 700}, 4, 5, false, false, false},
+                          Shot{"show-small-table", {760, 520}, 3, 7, false, false, true},
+                          Shot{"show-small-buttons", {760, 520}, 3, 7, true, false, true}}) {
         clearShowAndPreferences();
         Shell shell;
         shell.model->show()->setScenes(scenes(p.scenes));
@@ -106,6 +108,11 @@ int main(int argc, char **argv)
         }
         shell.view->setPage(Page::show);
         shell.view->setArranging(p.arranging);
+        if (!p.connected && p.scenes > 2) {
+            // A press without the switcher: only the cue can go, and the tile says why.
+            shell.model->fire(shell.model->show()->showOrder().at(2));
+            QTest::qWait(300);
+        }
         save(shell, QString::fromLatin1(p.name));
     }
     return failures == 0 ? 0 : 1;

@@ -8,6 +8,8 @@ ColumnLayout {
     id: root
     required property string title
     required property int section
+    // The palette's scroll area: the chips are made only where it shows them.
+    required property Flickable viewport
     signal renameRequested(int sourceId, string currentName)
 
     visible: list.count > 0
@@ -26,7 +28,10 @@ ColumnLayout {
         font.pixelSize: Theme.captionSize
         font.weight: Font.DemiBold
     }
-    Repeater {
+    PaletteList {
+        Layout.fillWidth: true
+        Layout.preferredHeight: implicitHeight
+        viewport: root.viewport
         model: list
         delegate: SourceChip {
             id: chip
@@ -34,7 +39,7 @@ ColumnLayout {
             required property bool hasOwnName
             objectName: "paletteChip_" + sourceId
             large: true
-            Layout.fillWidth: true
+            width: ListView.view.width
             Accessible.role: Accessible.Button
             HoverHandler { id: hover }
             ToolTip.visible: hover.hovered

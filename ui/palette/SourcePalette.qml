@@ -85,6 +85,7 @@ Rectangle {
                 title: "Eingänge"
                 section: SourceListModel.Inputs
                 Layout.fillWidth: true
+                viewport: scroll.contentItem
                 onRenameRequested: (id, name) => root.startRename(id, name)
             }
             PaletteSection {
@@ -92,6 +93,7 @@ Rectangle {
                 title: "PRG · PRE · MV"
                 section: SourceListModel.Outputs
                 Layout.fillWidth: true
+                viewport: scroll.contentItem
                 onRenameRequested: (id, name) => root.startRename(id, name)
             }
             MediaPlayerSection {
@@ -103,6 +105,7 @@ Rectangle {
                 title: "Weitere Quellen"
                 section: SourceListModel.Further
                 Layout.fillWidth: true
+                viewport: scroll.contentItem
                 onRenameRequested: (id, name) => root.startRename(id, name)
             }
 

@@ -64,42 +64,46 @@ DropArea {
     onEntered: drag => drag.accepted = root.arranging
     onDropped: drop => drop.accepted = root.arranging && root.scenes.place(DragPayload.sceneOf(drop.text), root.col, root.row)
 
-    DashedFrame {
-        objectName: "placeholder"
+    // Made only in arrange mode, on an empty place: a dashed outline is a shape, and a
+    // page of places without one costs nothing.
+    Loader {
         anchors.fill: parent
-        visible: root.arranging && root.sceneRow < 0
-        radius: 14
-        lineWidth: 1.5
-        dashed: true
-        dashOn: 7
-        dashOff: 5
-        color: Theme.alpha(Theme.secondary, 0.5)
-        Accessible.role: Accessible.StaticText
-        Accessible.name: placeholderCaption.text
-        // Says what the place is for: it takes a dragged tile, a click does nothing.
-        Column {
-            anchors.centerIn: parent
-            width: parent.width - 16
-            spacing: 4
-            SymbolIcon {
-                anchors.horizontalCenter: parent.horizontalCenter
-                symbol: "plus"
-                size: Math.max(14, Math.min(root.width, root.height) * 0.18)
-                color: Theme.tertiary
-            }
-            Text {
-                id: placeholderCaption
-                objectName: "placeholderCaption"
-                width: parent.width
-                visible: root.height >= 56
-                text: "Szene hierher ziehen"
-                textFormat: Text.PlainText
-                color: Theme.tertiary
-                font.pixelSize: Math.max(10, Math.min(14, root.height * 0.09))
-                wrapMode: Text.WordWrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                horizontalAlignment: Text.AlignHCenter
+        active: root.arranging && root.sceneRow < 0
+        sourceComponent: DashedFrame {
+            objectName: "placeholder"
+            radius: 14
+            lineWidth: 1.5
+            dashed: true
+            dashOn: 7
+            dashOff: 5
+            color: Theme.alpha(Theme.secondary, 0.5)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: placeholderCaption.text
+            // Says what the place is for: it takes a dragged tile, a click does nothing.
+            Column {
+                anchors.centerIn: parent
+                width: parent.width - 16
+                spacing: 4
+                SymbolIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    symbol: "plus"
+                    size: Math.max(14, Math.min(root.width, root.height) * 0.18)
+                    color: Theme.tertiary
+                }
+                Text {
+                    id: placeholderCaption
+                    objectName: "placeholderCaption"
+                    width: parent.width
+                    visible: root.height >= 56
+                    text: "Szene hierher ziehen"
+                    textFormat: Text.PlainText
+                    color: Theme.tertiary
+                    font.pixelSize: Math.max(10, Math.min(14, root.height * 0.09))
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignHCenter
+                }
             }
         }
     }
