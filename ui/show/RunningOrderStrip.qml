@@ -10,10 +10,12 @@ import Orvella.Ui
 // they are far from Space and the digits); Escape ends a countdown.
 Rectangle {
     id: root
-    required property QtObject model
+    required property AppModel model
     required property ViewSettings view
     readonly property GoControl go: info.go
     readonly property bool compact: width < 700
+    // A low window: one line per box, the details left out, GO beside its option.
+    property bool slim: false
     property double clock: Date.now()
 
     function mmss(ms) { const s = Math.max(0, Math.floor(ms / 1000)); return String(Math.floor(s / 60)).padStart(2, "0") + ":" + String(s % 60).padStart(2, "0") }
@@ -78,8 +80,8 @@ Rectangle {
         anchors.fill: parent
         anchors.leftMargin: 14
         anchors.rightMargin: 14
-        anchors.topMargin: 8
-        anchors.bottomMargin: 8
+        anchors.topMargin: root.slim ? 3 : 8
+        anchors.bottomMargin: root.slim ? 3 : 8
         spacing: 12
 
         // „Jetzt“
@@ -115,13 +117,24 @@ Rectangle {
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
+                Text {
+                    textFormat: Text.PlainText
+                    objectName: "nowTimeSlim"
+                    visible: root.slim && root.go !== null && root.go.nowSince > 0
+                    text: root.mmss(root.clock - root.go.nowSince)
+                    color: Theme.primary
+                    font.pixelSize: Theme.title3Size
+                    font.family: "monospace"
+                    font.bold: true
+                }
             }
             RowLayout {
                 spacing: 10
+                visible: !root.slim || (root.go !== null && root.go.countdownEnd > 0)
                 Text {
                     textFormat: Text.PlainText
                     objectName: "nowTime"
-                    visible: root.go !== null && root.go.nowSince > 0
+                    visible: !root.slim && root.go !== null && root.go.nowSince > 0
                     text: root.mmss(root.clock - root.go.nowSince)
                     color: Theme.primary
                     font.pixelSize: root.compact ? 22 : 28
@@ -192,7 +205,7 @@ Rectangle {
             }
             Text {
                 objectName: "nextRoutes"
-                visible: !info.atEnd
+                visible: !info.atEnd && !root.slim
                 text: info.nextRoutes.length > 0 ? info.nextRoutes : "schaltet nichts am Mischer"
                 textFormat: Text.PlainText
                 color: Theme.secondary
@@ -202,7 +215,7 @@ Rectangle {
             }
             Text {
                 objectName: "nextCue"
-                visible: !info.atEnd && info.nextCue.length > 0
+                visible: !info.atEnd && info.nextCue.length > 0 && !root.slim
                 text: "Cue: " + info.nextCue
                 textFormat: Text.PlainText
                 color: Theme.rolavoTint
@@ -212,7 +225,7 @@ Rectangle {
             }
             Text {
                 objectName: "afterTitle"
-                visible: info.afterTitle.length > 0
+                visible: info.afterTitle.length > 0 && !root.slim
                 text: "Danach: " + info.afterTitle
                 textFormat: Text.PlainText
                 color: Theme.tertiary
@@ -222,8 +235,10 @@ Rectangle {
             }
         }
 
-        ColumnLayout {
-            spacing: 4
+        GridLayout {
+            columns: root.slim ? 3 : 1
+            rowSpacing: 4
+            columnSpacing: 8
             Layout.fillWidth: false
             Layout.alignment: Qt.AlignVCenter
             // Takes no focus: Space is GO's key, never a focused button's.
@@ -233,7 +248,7 @@ Rectangle {
                 focusPolicy: Qt.NoFocus
                 enabled: !root.view.arranging
                 implicitWidth: root.compact ? 96 : 132
-                implicitHeight: root.compact ? 44 : 56
+                implicitHeight: root.slim ? 34 : root.compact ? 44 : 56
                 opacity: enabled ? 1.0 : 0.4
                 Accessible.name: "GO – Als Nächstes schalten"
                 background: Rectangle {

@@ -71,6 +71,7 @@ Rectangle {
             objectName: "runningOrderStrip"
             model: root.model
             view: root.view
+            slim: root.height < 640
             Layout.fillWidth: true
         }
 
