@@ -1,5 +1,7 @@
 #include "GoControl.h"
 
+#include "SceneBoard.h"
+
 #include "ATEMConnection.h"
 #include "FireWatch.h"
 #include "Preferences.h"
@@ -90,13 +92,12 @@ double GoControl::countdownEnd() const
 
 QList<int> GoControl::orderNumbers() const
 {
-    QHash<QUuid, int> numbers;
-    const QList<ShowScene> order = m_model->show()->showOrder();
-    for (qsizetype i = 0; i < order.size(); ++i)
-        numbers.insert(order.at(i).id, int(i + 1));
     QList<int> list;
-    for (const RunningOrder::Entry &e : m_core.order())
-        list.append(numbers.value(e.id));
+    list.reserve(m_core.order().size());
+    for (const RunningOrder::Entry &e : m_core.order()) {
+        const SceneBoard::Row *r = m_model->board()->row(e.id);
+        list.append(r ? r->number : 0);
+    }
     return list;
 }
 

@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 #include <limits>
 
 Show::Show(const QString &filePath, QObject *parent) : QObject(parent), m_fileURL(filePath)
@@ -155,9 +156,9 @@ QList<RunningEntry> Show::runningEntries() const
                 entries.append(e);
             }
     }
-    for (const ShowScene &s : showOrder())
-        if (!placed.contains(s.id))
-            entries.append(RunningEntry{s.id, true, std::nullopt});
+    for (const QUuid &id : showOrderIds())
+        if (!placed.contains(id))
+            entries.append(RunningEntry{id, true, std::nullopt});
     return entries;
 }
 
@@ -226,6 +227,19 @@ void Show::resetRunningOrder()
 }
 
 // ---------------------------------------------------------------- grid
+
+QList<QUuid> Show::showOrderIds() const
+{
+    QList<qsizetype> at(m_scenes.size());
+    std::iota(at.begin(), at.end(), qsizetype(0));
+    std::stable_sort(at.begin(), at.end(),
+                     [this](qsizetype a, qsizetype b) { return showsBefore(m_scenes.at(a), m_scenes.at(b)); });
+    QList<QUuid> ids;
+    ids.reserve(at.size());
+    for (qsizetype i : at)
+        ids.append(m_scenes.at(i).id);
+    return ids;
+}
 
 QList<ShowScene> Show::showOrder() const
 {

@@ -89,6 +89,8 @@ public:
     // The scenes in the show order: by (row, col), a missing one counting as 0; ties in
     // list order.
     QList<ShowScene> showOrder() const;
+    // The same order as ids, without copying the scenes.
+    QList<QUuid> showOrderIds() const;
     // The rule of that order: whether `a` comes before `b` (a stable sort keeps ties).
     static bool showsBefore(const ShowScene &a, const ShowScene &b)
     {

@@ -11,11 +11,43 @@ void RunningOrderModel::setModel(AppModel *model)
         return;
     if (model) {
         // The board's rows have the titles: it has taken the change in when it says so.
-        m_model.connect(model->board(), &SceneBoard::scenesChanged, this, &RunningOrderModel::refresh);
+        m_model.connect(model->board(), &SceneBoard::scenesChanged, this, &RunningOrderModel::scenesChanged);
         m_model.connect(model->show(), &Show::runningOrderChanged, this, &RunningOrderModel::refresh);
     }
     emit modelChanged();
     refresh();
+}
+
+// An edit of scenes that stay in their places (a name, a symbol, a colour) touches
+// their rows alone; anything else is worked out anew.
+void RunningOrderModel::scenesChanged(const QList<SceneBoard::Change> &changes)
+{
+    const AppModel *model = m_model.get();
+    const bool inPlace = model && !changes.isEmpty() && model->board()->count() == m_rows.size()
+                         && std::all_of(changes.cbegin(), changes.cend(), [](const SceneBoard::Change &c) {
+                                return (c.what & SceneBoard::Scene) && !(c.what & SceneBoard::Number);
+                            });
+    if (!inPlace) {
+        refresh();
+        return;
+    }
+    for (const SceneBoard::Change &c : changes) {
+        const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&c](const Row &r) { return r.id == c.id; });
+        const ShowScene *s = model->board()->scene(c.id);
+        if (it == m_rows.end() || !s) {
+            refresh();
+            return;
+        }
+        Row r = *it;
+        r.title = model->board()->row(c.id)->title;
+        r.icon = s->icon;
+        r.tint = Palette::color(s->color);
+        if (r == *it)
+            continue;
+        *it = r;
+        const int i = int(it - m_rows.begin());
+        emit dataChanged(index(i), index(i));
+    }
 }
 
 void RunningOrderModel::refresh()

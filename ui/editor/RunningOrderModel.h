@@ -66,6 +66,7 @@ private:
         friend bool operator==(const Row &, const Row &) = default;
     };
     void refresh();
+    void scenesChanged(const QList<SceneBoard::Change> &changes);
 
     Binding<AppModel> m_model;
     QList<Row> m_rows;
