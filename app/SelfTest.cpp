@@ -23,7 +23,10 @@ namespace SelfTest {
 
 namespace {
 
-QString orDash(std::optional<quint16> v) { return v ? QString::number(*v) : QStringLiteral("-"); }
+QString orDash(std::optional<quint16> v)
+{
+    return v ? QString::number(*v) : QStringLiteral("-");
+}
 
 QString auxList(const AuxMap &aux)
 {
@@ -79,8 +82,7 @@ ATEMConnection *connectLink(const QString &host)
     print(QStringLiteral("konvertiert %1x%2 in %3 s, md5 %4")
               .arg(size.width())
               .arg(size.height())
-              .arg(QString::asprintf("%.2f", clock.nsecsElapsed() / 1e9),
-                   QString::fromLatin1(still.hash.toHex())));
+              .arg(QString::asprintf("%.2f", clock.nsecsElapsed() / 1e9), QString::fromLatin1(still.hash.toHex())));
 
     const int slot = atem->mpStill().value(player, player);
     clock.restart();

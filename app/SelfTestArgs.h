@@ -17,13 +17,13 @@ struct Options
 {
     enum class Mode { discover, upload, scan, switching, missingHost };
     Mode mode = Mode::missingHost;
-    QString host;                   // host= as given (the link trims and parses it)
-    QString upload;                 // upload=: the picture's path
-    int player = 0;                 // mp= (from 1) as an index from 0
-    std::optional<quint16> program; // program=: a source id
-    QMap<int, quint16> routes;      // auxN= (N from 1): aux output from 0 -> source id
+    QString host;                                      // host= as given (the link trims and parses it)
+    QString upload;                                    // upload=: the picture's path
+    int player = 0;                                    // mp= (from 1) as an index from 0
+    std::optional<quint16> program;                    // program=: a source id
+    QMap<int, quint16> routes;                         // auxN= (N from 1): aux output from 0 -> source id
     SceneTransition transition = SceneTransition::cut; // mix=1 mixes
-    std::optional<double> stay;     // stay=: seconds to stay connected, finite
+    std::optional<double> stay;                        // stay=: seconds to stay connected, finite
 };
 
 // Reads the process arguments (the first is the program path). Each later argument is

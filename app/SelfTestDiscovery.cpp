@@ -29,8 +29,7 @@ int runDiscovery()
 
     const QList<DiscoveredMixer> mixers = discovery.mixers();
     for (const DiscoveredMixer &m : mixers)
-        print(QStringLiteral("found: ") + m.name + QStringLiteral(" · ") + m.host
-              + QStringLiteral(" · ") + m.via);
+        print(QStringLiteral("found: ") + m.name + QStringLiteral(" · ") + m.host + QStringLiteral(" · ") + m.via);
     return mixers.isEmpty() ? 1 : 0;
 }
 

@@ -8,11 +8,11 @@
 #include "HostText.h"
 #include "MixerDiscovery.h"
 #include "Preferences.h"
-#include "SceneBoard.h"
-#include "SourceCatalog.h"
 #include "RolavoClient.h"
+#include "SceneBoard.h"
 #include "Show.h"
 #include "ShowFile.h"
+#include "SourceCatalog.h"
 #include "StillUploader.h"
 
 #include <QDir>
@@ -29,8 +29,7 @@ AppModel::AppModel(QObject *parent) : AppModel(nullptr, parent) {}
 
 QString AppModel::dataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/KALOMIR Orvella");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/KALOMIR Orvella");
 }
 
 AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
@@ -66,8 +65,7 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
 
     // Views learn of changes the desk derives from what it owns.
     connect(m_catalog, &SourceCatalog::changed, this, &AppModel::namesChanged);
-    for (auto signal : {&ATEMConnection::statusChanged, &ATEMConnection::programChanged,
-                        &ATEMConnection::auxChanged})
+    for (auto signal : {&ATEMConnection::statusChanged, &ATEMConnection::programChanged, &ATEMConnection::auxChanged})
         connect(m_atem, signal, this, &AppModel::firingChanged);
     for (auto signal : {&RolavoClient::onlineChanged, &RolavoClient::onAirCueIDChanged,
                         &RolavoClient::onAirBlockIDChanged, &RolavoClient::cuesChanged})
@@ -129,8 +127,9 @@ void AppModel::applyStartOptions()
         if (hostTextFault(*host) == HostTextFault::none) {
             connectTo(*host);
         } else {
-            std::fprintf(stderr, "Startoption -connect: „%s“ ist keine gültige Adresse (IP-Adresse oder "
-                                 "Gerätename, wahlweise mit Port, z. B. 192.168.10.240:9910) – nicht verbunden.\n",
+            std::fprintf(stderr,
+                         "Startoption -connect: „%s“ ist keine gültige Adresse (IP-Adresse oder "
+                         "Gerätename, wahlweise mit Port, z. B. 192.168.10.240:9910) – nicht verbunden.\n",
                          host->toUtf8().constData());
             std::fflush(stderr);
         }
@@ -241,8 +240,7 @@ AppModel::Press AppModel::press(const ShowScene &scene, const FireTrigger &trigg
     }
     result.record = m_watch->fire(record, record.program, scene.transition, aux);
     const auto s = result.record.switching;
-    result.fired = scene.hasCue()
-                   || s == FireRecord::Switching::pending || s == FireRecord::Switching::confirmed;
+    result.fired = scene.hasCue() || s == FireRecord::Switching::pending || s == FireRecord::Switching::confirmed;
     if (result.fired) {
         m_board->setLastFired(scene.id);
         emit firingChanged();
@@ -292,7 +290,7 @@ void AppModel::logConnection()
         m_loggedHost = host;
     } else {
         what = m_atem->status().kind == LinkStatus::idle ? QStringLiteral("Verbindung getrennt")
-                                                           : QStringLiteral("Verbindung verloren");
+                                                         : QStringLiteral("Verbindung verloren");
     }
     m_asRun->appendEvent(QDateTime::currentDateTime(), what, m_atem->productName(), m_loggedHost);
 }
@@ -319,7 +317,6 @@ void AppModel::mixerReady()
         m_show->setAuxCount(m_atem->aux().lastKey() + 1);
     m_show->save();
 }
-
 
 QStringList AppModel::liveSceneIds() const
 {

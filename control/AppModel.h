@@ -11,13 +11,13 @@
 #include "AsRunLog.h"
 #include "FireRecord.h"
 #include "FireWatch.h"
+#include "LinkView.h"
 #include "MixerDiscovery.h"
 #include "RolavoClient.h"
-#include "LinkView.h"
 #include "SceneBoard.h"
-#include "SourceCatalog.h"
 #include "Show.h"
 #include "ShowScene.h"
+#include "SourceCatalog.h"
 #include "StillUploader.h"
 
 #include <QList>

@@ -122,7 +122,8 @@ private:
             return;
         m_ok = ok;
         const QString text = ok ? QString() : failureText();
-        QMetaObject::invokeMethod(m_log, [log = m_log, text] { log->setErrorFromWriter(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_log, [log = m_log, text] { log->setErrorFromWriter(text); }, Qt::QueuedConnection);
     }
 
     AsRunLog *m_log;
@@ -163,21 +164,23 @@ QUrl AsRunLog::openUrl() const
 void AsRunLog::append(const FireRecord &record)
 {
     auto *writer = static_cast<AsRunWriter *>(m_writer);
-    QMetaObject::invokeMethod(writer, [writer, record] { writer->add(record); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        writer, [writer, record] { writer->add(record); }, Qt::QueuedConnection);
 }
 
-void AsRunLog::appendEvent(const QDateTime &at, const QString &what, const QString &mixerName,
-                           const QString &mixerHost)
+void AsRunLog::appendEvent(const QDateTime &at, const QString &what, const QString &mixerName, const QString &mixerHost)
 {
     auto *writer = static_cast<AsRunWriter *>(m_writer);
     const QString text = eventLine(at, what, mixerName, mixerHost);
     const QDate day = at.date();
-    QMetaObject::invokeMethod(writer, [writer, day, text] { writer->addLine(day, text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        writer, [writer, day, text] { writer->addLine(day, text); }, Qt::QueuedConnection);
 }
 
 void AsRunLog::flush()
 {
-    QMetaObject::invokeMethod(m_writer, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_writer, [] {}, Qt::BlockingQueuedConnection);
 }
 
 void AsRunLog::setErrorFromWriter(const QString &error)

@@ -37,8 +37,7 @@ public:
     // Hands the fire to the writer thread; returns at once.
     void append(const FireRecord &record);
     // A line for what happened to the connection ("Verbindung verloren", …).
-    void appendEvent(const QDateTime &at, const QString &what, const QString &mixerName,
-                     const QString &mixerHost);
+    void appendEvent(const QDateTime &at, const QString &what, const QString &mixerName, const QString &mixerHost);
     // Returns once every line handed over so far has been tried (tests, shutdown).
     void flush();
 

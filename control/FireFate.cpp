@@ -28,8 +28,7 @@ FireRecord FireFate::fire(FireRecord record, const Switching &switching, qint64 
     } else if (m_mirror.connected && m_mix && switching.program) {
         // The running mix would swap this change off program when it ends: the aux
         // routes go now, the program change when the mix is over.
-        const bool ok = switching.aux.isEmpty()
-                        || m_perform({std::nullopt, switching.transition, switching.aux});
+        const bool ok = switching.aux.isEmpty() || m_perform({std::nullopt, switching.transition, switching.aux});
         if (ok) {
             r.switching = S::pending;
             r.sent = switching.aux.isEmpty() ? FireRecord::Sent::nothing : FireRecord::Sent::auxOnly;
@@ -40,8 +39,7 @@ FireRecord FireFate::fire(FireRecord record, const Switching &switching, qint64 
             r.cause = C::tooLarge;
         }
     } else {
-        const bool mixes = m_mirror.connected && switching.program
-                           && switching.transition == SceneTransition::mix
+        const bool mixes = m_mirror.connected && switching.program && switching.transition == SceneTransition::mix
                            && m_mirror.program != switching.program;
         if (m_perform(switching)) {
             r.switching = S::pending;

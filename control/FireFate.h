@@ -121,10 +121,10 @@ private:
         FireRecord record;
         Switching switching;
         qint64 pressedAt = 0;
-        qint64 sentAt = 0;        // when the switching (or its program) went out
-        bool programSent = true;  // false while held behind the running mix
-        bool sawSource = false;   // a mix's source showed on preview or program
-        bool sourceLate = false;  // … but only after the mix's start bound
+        qint64 sentAt = 0;       // when the switching (or its program) went out
+        bool programSent = true; // false while held behind the running mix
+        bool sawSource = false;  // a mix's source showed on preview or program
+        bool sourceLate = false; // … but only after the mix's start bound
         qint64 waitingSince = 0;
         bool sessionLost = false; // the session ended while it was open
         bool reported = false;    // the switcher's state changed since it was sent

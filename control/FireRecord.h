@@ -55,28 +55,28 @@ struct FireRecord
         sourceMissing,  // causeId: source id
         outputMissing,  // causeId: aux index
         mixNotStarted,
-        showsOther,     // causeId: the program source it shows
+        showsOther, // causeId: the program source it shows
         notSwitched,
         tooLarge,
     };
 
     // --- the press, fixed when it is made ---
-    quint64 serial = 0;             // counts the fires of this run, from 1
-    QDateTime at;                   // local time of the press
-    int number = 0;                 // position in the show order, from 1; 0 when not in it
+    quint64 serial = 0; // counts the fires of this run, from 1
+    QDateTime at;       // local time of the press
+    int number = 0;     // position in the show order, from 1; 0 when not in it
     QUuid sceneId;
     QString sceneName;              // as the window shows it ("Szene N" for a blank name)
     std::optional<quint16> program; // program source sent, if any
     QString programName;
     SceneTransition transition = SceneTransition::cut;
-    QMap<int, quint16> aux;         // the aux routes sent
-    QMap<int, QString> auxNames;    // output names of those routes
+    QMap<int, quint16> aux;      // the aux routes sent
+    QMap<int, QString> auxNames; // output names of those routes
     QMap<int, QString> auxSourceNames;
-    QString cueId;                  // empty without a cue
+    QString cueId; // empty without a cue
     QString cueTitle;
-    QString mixerName;              // the switcher's name and address at the press
+    QString mixerName; // the switcher's name and address at the press
     QString mixerHost;
-    QString note;                   // what else the operator should know ("Standbild fehlt …")
+    QString note; // what else the operator should know ("Standbild fehlt …")
     FireTrigger trigger;
 
     // --- the outcome, decided by the fire's fate ---
@@ -89,9 +89,9 @@ struct FireRecord
     Cause firstCause = Cause::none; // takenLate: why it was said not to be taken
     int firstCauseId = 0;
     Cue cue = Cue::none;
-    QString cueFailure;             // German, from the cue client, for notStarted
-    bool followUp = false;          // a log line after the first one (a late take)
-    bool closed = false;            // no longer open to a late take
+    QString cueFailure;    // German, from the cue client, for notStarted
+    bool followUp = false; // a log line after the first one (a late take)
+    bool closed = false;   // no longer open to a late take
 
     // German reason the tile shows, one line a part; empty when there is nothing to say.
     QString reason;

@@ -24,9 +24,9 @@ FireWatch::FireWatch(ATEMConnection *atem, RolavoClient *rolavo, const SourceCat
             m_sourceIds.insert(it.key());
         feedMirror();
     });
-    for (auto signal : {&ATEMConnection::statusChanged, &ATEMConnection::programChanged,
-                        &ATEMConnection::previewChanged, &ATEMConnection::auxChanged,
-                        &ATEMConnection::unansweredChanged, &ATEMConnection::heard})
+    for (auto signal :
+         {&ATEMConnection::statusChanged, &ATEMConnection::programChanged, &ATEMConnection::previewChanged,
+          &ATEMConnection::auxChanged, &ATEMConnection::unansweredChanged, &ATEMConnection::heard})
         connect(m_atem, signal, this, &FireWatch::feedMirror);
     connect(m_rolavo, &RolavoClient::playFinished, this, [this](const QString &id, const QString &failure) {
         m_fate.cueFinished(id, failure, now());
@@ -45,8 +45,13 @@ FireRecord FireWatch::fire(FireRecord record, std::optional<quint16> program, Sc
 
 FireFate::Mirror FireWatch::mirror() const
 {
-    return {m_atem->status().kind == LinkStatus::connected, m_atem->unanswered(), m_atem->program(),
-            m_atem->preview(), m_atem->aux(), m_sourceIds, m_atem->heardAt()};
+    return {m_atem->status().kind == LinkStatus::connected,
+            m_atem->unanswered(),
+            m_atem->program(),
+            m_atem->preview(),
+            m_atem->aux(),
+            m_sourceIds,
+            m_atem->heardAt()};
 }
 
 void FireWatch::feedMirror()
@@ -112,8 +117,8 @@ FireRecord FireWatch::worded(FireRecord r) const
     if (r.switching == S::notTaken || r.switching == S::tooLarge)
         reasons.append(QStringLiteral("Nicht übernommen: %1 – %2").arg(r.sceneName, causeText(r.cause, r.causeId)));
     else if (r.switching == S::takenLate)
-        reasons.append(QStringLiteral("Zuvor gemeldet: nicht übernommen – %1")
-                           .arg(causeText(r.firstCause, r.firstCauseId)));
+        reasons.append(
+            QStringLiteral("Zuvor gemeldet: nicht übernommen – %1").arg(causeText(r.firstCause, r.firstCauseId)));
     else if (r.switching == S::waiting && r.closed)
         reasons.append(QStringLiteral("Keine Bestätigung: %1").arg(causeText(r.cause, r.causeId)));
     if (r.cue == FireRecord::Cue::notStarted) {
@@ -132,18 +137,16 @@ QString FireWatch::noteFor(const FireRecord &r) const
     switch (r.switching) {
     case S::waiting:
         if (r.closed)
-            lines.append(QStringLiteral("Keine Antwort vom Mischer – ob %1 geschaltet hat, ist unbekannt").arg(r.sceneName));
+            lines.append(
+                QStringLiteral("Keine Antwort vom Mischer – ob %1 geschaltet hat, ist unbekannt").arg(r.sceneName));
         else if (r.cause == FireRecord::Cause::connectionLost)
-            lines.append(QStringLiteral("Wartet auf den Mischer – Verbindung unterbrochen (%1\u00A0s)").arg(r.waitingMs / 1000));
+            lines.append(
+                QStringLiteral("Wartet auf den Mischer – Verbindung unterbrochen (%1\u00A0s)").arg(r.waitingMs / 1000));
         else
             lines.append(QStringLiteral("Wartet auf den Mischer (%1\u00A0s)").arg(r.waitingMs / 1000));
         break;
-    case S::lateConfirmed:
-        lines.append(QStringLiteral("Spät bestätigt nach ") + seconds(r.delayMs));
-        break;
-    case S::takenLate:
-        lines.append(QStringLiteral("Spät übernommen nach ") + seconds(r.delayMs));
-        break;
+    case S::lateConfirmed: lines.append(QStringLiteral("Spät bestätigt nach ") + seconds(r.delayMs)); break;
+    case S::takenLate: lines.append(QStringLiteral("Spät übernommen nach ") + seconds(r.delayMs)); break;
     case S::notTaken:
     case S::tooLarge:
         lines.append(QStringLiteral("Nicht übernommen: %1 – %2").arg(r.sceneName, causeText(r.cause, r.causeId)));
@@ -152,8 +155,7 @@ QString FireWatch::noteFor(const FireRecord &r) const
         if (r.cue != FireRecord::Cue::none)
             lines.append(QStringLiteral("Nur Cue – Mischer nicht verbunden"));
         break;
-    default:
-        break;
+    default: break;
     }
     if (r.cue == FireRecord::Cue::notStarted) {
         const QString title = r.cueTitle.isEmpty() ? r.cueId : r.cueTitle;

@@ -128,8 +128,7 @@ GoControl::Result GoControl::go(FireTrigger::Kind kind)
         setMessage(r.text);
         emit changed();
         return r;
-    case RunningOrder::Outcome::fire:
-        break;
+    case RunningOrder::Outcome::fire: break;
     }
     return fireNext(g.scene, kind);
 }
@@ -145,7 +144,8 @@ GoControl::Result GoControl::fireNext(const QUuid &id, FireTrigger::Kind kind)
         return r;
     }
     const int number = m_model->showNumber(id);
-    const QString label = number > 0 ? QStringLiteral("Szene %1").arg(number) : AppModel::sceneTitle(scene->name, number);
+    const QString label = number > 0 ? QStringLiteral("Szene %1").arg(number)
+                                     : AppModel::sceneTitle(scene->name, number);
     if (!scene->switches() && !scene->hasCue()) {
         // Said, and the pointer stays: GO never skips a scene silently.
         r.outcome = Outcome::refused;

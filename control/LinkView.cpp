@@ -6,9 +6,8 @@
 LinkView::LinkView(const ATEMConnection *atem, QObject *parent) : QObject(parent), m_atem(atem)
 {
     for (auto signal : {&ATEMConnection::statusChanged, &ATEMConnection::programChanged,
-                        &ATEMConnection::previewChanged, &ATEMConnection::auxChanged,
-                        &ATEMConnection::hostChanged, &ATEMConnection::productNameChanged,
-                        &ATEMConnection::versionChanged})
+                        &ATEMConnection::previewChanged, &ATEMConnection::auxChanged, &ATEMConnection::hostChanged,
+                        &ATEMConnection::productNameChanged, &ATEMConnection::versionChanged})
         connect(atem, signal, this, &LinkView::follow);
     follow();
 }
@@ -25,10 +24,22 @@ QString LinkView::word() const
     return QStringLiteral("idle");
 }
 
-QString LinkView::host() const { return m_atem->host(); }
-QString LinkView::productName() const { return m_atem->productName(); }
-QString LinkView::statusText() const { return m_atem->statusText(); }
-QString LinkView::version() const { return m_atem->version(); }
+QString LinkView::host() const
+{
+    return m_atem->host();
+}
+QString LinkView::productName() const
+{
+    return m_atem->productName();
+}
+QString LinkView::statusText() const
+{
+    return m_atem->statusText();
+}
+QString LinkView::version() const
+{
+    return m_atem->version();
+}
 
 std::optional<quint16> LinkView::program() const
 {

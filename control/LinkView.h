@@ -27,8 +27,8 @@ public:
         none,       // no switcher chosen
         connecting, // reaching a switcher not seen on this link yet
         connected,
-        lost,       // the switcher seen before dropped; reaching it again
-        failed,     // the link gave up (its text says why)
+        lost,   // the switcher seen before dropped; reaching it again
+        failed, // the link gave up (its text says why)
     };
 
     explicit LinkView(const ATEMConnection *atem, QObject *parent = nullptr);

@@ -68,7 +68,8 @@ QString PracticeSwitcher::description() const
     if (!active())
         return {};
     return QStringLiteral("Übungsmischer: orvella-sim auf %1 – ein simulierter Mischer zum Üben, "
-                          "kein echtes Gerät").arg(m_switcherHost);
+                          "kein echtes Gerät")
+        .arg(m_switcherHost);
 }
 
 QString PracticeSwitcher::name()
@@ -128,7 +129,8 @@ void PracticeSwitcher::start()
         for (const QString &dir : m_searchDirs)
             dirs << QDir::toNativeSeparators(dir);
         fail(QStringLiteral("Der Übungsmischer „orvella-sim“ wurde nicht gefunden. Er gehört "
-                            "neben Orvella (gesucht in: %1).").arg(dirs.join(QStringLiteral(", "))));
+                            "neben Orvella (gesucht in: %1).")
+                 .arg(dirs.join(QStringLiteral(", "))));
         return;
     }
 
@@ -138,11 +140,9 @@ void PracticeSwitcher::start()
     m_process = new QProcess(this);
     m_process->setProgram(program);
     // Loopback only, ports chosen by the system; the simulator prints what it got.
-    m_process->setArguments({QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
-                             QStringLiteral("--port"), QStringLiteral("0"),
-                             QStringLiteral("--cues"),
-                             QStringLiteral("--cue-address"), QStringLiteral("127.0.0.1"),
-                             QStringLiteral("--cue-port"), QStringLiteral("0")});
+    m_process->setArguments({QStringLiteral("--address"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                             QStringLiteral("0"), QStringLiteral("--cues"), QStringLiteral("--cue-address"),
+                             QStringLiteral("127.0.0.1"), QStringLiteral("--cue-port"), QStringLiteral("0")});
     // The simulator must not outlive the program, not even a crash or a kill of it.
     platform::endWithThisProcess(*m_process);
     connect(m_process, &QProcess::readyReadStandardOutput, this, &PracticeSwitcher::readOutput);
@@ -219,12 +219,10 @@ void PracticeSwitcher::linkStopped()
 
 void PracticeSwitcher::processFinished()
 {
-    const QString reason = m_process ? QString::fromUtf8(m_process->readAllStandardError()).trimmed()
-                                     : QString();
+    const QString reason = m_process ? QString::fromUtf8(m_process->readAllStandardError()).trimmed() : QString();
     if (m_state == State::Starting) {
         fail(reason.isEmpty() ? QStringLiteral("Der Übungsmischer hat sich beim Start beendet.")
-                              : QStringLiteral("Der Übungsmischer hat sich beim Start beendet: %1")
-                                    .arg(reason));
+                              : QStringLiteral("Der Übungsmischer hat sich beim Start beendet: %1").arg(reason));
     } else if (m_state == State::Active) {
         fail(QStringLiteral("Der Übungsmischer wurde unerwartet beendet."));
     }
@@ -242,8 +240,8 @@ void PracticeSwitcher::processFailed(QProcess::ProcessError error)
 void PracticeSwitcher::startTimedOut()
 {
     if (m_state == State::Starting)
-        fail(QStringLiteral("Der Übungsmischer hat sich nicht innerhalb von %1 s gemeldet.")
-                 .arg(startTimeoutMs / 1000));
+        fail(
+            QStringLiteral("Der Übungsmischer hat sich nicht innerhalb von %1 s gemeldet.").arg(startTimeoutMs / 1000));
 }
 
 void PracticeSwitcher::fail(const QString &text)

@@ -105,10 +105,10 @@ private:
     QStringList m_searchDirs;
     QProcess *m_process = nullptr;
     QTimer m_startTimer;
-    QByteArray m_pending;       // a started, unfinished output line
+    QByteArray m_pending; // a started, unfinished output line
     QString m_switcherHost;
     QString m_cueHost;
-    QString m_savedCueHost;     // the operator's cue address before practice
+    QString m_savedCueHost; // the operator's cue address before practice
     bool m_cueHostTaken = false;
     State m_state = State::Off;
     QString m_error;

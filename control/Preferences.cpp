@@ -8,8 +8,8 @@
 namespace {
 QSettings store()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                     QStringLiteral("KALOMIR"), QStringLiteral("Orvella"));
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("KALOMIR"),
+                     QStringLiteral("Orvella"));
 }
 } // namespace
 
@@ -31,7 +31,10 @@ void Preferences::setCommandLine(const QStringList &arguments)
     }
 }
 
-void Preferences::clearOverrides() { overrides().clear(); }
+void Preferences::clearOverrides()
+{
+    overrides().clear();
+}
 
 QVariant Preferences::value(const QString &key, const QVariant &fallback)
 {
@@ -99,18 +102,30 @@ double Preferences::editorZoom()
     return std::clamp(z, 0.6, 1.6);
 }
 
-void Preferences::setEditorZoom(double zoom) { setValue(QStringLiteral("editorZoom"), zoom); }
+void Preferences::setEditorZoom(double zoom)
+{
+    setValue(QStringLiteral("editorZoom"), zoom);
+}
 
-bool Preferences::showButtonsOnly() { return boolValue(QStringLiteral("showButtonsOnly")); }
+bool Preferences::showButtonsOnly()
+{
+    return boolValue(QStringLiteral("showButtonsOnly"));
+}
 
-void Preferences::setShowButtonsOnly(bool on) { setValue(QStringLiteral("showButtonsOnly"), on); }
+void Preferences::setShowButtonsOnly(bool on)
+{
+    setValue(QStringLiteral("showButtonsOnly"), on);
+}
 
 QString Preferences::rolavoHost()
 {
     return stringValue(QStringLiteral("rolavoHost"), QStringLiteral("127.0.0.1:8090"));
 }
 
-void Preferences::setRolavoHost(const QString &host) { setValue(QStringLiteral("rolavoHost"), host); }
+void Preferences::setRolavoHost(const QString &host)
+{
+    setValue(QStringLiteral("rolavoHost"), host);
+}
 
 std::optional<QString> Preferences::startPage()
 {
@@ -120,9 +135,15 @@ std::optional<QString> Preferences::startPage()
     return std::nullopt;
 }
 
-bool Preferences::arrange() { return boolValue(QStringLiteral("arrange")); }
+bool Preferences::arrange()
+{
+    return boolValue(QStringLiteral("arrange"));
+}
 
-int Preferences::fireScene() { return intValue(QStringLiteral("fireScene")); }
+int Preferences::fireScene()
+{
+    return intValue(QStringLiteral("fireScene"));
+}
 
 std::optional<QString> Preferences::connectHost()
 {
@@ -152,15 +173,30 @@ int Preferences::stillUploadMode()
     return mode >= 1 && mode <= 65535 ? mode : 1;
 }
 
-bool Preferences::testNoDialogs() { return boolValue(QStringLiteral("testNoDialogs")); }
+bool Preferences::testNoDialogs()
+{
+    return boolValue(QStringLiteral("testNoDialogs"));
+}
 
-QString Preferences::controlPort() { return stringValue(QStringLiteral("controlPort")).trimmed(); }
+QString Preferences::controlPort()
+{
+    return stringValue(QStringLiteral("controlPort")).trimmed();
+}
 
-QString Preferences::controlAddress() { return stringValue(QStringLiteral("controlAddress")).trimmed(); }
+QString Preferences::controlAddress()
+{
+    return stringValue(QStringLiteral("controlAddress")).trimmed();
+}
 
-QByteArray Preferences::controlToken() { return stringValue(QStringLiteral("controlToken")).toUtf8(); }
+QByteArray Preferences::controlToken()
+{
+    return stringValue(QStringLiteral("controlToken")).toUtf8();
+}
 
-QString Preferences::oscPort() { return stringValue(QStringLiteral("oscPort")).trimmed(); }
+QString Preferences::oscPort()
+{
+    return stringValue(QStringLiteral("oscPort")).trimmed();
+}
 
 // A list typed into the settings file unquoted ("a,b") reads back as a string list.
 static QString listText(const QString &key)
@@ -171,14 +207,19 @@ static QString listText(const QString &key)
     return v.toString().trimmed();
 }
 
-QString Preferences::oscAllow() { return listText(QStringLiteral("oscAllow")); }
+QString Preferences::oscAllow()
+{
+    return listText(QStringLiteral("oscAllow"));
+}
 
-QString Preferences::oscFeedback() { return listText(QStringLiteral("oscFeedback")); }
+QString Preferences::oscFeedback()
+{
+    return listText(QStringLiteral("oscFeedback"));
+}
 
 void Preferences::adoptTestBuildSettings()
 {
-    QSettings test(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("KALOMIR"),
-                   testBuildApplication());
+    QSettings test(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("KALOMIR"), testBuildApplication());
     if (test.status() != QSettings::NoError)
         return;
     QSettings own = store();

@@ -47,7 +47,7 @@ public:
     // "editor" or "show"; any other text is none.
     static std::optional<QString> startPage();
     static bool arrange();
-    static int fireScene();                 // 0 when absent or not an integer
+    static int fireScene(); // 0 when absent or not an integer
     // The switcher address to connect to at start; none when absent or blank.
     static std::optional<QString> connectHost();
     static std::optional<QString> winSize();

@@ -86,7 +86,7 @@ private:
     std::optional<QUuid> m_pointed; // the scene at the pointer, to follow it through edits
     bool m_moved = false;           // a fire or a step has moved the pointer
     std::optional<qint64> m_lastGo;
-    std::optional<QUuid> m_armed;   // fired with follow seconds, not on air yet
+    std::optional<QUuid> m_armed; // fired with follow seconds, not on air yet
     std::optional<qint64> m_deadline;
     bool m_suspended = false;
 };

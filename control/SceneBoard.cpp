@@ -11,11 +11,9 @@
 #include <algorithm>
 #include <numeric>
 
-SceneBoard::SceneBoard(const Show *show, const ATEMConnection *atem, const RolavoClient *cues,
-                       const FireWatch *watch, const StillUploader *stills, const SourceCatalog *catalog,
-                       QObject *parent)
-    : QObject(parent), m_show(show), m_atem(atem), m_cues(cues), m_watch(watch), m_stills(stills),
-      m_catalog(catalog)
+SceneBoard::SceneBoard(const Show *show, const ATEMConnection *atem, const RolavoClient *cues, const FireWatch *watch,
+                       const StillUploader *stills, const SourceCatalog *catalog, QObject *parent)
+    : QObject(parent), m_show(show), m_atem(atem), m_cues(cues), m_watch(watch), m_stills(stills), m_catalog(catalog)
 {
     connect(show, &Show::scenesChanged, this, &SceneBoard::syncScenes);
     // Names: the routes; the aux count also decides which routes a scene still has.
@@ -161,8 +159,8 @@ QList<SceneBoard::Route> SceneBoard::routesFor(const ShowScene &s, const QString
         const std::optional<quint16> source = it != s.aux.constEnd() ? std::optional<quint16>(*it) : std::nullopt;
         const QString stored = m_show->auxNames().value(i);
         const QString target = onlyBlanks(stored) ? m_catalog->defaultAuxName(i) : stored;
-        routes.append({QStringLiteral("aux%1").arg(i), source, source ? m_catalog->name(*source) : QString(), target,
-                       false});
+        routes.append(
+            {QStringLiteral("aux%1").arg(i), source, source ? m_catalog->name(*source) : QString(), target, false});
     }
     if (s.hasCue())
         routes.append({QStringLiteral("po"), std::nullopt, cueLabel, QStringLiteral("Rolavo"), true});

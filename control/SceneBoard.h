@@ -51,11 +51,11 @@ public:
         Readiness = 1 << 1, // canFire, canSwitch, canCue, cueOnly
         Live = 1 << 2,
         LastFired = 1 << 3,
-        Note = 1 << 4,      // the note on the last fire and its tone
-        Cue = 1 << 5,       // cueLabel, cueTitle
+        Note = 1 << 4, // the note on the last fire and its tone
+        Cue = 1 << 5,  // cueLabel, cueTitle
         Routes = 1 << 6,
         StillNote = 1 << 7,
-        Scene = 1 << 8,     // the scene's own fields were edited
+        Scene = 1 << 8, // the scene's own fields were edited
         All = 0x1ff,
     };
     using Aspects = unsigned;
@@ -73,9 +73,9 @@ public:
         bool lastFired = false; // the scene fired last, still on air
         QString warning;        // German; empty when there is nothing to say
         FireWatch::Tone tone = FireWatch::Tone::none;
-        QString cueLabel;       // the cue's label for display ("Cue" when unknown); empty without a cue
-        QString cueTitle;       // the cue's own title; empty without a cue
-        QString stillNote;      // "Standbild fehlt auf dem Mischer" or empty
+        QString cueLabel;  // the cue's label for display ("Cue" when unknown); empty without a cue
+        QString cueTitle;  // the cue's own title; empty without a cue
+        QString stillNote; // "Standbild fehlt auf dem Mischer" or empty
         QList<Route> routes;
         friend bool operator==(const Row &, const Row &) = default;
     };

@@ -10,8 +10,8 @@ SourceCatalog::SourceCatalog(const ATEMConnection *atem, const Show *show, QObje
 {
     for (auto signal : {&ATEMConnection::sourcesChanged, &ATEMConnection::mpStillChanged})
         connect(atem, signal, this, &SourceCatalog::changed);
-    for (auto signal : {&Show::knownSourcesChanged, &Show::sourceNamesChanged, &Show::auxNamesChanged,
-                        &Show::auxCountChanged})
+    for (auto signal :
+         {&Show::knownSourcesChanged, &Show::sourceNamesChanged, &Show::auxNamesChanged, &Show::auxCountChanged})
         connect(show, signal, this, &SourceCatalog::changed);
 }
 
@@ -45,8 +45,8 @@ const QList<quint16> &SourceCatalog::showChoices()
 bool SourceCatalog::offers(quint16 id)
 {
     return id <= 1000 || (id >= 2001 && id <= 2099) || (id >= 3000 && id <= 3999 && id % 10 == 0)
-           || (id >= 6000 && id <= 6099) || (id >= 7001 && id <= 7099)
-           || (id >= 9001 && id <= 9099) || (id >= 10010 && id <= 10099);
+           || (id >= 6000 && id <= 6099) || (id >= 7001 && id <= 7099) || (id >= 9001 && id <= 9099)
+           || (id >= 10010 && id <= 10099);
 }
 
 QList<ATEMSource> SourceCatalog::list() const
@@ -57,8 +57,7 @@ QList<ATEMSource> SourceCatalog::list() const
             list.append(s);
     if (list.isEmpty())
         list = m_show->knownSources().isEmpty() ? defaultSources() : m_show->knownSources();
-    std::stable_sort(list.begin(), list.end(),
-                     [](const ATEMSource &a, const ATEMSource &b) { return a.id < b.id; });
+    std::stable_sort(list.begin(), list.end(), [](const ATEMSource &a, const ATEMSource &b) { return a.id < b.id; });
     return list;
 }
 
@@ -171,8 +170,8 @@ QString SourceCatalog::iconFor(const ATEMSource &source)
                     return true;
             return false;
         };
-        if (any({u"pc", u"laptop", u"mac", u"computer", u"rechner", u"folie", u"slide",
-                 u"präs", u"pres", u"ppt", u"keynote"}))
+        if (any({u"pc", u"laptop", u"mac", u"computer", u"rechner", u"folie", u"slide", u"präs", u"pres", u"ppt",
+                 u"keynote"}))
             return QStringLiteral("laptopcomputer");
         if (any({u"mikro", u"mic", u"sprecher", u"redner", u"pult"}))
             return QStringLiteral("person.wave.2.fill");

@@ -32,7 +32,10 @@ StillMemory::StillMemory(const QString &path, QObject *parent) : QObject(parent)
         ShowFile::backUp(m_path, ShowFile::stamp()); // the next save replaces it
 }
 
-StillMemory::~StillMemory() { m_saver.waitForDone(); }
+StillMemory::~StillMemory()
+{
+    m_saver.waitForDone();
+}
 
 QString StillMemory::key(const QString &host, const QString &productName)
 {
@@ -64,12 +67,15 @@ void StillMemory::save()
         return;
     m_saver.start([this, path = m_path, bytes = encode(m_switchers)] {
         const bool ok = ShowFile::write(path, bytes);
-        QMetaObject::invokeMethod(this, [this, ok] {
-            if (ok == !m_saveFailed)
-                return;
-            m_saveFailed = !ok;
-            emit saveFailedChanged();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, ok] {
+                if (ok == !m_saveFailed)
+                    return;
+                m_saveFailed = !ok;
+                emit saveFailedChanged();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -93,9 +99,9 @@ QByteArray StillMemory::encode(const Switchers &switchers)
         QJsonObject held;
         for (auto it = s->cbegin(); it != s->cend(); ++it)
             held.insert(QString::number(it.key()),
-                         QJsonObject{{QStringLiteral("path"), it->path},
-                                     {QStringLiteral("name"), it->name},
-                                     {QStringLiteral("md5"), QString::fromLatin1(it->md5.toHex())}});
+                        QJsonObject{{QStringLiteral("path"), it->path},
+                                    {QStringLiteral("name"), it->name},
+                                    {QStringLiteral("md5"), QString::fromLatin1(it->md5.toHex())}});
         list.append(QJsonObject{{QStringLiteral("switcher"), s.key()}, {QStringLiteral("stills"), held}});
     }
     return QJsonDocument(QJsonObject{{QStringLiteral("switchers"), list}}).toJson(QJsonDocument::Indented);

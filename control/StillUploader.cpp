@@ -24,9 +24,9 @@ struct StillUploader::Conversion
 
 StillUploader::StillUploader(ATEMConnection *atem, QObject *parent) : QObject(parent), m_atem(atem)
 {
-    for (auto signal : {&ATEMConnection::statusChanged, &ATEMConnection::uploadProgressChanged,
-                        &ATEMConnection::uploadMessageChanged, &ATEMConnection::uploadFailedChanged,
-                        &ATEMConnection::videoModeChanged, &ATEMConnection::mpStillChanged})
+    for (auto signal :
+         {&ATEMConnection::statusChanged, &ATEMConnection::uploadProgressChanged, &ATEMConnection::uploadMessageChanged,
+          &ATEMConnection::uploadFailedChanged, &ATEMConnection::videoModeChanged, &ATEMConnection::mpStillChanged})
         connect(atem, signal, this, &StillUploader::changed);
     connect(atem, &ATEMConnection::statusChanged, this, &StillUploader::linkStatusChanged);
     connect(atem, &ATEMConnection::productNameChanged, this, &StillUploader::linkStatusChanged);
@@ -40,9 +40,15 @@ bool StillUploader::canUpload() const
     return m_atem && m_atem->status().kind == LinkStatus::connected && !uploading() && !reloading();
 }
 
-bool StillUploader::uploading() const { return m_atem && m_atem->uploadProgress().has_value(); }
+bool StillUploader::uploading() const
+{
+    return m_atem && m_atem->uploadProgress().has_value();
+}
 
-double StillUploader::progress() const { return m_atem ? m_atem->uploadProgress().value_or(0.0) : 0.0; }
+double StillUploader::progress() const
+{
+    return m_atem ? m_atem->uploadProgress().value_or(0.0) : 0.0;
+}
 
 QString StillUploader::message() const
 {
@@ -52,7 +58,9 @@ QString StillUploader::message() const
         const QString link = m_atem->uploadMessage().value_or(QString());
         if (!m_reload)
             return link;
-        return QStringLiteral("Standbild %1 von %2 · ").arg(m_reload->done + m_reload->skipped.size() + 1).arg(m_reload->total)
+        return QStringLiteral("Standbild %1 von %2 · ")
+                   .arg(m_reload->done + m_reload->skipped.size() + 1)
+                   .arg(m_reload->total)
                + link;
     }
     if (m_error)
@@ -73,9 +81,15 @@ bool StillUploader::failed() const
     return m_atem->uploadMessage() && m_atem->uploadFailed();
 }
 
-QSize StillUploader::videoSize() const { return m_atem ? m_atem->videoPixelSize() : QSize(); }
+QSize StillUploader::videoSize() const
+{
+    return m_atem ? m_atem->videoPixelSize() : QSize();
+}
 
-int StillUploader::slotFor(int mp) const { return m_atem ? m_atem->mpStill().value(mp, mp) : mp; }
+int StillUploader::slotFor(int mp) const
+{
+    return m_atem ? m_atem->mpStill().value(mp, mp) : mp;
+}
 
 void StillUploader::setError(const std::optional<QString> &error)
 {
@@ -449,8 +463,10 @@ QVariantMap StillUploader::importShow(Show *show, const QUrl &folder)
     if (!show)
         return {{QStringLiteral("ok"), false}, {QStringLiteral("text"), QString()}};
     // Each import's pictures in a folder of their own: an earlier show's stay intact.
-    const QString first = QFileInfo(show->fileURL()).dir().filePath(
-        QStringLiteral("standbilder/import-") + QString::number(QDateTime::currentSecsSinceEpoch()));
+    const QString first = QFileInfo(show->fileURL())
+                              .dir()
+                              .filePath(QStringLiteral("standbilder/import-")
+                                        + QString::number(QDateTime::currentSecsSinceEpoch()));
     QString pictures = first;
     for (int n = 2; QFileInfo::exists(pictures); ++n)
         pictures = first + QLatin1Char('-') + QString::number(n);
@@ -465,8 +481,7 @@ QVariantMap StillUploader::importShow(Show *show, const QUrl &folder)
     for (const ShowMove::Still &s : read.package->stills)
         m_memory->remember(s.switcher, s.slot, {s.file, s.name, s.md5});
     QString text = QStringLiteral("Show importiert: %1, %2.")
-                       .arg(sceneCount(read.package->show.scenes.size()),
-                            stillCount(read.package->stills.size()));
+                       .arg(sceneCount(read.package->show.scenes.size()), stillCount(read.package->stills.size()));
     if (!backup->isEmpty())
         text += QStringLiteral(" Die bisherige Show liegt in „%1“.").arg(QDir::toNativeSeparators(*backup));
     if (!read.skipped.isEmpty())

@@ -144,7 +144,7 @@ private:
     {
         QList<int> queue;
         int total = 0;
-        int done = 0;      // loaded
+        int done = 0; // loaded
         QStringList skipped;
     };
 

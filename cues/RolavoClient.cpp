@@ -35,7 +35,8 @@ QString trimSpacesAndTabs(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-template <typename T> QVariant toVariant(const std::optional<T> &v)
+template <typename T>
+QVariant toVariant(const std::optional<T> &v)
 {
     return v ? QVariant(*v) : QVariant();
 }
@@ -64,20 +65,17 @@ void decodeThen(QObject *context, const QByteArray &body, Work work, Apply apply
         return;
     }
     auto *watcher = new QFutureWatcher<Result>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                     [watcher, apply = std::move(apply)] {
-                         watcher->deleteLater();
-                         apply(watcher->result());
-                     });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, apply = std::move(apply)] {
+        watcher->deleteLater();
+        apply(watcher->result());
+    });
     watcher->setFuture(QtConcurrent::run(std::move(work), body));
 }
 
 } // namespace
 
 RolavoClient::RolavoClient(const QString &host, QObject *parent)
-    : QObject(parent)
-    , m_session(new QNetworkAccessManager(this))
-    , m_host(host)
+    : QObject(parent), m_session(new QNetworkAccessManager(this)), m_host(host)
 {
     // The manager has no disk cache unless one is set; credentials are never supplied
     // (authenticationRequired is left unanswered) and not reused (see get()).
@@ -87,10 +85,22 @@ RolavoClient::RolavoClient(const QString &host, QObject *parent)
 
 RolavoClient::~RolavoClient() = default;
 
-QVariant RolavoClient::onAirTitleValue() const { return toVariant(m_onAirTitle); }
-QVariant RolavoClient::onAirCueIDValue() const { return toVariant(m_onAirCueID); }
-QVariant RolavoClient::onAirBlockIDValue() const { return toVariant(m_onAirBlockID); }
-QVariant RolavoClient::messageValue() const { return toVariant(m_message); }
+QVariant RolavoClient::onAirTitleValue() const
+{
+    return toVariant(m_onAirTitle);
+}
+QVariant RolavoClient::onAirCueIDValue() const
+{
+    return toVariant(m_onAirCueID);
+}
+QVariant RolavoClient::onAirBlockIDValue() const
+{
+    return toVariant(m_onAirBlockID);
+}
+QVariant RolavoClient::messageValue() const
+{
+    return toVariant(m_message);
+}
 
 void RolavoClient::setHost(const QString &host)
 {
@@ -123,8 +133,8 @@ std::optional<QUrl> RolavoClient::urlFor(const QString &host, const QString &pat
     // The text names a server and nothing more: scheme, host, optional port (8090 if
     // none, also for a bracketed IPv6 address), at most a closing "/".
     QUrl base(text, QUrl::StrictMode);
-    if (!base.isValid() || base.host().isEmpty() || (base.path() != u"" && base.path() != u"/")
-        || base.hasQuery() || base.hasFragment())
+    if (!base.isValid() || base.host().isEmpty() || (base.path() != u"" && base.path() != u"/") || base.hasQuery()
+        || base.hasFragment())
         return std::nullopt;
     base.setPath(QString());
     if (base.port() < 0)
@@ -220,8 +230,7 @@ void RolavoClient::fetchCues(bool fetch)
             ++m_cueListDecodes;
             const QList<RolavoCue> current = m_cues;
             decodeThen(
-                this, answer.body,
-                [current](const QByteArray &body) { return decodeCues(body, current); },
+                this, answer.body, [current](const QByteArray &body) { return decodeCues(body, current); },
                 [this, body = answer.body, generation = m_generation](const CueListResult &result) {
                     if (generation != m_generation)
                         return;
@@ -231,8 +240,7 @@ void RolavoClient::fetchCues(bool fetch)
         true);
 }
 
-RolavoClient::CueListResult RolavoClient::decodeCues(const QByteArray &body,
-                                                     const QList<RolavoCue> &current)
+RolavoClient::CueListResult RolavoClient::decodeCues(const QByteArray &body, const QList<RolavoCue> &current)
 {
     CueListResult result;
     auto cues = decodeCueList(body);
@@ -256,8 +264,8 @@ void RolavoClient::applyCueList(const QByteArray &body, const CueListResult &res
     if (result.changed) {
         // Freeing tens of thousands of cues takes longer than a frame; the old lists
         // are let go on a worker thread instead (nobody waits for that).
-        (void)QtConcurrent::run([old = std::exchange(m_cues, result.cues),
-                                 oldList = std::exchange(m_cueList, result.cueList)] {});
+        (void)QtConcurrent::run(
+            [old = std::exchange(m_cues, result.cues), oldList = std::exchange(m_cueList, result.cueList)] {});
         emit cuesChanged();
     }
     finishCueList(result.readable);
@@ -314,7 +322,8 @@ void RolavoClient::sendPlay(const QString &id)
     // Even a request that cannot go out ends after play() has returned, like any other:
     // the caller may only start listening once it has asked.
     auto refuse = [this, id](const QString &why) {
-        QMetaObject::invokeMethod(this, [this, id, why] { playDone(id, why); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id, why] { playDone(id, why); }, Qt::QueuedConnection);
     };
     const auto path = playPath(id);
     if (!path) {
@@ -337,8 +346,8 @@ void RolavoClient::sendPlay(const QString &id)
         if (answer.status == 200) {
             setMessage(std::nullopt);
         } else {
-            setMessage(QStringLiteral("Rolavo antwortet ") + QString::number(answer.status)
-                       + QStringLiteral(": ") + QString::fromUtf8(answer.body.left(120)));
+            setMessage(QStringLiteral("Rolavo antwortet ") + QString::number(answer.status) + QStringLiteral(": ")
+                       + QString::fromUtf8(answer.body.left(120)));
             failure = QStringLiteral("Rolavo lehnt ab (HTTP %1)").arg(answer.status);
         }
         tick();
@@ -408,36 +417,36 @@ void RolavoClient::get(const QUrl &url, Continuation done, bool poll)
 
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, oversize, body, done = std::move(done), generation = m_generation] {
-        reply->deleteLater();
-        // An answer from the address before the last host change, a start request's
-        // included, would describe a cue application no longer chosen.
-        if (generation != m_generation)
-            return;
-        Answer answer;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (*oversize && status.isValid()) {
-            answer.failed = false;
-            answer.status = status.toInt();
-            done(answer);
-            return;
-        }
-        const auto error = reply->error();
-        // Errors below 200 are the network and proxy layers (refused, time-out,
-        // cancelled); a broken answer is a protocol failure. HTTP error statuses come
-        // as content and server errors and are answers.
-        const bool transport = (error > QNetworkReply::NoError && error < 200)
-                               || error == QNetworkReply::ProtocolFailure
-                               || error == QNetworkReply::ProtocolUnknownError;
-        if (!status.isValid() || transport) {
-            done(answer);
-            return;
-        }
-        answer.failed = false;
-        answer.status = status.toInt();
-        answer.body = std::move(*body);
-        answer.body += reply->readAll();
-        done(answer);
-    });
+                reply->deleteLater();
+                // An answer from the address before the last host change, a start request's
+                // included, would describe a cue application no longer chosen.
+                if (generation != m_generation)
+                    return;
+                Answer answer;
+                const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                if (*oversize && status.isValid()) {
+                    answer.failed = false;
+                    answer.status = status.toInt();
+                    done(answer);
+                    return;
+                }
+                const auto error = reply->error();
+                // Errors below 200 are the network and proxy layers (refused, time-out,
+                // cancelled); a broken answer is a protocol failure. HTTP error statuses come
+                // as content and server errors and are answers.
+                const bool transport = (error > QNetworkReply::NoError && error < 200)
+                                       || error == QNetworkReply::ProtocolFailure
+                                       || error == QNetworkReply::ProtocolUnknownError;
+                if (!status.isValid() || transport) {
+                    done(answer);
+                    return;
+                }
+                answer.failed = false;
+                answer.status = status.toInt();
+                answer.body = std::move(*body);
+                answer.body += reply->readAll();
+                done(answer);
+            });
 }
 
 void RolavoClient::setCues(const QList<RolavoCue> &cues)
@@ -451,7 +460,6 @@ void RolavoClient::setCues(const QList<RolavoCue> &cues)
         m_cueList.append(cue.toVariantMap());
     emit cuesChanged();
 }
-
 
 void RolavoClient::setOnline(bool online)
 {

@@ -21,7 +21,6 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
-
 class RolavoClient : public QObject
 {
     Q_OBJECT
@@ -137,9 +136,9 @@ private:
     struct CueListResult
     {
         bool readable = false;
-        bool changed = false;        // differs from the list it was compared with
-        QList<RolavoCue> cues;       // filled only when changed
-        QVariantList cueList;        // the same for QML
+        bool changed = false;  // differs from the list it was compared with
+        QList<RolavoCue> cues; // filled only when changed
+        QVariantList cueList;  // the same for QML
     };
 
     // Requests of a poll carry the generation they were started in; a continuation of
@@ -168,11 +167,11 @@ private:
     QPointer<QTimer> m_timer;
     int m_ticks = 0;
     bool m_busy = false;
-    quint64 m_generation = 0; // raised by every host change
+    quint64 m_generation = 0;                     // raised by every host change
     QList<QPointer<QNetworkReply>> m_pollReplies; // requests of the poll under way
     int m_cueListDecodes = 0;
-    bool m_playing = false;               // a start request is on its way
-    std::optional<QString> m_nextPlay;    // the one to send when it has ended
+    bool m_playing = false;            // a start request is on its way
+    std::optional<QString> m_nextPlay; // the one to send when it has ended
     // The last cue list body decoded for this host and whether it was readable; none
     // before the first.
     QByteArray m_lastCuesBody;

@@ -54,9 +54,8 @@ QVariantMap RolavoCue::toVariantMap() const
 
 size_t qHash(const RolavoCue &cue, size_t seed) noexcept
 {
-    return qHashMulti(seed, cue.id, cue.number.has_value(), cue.number.value_or(0), cue.title,
-                      cue.kind, cue.durationText.has_value(),
-                      cue.durationText.value_or(QString()), cue.inBlock);
+    return qHashMulti(seed, cue.id, cue.number.has_value(), cue.number.value_or(0), cue.title, cue.kind,
+                      cue.durationText.has_value(), cue.durationText.value_or(QString()), cue.inBlock);
 }
 
 LenientCue LenientCue::decode(const QJsonValue &value)

@@ -14,8 +14,8 @@
 
 struct RolavoCue
 {
-    QString id;                          // also the path segment of the start request
-    std::optional<qint64> number;        // position in the playlist, if numbered
+    QString id;                   // also the path segment of the start request
+    std::optional<qint64> number; // position in the playlist, if numbered
     QString title;
     QString kind;                        // as the cue application names it
     std::optional<QString> durationText; // compared, never shown

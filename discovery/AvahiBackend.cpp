@@ -64,12 +64,8 @@ class AvahiBrowser : public BonjourBrowser
 public:
     AvahiBrowser(AvahiBackend *backend, QByteArray type, QByteArray domain)
         : m_backend(backend), m_type(std::move(type)), m_domain(std::move(domain))
-    {
-    }
-    ~AvahiBrowser() override
-    {
-        stop();
-    }
+    {}
+    ~AvahiBrowser() override { stop(); }
 
     void stop() override
     {
@@ -88,9 +84,8 @@ public:
         // has reported all it knows (see callback()).
         m_stale += std::exchange(m_known, {});
         qCDebug(lcAvahi) << "browsing" << m_type << "with" << m_stale.size() << "unconfirmed";
-        m_browser = avahi_service_browser_new(client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-                                              m_type.constData(), m_domain.constData(),
-                                              AvahiLookupFlags(0), &AvahiBrowser::callback, this);
+        m_browser = avahi_service_browser_new(client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, m_type.constData(),
+                                              m_domain.constData(), AvahiLookupFlags(0), &AvahiBrowser::callback, this);
     }
 
     void release()
@@ -108,9 +103,8 @@ public:
     }
 
 private:
-    static void callback(AvahiServiceBrowser *, AvahiIfIndex interface, AvahiProtocol protocol,
-                         AvahiBrowserEvent event, const char *name, const char *type,
-                         const char *domain, AvahiLookupResultFlags, void *self)
+    static void callback(AvahiServiceBrowser *, AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event,
+                         const char *name, const char *type, const char *domain, AvahiLookupResultFlags, void *self)
     {
         auto *b = static_cast<AvahiBrowser *>(self);
         qCDebug(lcAvahi) << "event" << event << (name ? name : "") << "interface" << interface;
@@ -126,8 +120,8 @@ private:
         }
         if (event != AVAHI_BROWSER_NEW && event != AVAHI_BROWSER_REMOVE)
             return;
-        const BonjourService service{int(interface), int(protocol), QString::fromUtf8(name),
-                                     QString::fromUtf8(type), QString::fromUtf8(domain)};
+        const BonjourService service{int(interface), int(protocol), QString::fromUtf8(name), QString::fromUtf8(type),
+                                     QString::fromUtf8(domain)};
         b->m_stale.removeAll(service);
         b->m_known.removeAll(service);
         if (event == AVAHI_BROWSER_NEW) {
@@ -151,15 +145,14 @@ private:
 class AvahiResolver : public BonjourResolver
 {
 public:
-    AvahiResolver(AvahiBackend *backend, const BonjourService &service, int timeoutMs)
-        : m_backend(backend)
+    AvahiResolver(AvahiBackend *backend, const BonjourService &service, int timeoutMs) : m_backend(backend)
     {
         if (AvahiClient *client = backend->runningClient()) {
-            m_resolver = avahi_service_resolver_new(
-                client, AvahiIfIndex(service.interfaceIndex), AvahiProtocol(service.protocol),
-                service.name.toUtf8().constData(), avahiName(service.type).constData(),
-                avahiName(service.domain).constData(), AVAHI_PROTO_INET, AvahiLookupFlags(0),
-                &AvahiResolver::callback, this);
+            m_resolver = avahi_service_resolver_new(client, AvahiIfIndex(service.interfaceIndex),
+                                                    AvahiProtocol(service.protocol), service.name.toUtf8().constData(),
+                                                    avahiName(service.type).constData(),
+                                                    avahiName(service.domain).constData(), AVAHI_PROTO_INET,
+                                                    AvahiLookupFlags(0), &AvahiResolver::callback, this);
         }
         if (m_resolver) {
             m_backend->m_resolvers.append(this);
@@ -190,9 +183,8 @@ public:
     }
 
 private:
-    static void callback(AvahiServiceResolver *, AvahiIfIndex, AvahiProtocol,
-                         AvahiResolverEvent event, const char *, const char *, const char *,
-                         const char *, const AvahiAddress *address, uint16_t port,
+    static void callback(AvahiServiceResolver *, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event, const char *,
+                         const char *, const char *, const char *, const AvahiAddress *address, uint16_t port,
                          AvahiStringList *txt, AvahiLookupResultFlags, void *self)
     {
         // A failure (time-out, service gone) just yields nothing.
@@ -257,8 +249,7 @@ void AvahiBackend::ensureClient()
     // The callback can run before avahi_client_new returns; it is handed the client.
     m_client = avahi_client_new(
         m_poll.poll(), AVAHI_CLIENT_NO_FAIL,
-        [](AvahiClient *c, AvahiClientState s, void *self) { clientCallback(c, int(s), self); },
-        this, &error);
+        [](AvahiClient *c, AvahiClientState s, void *self) { clientCallback(c, int(s), self); }, this, &error);
     if (!m_client)
         m_retry.start(); // typically no system bus at all: try again later
 }

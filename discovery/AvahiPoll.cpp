@@ -48,24 +48,20 @@ struct AvahiTimeout
             return;
         timeval now;
         gettimeofday(&now, nullptr);
-        const qint64 ms = (qint64(tv->tv_sec) - now.tv_sec) * 1000
-                          + (qint64(tv->tv_usec) - now.tv_usec + 999) / 1000;
+        const qint64 ms = (qint64(tv->tv_sec) - now.tv_sec) * 1000 + (qint64(tv->tv_usec) - now.tv_usec + 999) / 1000;
         timer->start(int(std::clamp<qint64>(ms, 0, 24 * 3600 * 1000)));
     }
 };
 
 namespace {
 
-AvahiWatch *watchNew(const AvahiPoll *, int fd, AvahiWatchEvent event, AvahiWatchCallback callback,
-                     void *userdata)
+AvahiWatch *watchNew(const AvahiPoll *, int fd, AvahiWatchEvent event, AvahiWatchCallback callback, void *userdata)
 {
     auto *w = new AvahiWatch{fd, event, AvahiWatchEvent(0), callback, userdata};
     w->read = new QSocketNotifier(fd, QSocketNotifier::Read);
     w->write = new QSocketNotifier(fd, QSocketNotifier::Write);
-    QObject::connect(w->read, &QSocketNotifier::activated, w->read,
-                     [w] { w->fire(AVAHI_WATCH_IN); });
-    QObject::connect(w->write, &QSocketNotifier::activated, w->write,
-                     [w] { w->fire(AVAHI_WATCH_OUT); });
+    QObject::connect(w->read, &QSocketNotifier::activated, w->read, [w] { w->fire(AVAHI_WATCH_IN); });
+    QObject::connect(w->write, &QSocketNotifier::activated, w->write, [w] { w->fire(AVAHI_WATCH_OUT); });
     w->apply();
     return w;
 }
@@ -94,8 +90,7 @@ void watchFree(AvahiWatch *w)
     delete w;
 }
 
-AvahiTimeout *timeoutNew(const AvahiPoll *, const struct timeval *tv, AvahiTimeoutCallback callback,
-                         void *userdata)
+AvahiTimeout *timeoutNew(const AvahiPoll *, const struct timeval *tv, AvahiTimeoutCallback callback, void *userdata)
 {
     auto *t = new AvahiTimeout{new QTimer, callback, userdata};
     t->timer->setSingleShot(true);

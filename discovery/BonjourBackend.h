@@ -55,8 +55,7 @@ public:
     // that cannot start simply reports nothing.
     virtual std::unique_ptr<BonjourBrowser> browse(const QString &type, const QString &domain) = 0;
     // A resolver already at work on `service`, stopping after `timeoutMs`. Never null.
-    virtual std::unique_ptr<BonjourResolver> resolve(const BonjourService &service,
-                                                     int timeoutMs) = 0;
+    virtual std::unique_ptr<BonjourResolver> resolve(const BonjourService &service, int timeoutMs) = 0;
 };
 
 // The real backend this build was made with (ORVELLA_BONJOUR).

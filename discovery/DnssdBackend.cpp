@@ -41,10 +41,8 @@ bool worthRetrying(DNSServiceErrorType error)
     case kDNSServiceErr_BadFlags:
     case kDNSServiceErr_BadInterfaceIndex:
     case kDNSServiceErr_Unsupported:
-    case kDNSServiceErr_Invalid:
-        return false;
-    default:
-        return true;
+    case kDNSServiceErr_Invalid: return false;
+    default: return true;
     }
 }
 
@@ -148,9 +146,8 @@ private:
     void begin()
     {
         DNSServiceRef ref = nullptr;
-        const DNSServiceErrorType error =
-            DNSServiceBrowse(&ref, 0, kDNSServiceInterfaceIndexAny, m_type.constData(),
-                             m_domain.constData(), &DnssdBrowser::reply, this);
+        const DNSServiceErrorType error = DNSServiceBrowse(&ref, 0, kDNSServiceInterfaceIndexAny, m_type.constData(),
+                                                           m_domain.constData(), &DnssdBrowser::reply, this);
         if (error != kDNSServiceErr_NoError) {
             failed(error);
             return;
@@ -185,8 +182,8 @@ private:
     }
 
     static void DNSSD_API reply(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex,
-                                DNSServiceErrorType error, const char *name, const char *type,
-                                const char *domain, void *self)
+                                DNSServiceErrorType error, const char *name, const char *type, const char *domain,
+                                void *self)
     {
         auto *b = static_cast<DnssdBrowser *>(self);
         if (error != kDNSServiceErr_NoError) {
@@ -196,10 +193,10 @@ private:
         if (!name || !type || !domain)
             return;
         // The interface has no protocol: one report covers IPv4 and IPv6.
-        const BonjourService service{int(interfaceIndex), -1, QString::fromUtf8(name),
-                                     QString::fromUtf8(type), QString::fromUtf8(domain)};
-        qCDebug(lcDnssd) << ((flags & kDNSServiceFlagsAdd) ? "add" : "remove") << service.name
-                         << "interface" << interfaceIndex;
+        const BonjourService service{int(interfaceIndex), -1, QString::fromUtf8(name), QString::fromUtf8(type),
+                                     QString::fromUtf8(domain)};
+        qCDebug(lcDnssd) << ((flags & kDNSServiceFlagsAdd) ? "add" : "remove") << service.name << "interface"
+                         << interfaceIndex;
         if (flags & kDNSServiceFlagsAdd)
             b->add(service);
         else
@@ -256,8 +253,7 @@ public:
         DNSServiceRef ref = nullptr;
         const DNSServiceErrorType error = DNSServiceResolve(
             &ref, 0, uint32_t(service.interfaceIndex), service.name.toUtf8().constData(),
-            service.type.toUtf8().constData(), service.domain.toUtf8().constData(),
-            &DnssdResolver::resolveReply, this);
+            service.type.toUtf8().constData(), service.domain.toUtf8().constData(), &DnssdResolver::resolveReply, this);
         // A resolution that cannot start finds nothing, as one that times out.
         if (error != kDNSServiceErr_NoError || !m_resolve.take(ref))
             return;
@@ -271,9 +267,8 @@ public:
 
 private:
     static void DNSSD_API resolveReply(DNSServiceRef, DNSServiceFlags, uint32_t interfaceIndex,
-                                       DNSServiceErrorType error, const char *, const char *host,
-                                       uint16_t port, uint16_t txtLength, const unsigned char *txt,
-                                       void *self)
+                                       DNSServiceErrorType error, const char *, const char *host, uint16_t port,
+                                       uint16_t txtLength, const unsigned char *txt, void *self)
     {
         auto *r = static_cast<DnssdResolver *>(self);
         if (error != kDNSServiceErr_NoError || !host) {
@@ -299,15 +294,15 @@ private:
     {
         m_address.reset();
         DNSServiceRef ref = nullptr;
-        if (DNSServiceQueryRecord(&ref, 0, interfaceIndex, m_host.constData(), kDNSServiceType_A,
-                                  kDNSServiceClass_IN, &DnssdResolver::addressReply, this)
+        if (DNSServiceQueryRecord(&ref, 0, interfaceIndex, m_host.constData(), kDNSServiceType_A, kDNSServiceClass_IN,
+                                  &DnssdResolver::addressReply, this)
             == kDNSServiceErr_NoError)
             m_address.take(ref);
     }
 
-    static void DNSSD_API addressReply(DNSServiceRef, DNSServiceFlags flags, uint32_t,
-                                       DNSServiceErrorType error, const char *, uint16_t type,
-                                       uint16_t, uint16_t length, const void *data, uint32_t, void *self)
+    static void DNSSD_API addressReply(DNSServiceRef, DNSServiceFlags flags, uint32_t, DNSServiceErrorType error,
+                                       const char *, uint16_t type, uint16_t, uint16_t length, const void *data,
+                                       uint32_t, void *self)
     {
         auto *r = static_cast<DnssdResolver *>(self);
         if (error != kDNSServiceErr_NoError) {

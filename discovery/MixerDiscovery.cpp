@@ -16,17 +16,13 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-const QStringList MixerDiscovery::types = {QStringLiteral("_blackmagic._tcp."),
-                                           QStringLiteral("_switcher_ctrl._udp.")};
+const QStringList MixerDiscovery::types = {QStringLiteral("_blackmagic._tcp."), QStringLiteral("_switcher_ctrl._udp.")};
 const QString MixerDiscovery::domain = QStringLiteral("local.");
 
-MixerDiscovery::MixerDiscovery(QObject *parent)
-    : MixerDiscovery(systemBonjour(), {}, parent)
-{
-}
+MixerDiscovery::MixerDiscovery(QObject *parent) : MixerDiscovery(systemBonjour(), {}, parent) {}
 
-MixerDiscovery::MixerDiscovery(std::unique_ptr<BonjourBackend> backend, ScanFunction scan,
-                               QObject *parent, SearchedFunction searched)
+MixerDiscovery::MixerDiscovery(std::unique_ptr<BonjourBackend> backend, ScanFunction scan, QObject *parent,
+                               SearchedFunction searched)
     : QObject(parent), m_backend(std::move(backend)), m_scan(std::move(scan)), m_searched(std::move(searched))
 {
     if (!m_scan) {
@@ -48,9 +44,8 @@ QVariantList MixerDiscovery::mixerList() const
     QVariantList list;
     list.reserve(m_mixers.size());
     for (const DiscoveredMixer &m : m_mixers)
-        list.append(QVariantMap{{QStringLiteral("name"), m.name},
-                                {QStringLiteral("host"), m.host},
-                                {QStringLiteral("via"), m.via}});
+        list.append(QVariantMap{
+            {QStringLiteral("name"), m.name}, {QStringLiteral("host"), m.host}, {QStringLiteral("via"), m.via}});
     return list;
 }
 
@@ -104,15 +99,13 @@ void MixerDiscovery::serviceRemoved(const BonjourService &service)
         return;
 
     const qsizetype before = m_mixers.size();
-    m_mixers.removeIf([&](const DiscoveredMixer &m) {
-        return m.via == discovery::ViaBonjour && m.name == service.name;
-    });
+    m_mixers.removeIf(
+        [&](const DiscoveredMixer &m) { return m.via == discovery::ViaBonjour && m.name == service.name; });
     if (m_mixers.size() != before)
         emit mixersChanged();
 }
 
-void MixerDiscovery::serviceResolved(const BonjourService &service,
-                                     const std::optional<QByteArray> &txt,
+void MixerDiscovery::serviceResolved(const BonjourService &service, const std::optional<QByteArray> &txt,
                                      const QList<QByteArray> &addresses)
 {
     if (!acceptsTxt(txt))
@@ -208,10 +201,9 @@ void MixerDiscovery::add(const DiscoveredMixer &mixer)
     if (it == m_mixers.end()) {
         m_mixers.append(mixer);
         const QCollator collator = nameCollator();
-        std::stable_sort(m_mixers.begin(), m_mixers.end(),
-                         [&](const DiscoveredMixer &a, const DiscoveredMixer &b) {
-                             return collator.compare(a.name, b.name) < 0;
-                         });
+        std::stable_sort(m_mixers.begin(), m_mixers.end(), [&](const DiscoveredMixer &a, const DiscoveredMixer &b) {
+            return collator.compare(a.name, b.name) < 0;
+        });
         emit mixersChanged();
         return;
     }
@@ -238,8 +230,7 @@ void MixerDiscovery::scanSubnet()
     setScanning(true);
     setScanNote({});
     m_scanWatcher = new QFutureWatcher<ScanResult>(this);
-    connect(m_scanWatcher, &QFutureWatcher<ScanResult>::finished, this,
-            &MixerDiscovery::scanFinished);
+    connect(m_scanWatcher, &QFutureWatcher<ScanResult>::finished, this, &MixerDiscovery::scanFinished);
     m_scanWatcher->setFuture(QtConcurrent::run([scan = m_scan, searched = m_searched] {
         return ScanResult{scan(ScanTimeout), searched ? searched() : QStringList()};
     }));

@@ -14,7 +14,8 @@
 #include <optional>
 #include <vector>
 
-template <typename T> class QFutureWatcher;
+template <typename T>
+class QFutureWatcher;
 
 // The list of switchers offered to the operator, fed by Bonjour browsing and by the
 // subnet scan. Lives on the main thread; every change of `mixers` and `scanning`
@@ -44,8 +45,8 @@ public:
     // With no backend, the build's own (systemBonjour()); with no scan function,
     // SubnetScanner::scan.
     explicit MixerDiscovery(QObject *parent = nullptr);
-    MixerDiscovery(std::unique_ptr<BonjourBackend> backend, ScanFunction scan,
-                   QObject *parent = nullptr, SearchedFunction searched = {});
+    MixerDiscovery(std::unique_ptr<BonjourBackend> backend, ScanFunction scan, QObject *parent = nullptr,
+                   SearchedFunction searched = {});
     ~MixerDiscovery() override;
 
     QList<DiscoveredMixer> mixers() const { return m_mixers; }

@@ -15,8 +15,7 @@ class QuietBonjour : public BonjourBackend
         void stop() override {}
     };
     class Resolver : public BonjourResolver
-    {
-    };
+    {};
 
 public:
     std::unique_ptr<BonjourBrowser> browse(const QString &, const QString &) override

@@ -144,8 +144,8 @@ QStringList probe(const QList<quint32> &targets, double timeout, ProbeStats *sta
         to.sin_port = htons(Port);
         to.sin_addr.s_addr = htonl(target);
         const auto send = [&] {
-            return ::sendto(sockets.back()->fd(), hello.constData(), size_t(hello.size()),
-                            MSG_DONTWAIT, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+            return ::sendto(sockets.back()->fd(), hello.constData(), size_t(hello.size()), MSG_DONTWAIT,
+                            reinterpret_cast<const sockaddr *>(&to), sizeof to);
         };
         ssize_t n = send();
         if (n < 0 && (errno == EAGAIN || errno == ENOBUFS) && sockets.size() < MaxSockets) {
@@ -180,8 +180,8 @@ QStringList probe(const QList<quint32> &targets, double timeout, ProbeStats *sta
                 continue;
             sockaddr_in from{};
             socklen_t fromLength = sizeof from;
-            const ssize_t n = ::recvfrom(p.fd, buffer, sizeof buffer, MSG_DONTWAIT,
-                                         reinterpret_cast<sockaddr *>(&from), &fromLength);
+            const ssize_t n = ::recvfrom(p.fd, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from),
+                                         &fromLength);
             if (n < wire::HeaderSize || from.sin_family != AF_INET)
                 continue;
             if (quint8(buffer[0]) & wire::FlagHello)
@@ -205,8 +205,7 @@ QStringList probe(const QList<quint32> &targets, double timeout, ProbeStats *sta
 QStringList scan(double timeout)
 {
     const InterfaceSource &source = interfaceSource();
-    const std::optional<QList<InterfaceAddress>> interfaces =
-        source ? source() : systemInterfaces();
+    const std::optional<QList<InterfaceAddress>> interfaces = source ? source() : systemInterfaces();
     if (!interfaces || interfaces->isEmpty())
         return {};
     return probe(candidates(*interfaces), timeout);

@@ -37,10 +37,10 @@ QList<quint32> candidates(const QList<InterfaceAddress> &interfaces);
 
 struct ProbeStats
 {
-    int probes = 0;          // datagrams the system accepted for sending
-    int sockets = 0;         // sockets used (a new one when a send buffer is full)
-    qint64 sendNanos = 0;    // time spent sending them
-    qint64 listenNanos = 0;  // time spent listening afterwards
+    int probes = 0;         // datagrams the system accepted for sending
+    int sockets = 0;        // sockets used (a new one when a send buffer is full)
+    qint64 sendNanos = 0;   // time spent sending them
+    qint64 listenNanos = 0; // time spent listening afterwards
 };
 
 // Sends one hello to port 9910 of every candidate in one burst, then listens for `timeout`

@@ -33,7 +33,8 @@ void checkPlayPath(const QString &id)
         failed("a start request is no valid address");
     const QString resolved = url->adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyEncoded);
     const QString prefix = QStringLiteral("/api/play/");
-    if (!resolved.startsWith(prefix) || resolved.indexOf(u'/', prefix.size()) >= 0 || url->hasQuery() || url->hasFragment())
+    if (!resolved.startsWith(prefix) || resolved.indexOf(u'/', prefix.size()) >= 0 || url->hasQuery()
+        || url->hasFragment())
         failed("a cue id reaches another path");
 }
 
@@ -41,7 +42,10 @@ void checkPlayPath(const QString &id)
 
 // Each run frees everything it allocated; a 16 MB quarantine (not 256 MB) still holds
 // far more than that and spares touching fresh pages on every run.
-extern "C" const char *__asan_default_options() { return "quarantine_size_mb=16"; }
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

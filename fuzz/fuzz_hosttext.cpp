@@ -1,10 +1,10 @@
 // Hand-typed host text (UTF-8) through every path that reads it: the switcher address
 // (trimmed as the picker and the link trim it, split by parseHostText, opened by the
 // link core, read as an IP address by the picker) and the cue application's address.
-#include "ShowScene.h"
 #include "HostText.h"
 #include "LinkCore.h"
 #include "RolavoClient.h"
+#include "ShowScene.h"
 #include "SwitcherState.h"
 
 #include <QHostAddress>

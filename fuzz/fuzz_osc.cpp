@@ -50,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 failed("fire by a null id");
             path = uuidPath(c.id);
             break;
-        case osc::Command::Kind::subscribe:
-            continue;
+        case osc::Command::Kind::subscribe: continue;
         }
         const osc::Decoded again = osc::decodePacket(osc::encodeMessage(path, QList<int>{c.press ? 1 : 0}));
         if (again.commands.size() != 1 || again.commands.first().press != c.press
@@ -62,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(datagram.left(512));
     if (const auto allow = osc::AllowList::parse(text)) {
         if (allow->loopbackOnly()
-            && (allow->allows(QHostAddress(QStringLiteral("192.168.10.7"))) || allow->allows(QHostAddress(QStringLiteral("fd00::7")))))
+            && (allow->allows(QHostAddress(QStringLiteral("192.168.10.7")))
+                || allow->allows(QHostAddress(QStringLiteral("fd00::7")))))
             failed("a loopback list admits another machine");
         if (!osc::AllowList::parse(allow->text()))
             failed("a list's own text does not read back");

@@ -13,7 +13,10 @@ using namespace std::chrono_literals;
 // of 8 frames name the allocating code (a report's own stack is complete); recording 30
 // took a tenth of the time. Run a crash again with ASAN_OPTIONS=malloc_context_size=30
 // for the full allocation stacks.
-extern "C" const char *__asan_default_options() { return "quarantine_size_mb=16:malloc_context_size=8"; }
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=16:malloc_context_size=8";
+}
 
 namespace {
 

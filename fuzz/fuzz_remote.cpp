@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray first = lines.value(0);
     const qsizetype space = first.indexOf(' ');
     const QByteArray method = space < 0 ? first : first.first(space);
-    request.method = method == "GET" ? remote::Method::get
+    request.method = method == "GET"    ? remote::Method::get
                      : method == "POST" ? remote::Method::post
                                         : remote::Method::other;
     request.url = QUrl::fromEncoded(space < 0 ? QByteArray("/") : first.mid(space + 1));

@@ -20,7 +20,10 @@ namespace {
 
 // Each run frees everything it allocated; a 16 MB quarantine (not 256 MB) still holds
 // far more than that and spares touching fresh pages on every run.
-extern "C" const char *__asan_default_options() { return "quarantine_size_mb=16"; }
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -112,7 +112,10 @@ void writeFile(const uint8_t *data, size_t size)
     ::close(fd);
 }
 
-void removeFile() { QFile::remove(g_path); }
+void removeFile()
+{
+    QFile::remove(g_path);
+}
 
 // A few words on what the decoders see in the header, as features.
 void headerFeatures(const QByteArray &bytes)

@@ -14,11 +14,7 @@
 class ATEMLinkWorker : public QObject
 {
 public:
-    ATEMLinkWorker(ATEMConnection *owner, LinkCore::Random random)
-        : m_owner(owner)
-        , m_core(std::move(random))
-    {
-    }
+    ATEMLinkWorker(ATEMConnection *owner, LinkCore::Random random) : m_owner(owner), m_core(std::move(random)) {}
 
     void connectTo(const QString &host, quint64 generation)
     {
@@ -43,8 +39,7 @@ public:
         drain();
     }
 
-    void startUpload(const QByteArray &data, const QByteArray &hash, int slot,
-                     const QString &name, quint16 mode)
+    void startUpload(const QByteArray &data, const QByteArray &hash, int slot, const QString &name, quint16 mode)
     {
         m_core.startUpload(data, hash, slot, name, mode, now());
         drain();
@@ -179,8 +174,7 @@ private:
 };
 
 ATEMConnection::ATEMConnection(QObject *parent, LinkCore::Random random)
-    : QObject(parent)
-    , m_worker(new ATEMLinkWorker(this, std::move(random)))
+    : QObject(parent), m_worker(new ATEMLinkWorker(this, std::move(random)))
 {
     m_thread.setObjectName(QStringLiteral("atem-link"));
     m_worker->moveToThread(&m_thread);
@@ -189,14 +183,15 @@ ATEMConnection::ATEMConnection(QObject *parent, LinkCore::Random random)
 
 ATEMConnection::~ATEMConnection()
 {
-    QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->shutdown(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker] { w->shutdown(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
     delete m_worker;
 }
 
-template <typename F> void ATEMConnection::onWorker(F &&f)
+template <typename F>
+void ATEMConnection::onWorker(F &&f)
 {
     QMetaObject::invokeMethod(m_worker, std::forward<F>(f), Qt::QueuedConnection);
 }
@@ -255,8 +250,7 @@ bool ATEMConnection::send(const wire::Commands &commands)
     return true;
 }
 
-bool ATEMConnection::perform(std::optional<quint16> program, SceneTransition transition,
-                             const QMap<int, quint16> &aux)
+bool ATEMConnection::perform(std::optional<quint16> program, SceneTransition transition, const QMap<int, quint16> &aux)
 {
     const wire::Commands commands = switchingCommands(program, transition, aux, m_program);
     if (commands.isEmpty())
@@ -269,8 +263,8 @@ bool ATEMConnection::setPreview(quint16 source)
     return send(previewCommands(source));
 }
 
-bool ATEMConnection::uploadStill(const QByteArray &data, const QByteArray &hash, int slot,
-                                 const QString &name, int mode)
+bool ATEMConnection::uploadStill(const QByteArray &data, const QByteArray &hash, int slot, const QString &name,
+                                 int mode)
 {
     if (m_status.kind != Status::connected)
         return false;
@@ -278,9 +272,7 @@ bool ATEMConnection::uploadStill(const QByteArray &data, const QByteArray &hash,
     if (mode <= 0 || mode > 65535)
         mode = 1;
     applyUpload({std::optional<double>(0.0), UploadMessage{UploadMessage::locking}, false});
-    onWorker([w = m_worker, data, hash, slot, name, mode] {
-        w->startUpload(data, hash, slot, name, quint16(mode));
-    });
+    onWorker([w = m_worker, data, hash, slot, name, mode] { w->startUpload(data, hash, slot, name, quint16(mode)); });
     return true;
 }
 
@@ -304,8 +296,7 @@ void ATEMConnection::applyEvents(quint64 generation, const std::vector<LinkCore:
             if (s->silentMs >= 0)
                 m_lastHeard = QDateTime::currentDateTime().addMSecs(-s->silentMs);
             setStatus(s->status);
-        }
-        else if (auto *u = std::get_if<LinkCore::Upload>(&event))
+        } else if (auto *u = std::get_if<LinkCore::Upload>(&event))
             applyUpload(u->update);
         else if (auto *a = std::get_if<LinkCore::Unanswered>(&event))
             setUnanswered(a->unanswered);
@@ -387,6 +378,3 @@ void ATEMConnection::applyUpload(const UploadUpdate &u)
     if (failed)
         emit uploadFailedChanged();
 }
-
-
-

@@ -29,8 +29,12 @@ class ATEMConnection : public QObject
 
 public:
     using Status = LinkStatus;
-    enum StatusKind { Failed = LinkStatus::failed, Idle = LinkStatus::idle,
-                      Connecting = LinkStatus::connecting, Connected = LinkStatus::connected };
+    enum StatusKind {
+        Failed = LinkStatus::failed,
+        Idle = LinkStatus::idle,
+        Connecting = LinkStatus::connecting,
+        Connected = LinkStatus::connected
+    };
     Q_ENUM(StatusKind)
 
     explicit ATEMConnection(QObject *parent = nullptr, LinkCore::Random random = {});
@@ -81,16 +85,14 @@ public:
     // One switching request: aux routes (ascending), then a cut or a mix. False when
     // not connected or when the commands do not fit one packet (about 170 aux routes).
     // The whole list travels in one packet.
-    bool perform(std::optional<quint16> program, SceneTransition transition,
-                 const QMap<int, quint16> &aux);
+    bool perform(std::optional<quint16> program, SceneTransition transition, const QMap<int, quint16> &aux);
     // Puts a source on preview only (what comes next, for the multiviewer). False when
     // not connected.
     bool setPreview(quint16 source);
     // Starts a media-pool transfer; false (nothing published) unless connected. `mode`
     // is the transfer mode announced to the switcher: 0 or anything outside 1...65535
     // means 1.
-    bool uploadStill(const QByteArray &data, const QByteArray &hash, int slot,
-                     const QString &name, int mode = 1);
+    bool uploadStill(const QByteArray &data, const QByteArray &hash, int slot, const QString &name, int mode = 1);
 
     // Datagrams sent so far by the link, resends and probes among them (any thread).
     LinkCore::Counters counters() const
@@ -132,16 +134,17 @@ private:
     void setStatus(const Status &status);
     void setUnanswered(bool unanswered);
     void applyUpload(const UploadUpdate &update);
-    template <typename F> void onWorker(F &&f);
+    template <typename F>
+    void onWorker(F &&f);
 
     QThread m_thread;
     std::atomic<quint64> m_datagrams{0}, m_resends{0}, m_probes{0}; // written by the worker
     ATEMLinkWorker *m_worker = nullptr;
-    bool m_wanted = false;      // a connection is wanted (main thread's view)
+    bool m_wanted = false; // a connection is wanted (main thread's view)
     bool m_unanswered = false;
     QDateTime m_lastHeard;
     qint64 m_heardAt = 0;
-    quint64 m_generation = 0;   // bumped by connectTo()/disconnect()
+    quint64 m_generation = 0; // bumped by connectTo()/disconnect()
 
     Status m_status;
     QString m_host;

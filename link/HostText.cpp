@@ -32,8 +32,7 @@ bool ipv6(const QString &text)
         return false;
     QUrl url;
     url.setHost(percent < 0 ? text : text.left(percent), QUrl::StrictMode);
-    return url.isValid() && url.host().contains(u':')
-           && (percent < 0 || !text.mid(percent + 1).contains(u'%'));
+    return url.isValid() && url.host().contains(u':') && (percent < 0 || !text.mid(percent + 1).contains(u'%'));
 }
 
 bool digitsAndDots(const QString &text)
@@ -72,7 +71,7 @@ bool dnsName(const QString &text)
             return false;
         for (QChar c : label) {
             const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-                         || c == u'-' || c == u'_';
+                            || c == u'-' || c == u'_';
             if (!ok)
                 return false;
         }

@@ -44,7 +44,10 @@
 
 namespace {
 
-QByteArray zeros(int n) { return QByteArray(n, '\0'); }
+QByteArray zeros(int n)
+{
+    return QByteArray(n, '\0');
+}
 
 } // namespace
 
@@ -65,8 +68,7 @@ QString LinkStatus::describe() const
 }
 
 wire::Commands switchingCommands(std::optional<quint16> program, SceneTransition transition,
-                                 const QMap<int, quint16> &aux,
-                                 std::optional<quint16> publishedProgram)
+                                 const QMap<int, quint16> &aux, std::optional<quint16> publishedProgram)
 {
     wire::Commands out;
     for (auto it = aux.constBegin(); it != aux.constEnd(); ++it) {
@@ -98,10 +100,7 @@ wire::Commands previewCommands(quint16 source)
     return {{"CPvI", body}};
 }
 
-LinkCore::LinkCore(Random random)
-    : m_random(std::move(random))
-{
-}
+LinkCore::LinkCore(Random random) : m_random(std::move(random)) {}
 
 quint32 LinkCore::draw(quint32 lo, quint32 hi)
 {
@@ -131,7 +130,10 @@ QList<quint16> LinkCore::inFlightIds() const
     return ids;
 }
 
-void LinkCore::log(QString line) { m_events.push_back(Log{std::move(line)}); }
+void LinkCore::log(QString line)
+{
+    m_events.push_back(Log{std::move(line)});
+}
 
 void LinkCore::send(QByteArray bytes)
 {
@@ -204,7 +206,10 @@ void LinkCore::sendHello(Time now)
     send(wire::hello(m_sid));
 }
 
-void LinkCore::sendAck(quint16 remoteId) { send(wire::ack(m_sid, remoteId)); }
+void LinkCore::sendAck(quint16 remoteId)
+{
+    send(wire::ack(m_sid, remoteId));
+}
 
 void LinkCore::socketFailed(const QString &error)
 {
@@ -227,8 +232,7 @@ void LinkCore::handleDatagram(const QByteArray &bytes, Time now)
 
     if (flags & wire::FlagHello) {
         if (length >= 13 && quint8(bytes[12]) == wire::HelloReplyRefuse) {
-            m_events.push_back(StatusChange{
-                LinkStatus::makeFailed(linkFailureText(LinkFailure::noFreeConnection))});
+            m_events.push_back(StatusChange{LinkStatus::makeFailed(linkFailureText(LinkFailure::noFreeConnection))});
         } else {
             m_established = true;
             sendAck(remoteId);
@@ -287,9 +291,8 @@ void LinkCore::handleAck(quint16 acked, Time now)
     for (const auto &entry : m_inFlight)
         ids.push_back(entry.first);
     // Circular order after `acked`: ids just past the wrap point come last.
-    std::sort(ids.begin(), ids.end(), [acked](quint16 a, quint16 b) {
-        return quint16(a - acked - 1) < quint16(b - acked - 1);
-    });
+    std::sort(ids.begin(), ids.end(),
+              [acked](quint16 a, quint16 b) { return quint16(a - acked - 1) < quint16(b - acked - 1); });
     for (quint16 id : ids) {
         InFlight &f = m_inFlight[id];
         if (f.tries < MaxTransmissions) // the timer forgets those
@@ -326,8 +329,8 @@ void LinkCore::probeTail(Time now)
 {
     if (m_inFlight.empty() || !m_srtt)
         return;
-    const Clock::duration wait =
-        std::max<Clock::duration>(2 * *m_srtt + 4 * m_rttvar, ProbeFloor) * (1 << m_probeBackoff);
+    const Clock::duration wait = std::max<Clock::duration>(2 * *m_srtt + 4 * m_rttvar, ProbeFloor)
+                                 * (1 << m_probeBackoff);
     Time newest = m_ackProgress;
     for (const auto &entry : m_inFlight)
         newest = std::max(newest, entry.second.sent);
@@ -524,8 +527,8 @@ void LinkCore::tick(Time now)
 
 // ---- still transfer -----------------------------------------------------------------
 
-void LinkCore::startUpload(const QByteArray &data, const QByteArray &hash, int slot,
-                           const QString &name, quint16 mode, Time now)
+void LinkCore::startUpload(const QByteArray &data, const QByteArray &hash, int slot, const QString &name, quint16 mode,
+                           Time now)
 {
     if (m_transfer.running())
         return; // one transfer at a time; the running one continues (and no id is drawn)

@@ -1,9 +1,9 @@
 #pragma once
 
 // The switcher link's protocol core: session, reliability, ordering and state mirror, and
-// it drives the still transfer (StillTransfer.h); no sockets, timers or clocks of its own. Bytes and the current time go in; datagrams,
-// socket requests, publications and log lines come out as a list of events that the
-// shell drains after every call. Everything here runs on the connection's queue.
+// it drives the still transfer (StillTransfer.h); no sockets, timers or clocks of its own. Bytes and the current time
+// go in; datagrams, socket requests, publications and log lines come out as a list of events that the shell drains
+// after every call. Everything here runs on the connection's queue.
 
 #include "LinkMessages.h"
 #include "StillTransfer.h"
@@ -40,8 +40,7 @@ struct LinkStatus
 // The commands for one switching request. `publishedProgram` is the program the main
 // thread knows; a mix to the source already on program sends nothing for the program.
 wire::Commands switchingCommands(std::optional<quint16> program, SceneTransition transition,
-                                 const QMap<int, quint16> &aux,
-                                 std::optional<quint16> publishedProgram);
+                                 const QMap<int, quint16> &aux, std::optional<quint16> publishedProgram);
 
 // Puts a source on the preview bus, nothing else.
 wire::Commands previewCommands(quint16 source);
@@ -55,22 +54,50 @@ public:
     using Random = std::function<quint32(quint32 lo, quint32 hi)>;
 
     // Output events, in the order they happened.
-    struct OpenSocket { QString host; quint16 port; };   // replaces any current socket
-    struct CloseSocket {};
-    struct Datagram { QByteArray bytes; };               // to the current socket
-    struct Log { QString line; };
-    struct Publish { SwitcherState state; };             // snapshot for the main thread
+    struct OpenSocket
+    {
+        QString host;
+        quint16 port;
+    }; // replaces any current socket
+    struct CloseSocket
+    {};
+    struct Datagram
+    {
+        QByteArray bytes;
+    }; // to the current socket
+    struct Log
+    {
+        QString line;
+    };
+    struct Publish
+    {
+        SwitcherState state;
+    }; // snapshot for the main thread
     // Connecting or failed; after a silence, how long the switcher had been silent.
-    struct StatusChange { LinkStatus status; qint64 silentMs = -1; };
-    struct Upload { UploadUpdate update; };
+    struct StatusChange
+    {
+        LinkStatus status;
+        qint64 silentMs = -1;
+    };
+    struct Upload
+    {
+        UploadUpdate update;
+    };
     // Whether one of our reliable packets has waited UnansweredAfter or longer for its
     // acknowledgement (or was given up so, until the switcher acknowledges again); sent
     // when that changes.
-    struct Unanswered { bool unanswered; };
+    struct Unanswered
+    {
+        bool unanswered;
+    };
     // A datagram came from the switcher at `at` (at most one such event per HeardEvery):
     // whatever the mirror shows, the switcher was alive then.
-    struct Heard { Time at; };
-    using Event = std::variant<OpenSocket, CloseSocket, Datagram, Log, Publish, StatusChange, Upload, Unanswered, Heard>;
+    struct Heard
+    {
+        Time at;
+    };
+    using Event =
+        std::variant<OpenSocket, CloseSocket, Datagram, Log, Publish, StatusChange, Upload, Unanswered, Heard>;
 
     // Timing rules, all measured against `now` as passed in.
     static constexpr auto HelloInterval = std::chrono::milliseconds(1000);
@@ -104,11 +131,11 @@ public:
     void disconnect();
 
     void handleDatagram(const QByteArray &bytes, Time now);
-    void tick(Time now);                       // every 50 ms while a connection is wanted
-    void socketFailed(const QString &error);   // the socket layer reported an error
+    void tick(Time now);                     // every 50 ms while a connection is wanted
+    void socketFailed(const QString &error); // the socket layer reported an error
     void sendReliable(const wire::Commands &commands, Time now);
-    void startUpload(const QByteArray &data, const QByteArray &hash, int slot,
-                     const QString &name, quint16 mode, Time now);
+    void startUpload(const QByteArray &data, const QByteArray &hash, int slot, const QString &name, quint16 mode,
+                     Time now);
 
     std::vector<Event> takeEvents();
     // The same into `into` (emptied first), whose storage the core fills next: a caller
@@ -139,8 +166,19 @@ public:
     bool uploadRunning() const { return m_transfer.running(); }
 
 private:
-    struct InFlight { QByteArray data; Time sent; int tries = 0; bool resent = false; Time first{}; };
-    struct Held { QByteArray packet; Time arrived; };
+    struct InFlight
+    {
+        QByteArray data;
+        Time sent;
+        int tries = 0;
+        bool resent = false;
+        Time first{};
+    };
+    struct Held
+    {
+        QByteArray packet;
+        Time arrived;
+    };
 
     void openSocket(Time now);
     void setUnanswered(bool unanswered);
@@ -167,15 +205,15 @@ private:
     Random m_random;
     std::vector<Event> m_events;
 
-    bool m_conn = false;                   // a socket exists
+    bool m_conn = false; // a socket exists
     std::optional<QString> m_wantHost;
     quint16 m_sid = 0;
     quint16 m_nextId = 0;
     std::map<quint16, InFlight> m_inFlight;
-    quint16 m_applyNext = 1;              // the switcher's next packet id to apply
-    std::map<quint16, Held> m_held;        // arrived ahead of a gap, by packet id
-    std::optional<quint16> m_lastAck;      // the last acknowledged id the switcher sent
-    bool m_gapResent = false;              // the gap after m_lastAck has been resent
+    quint16 m_applyNext = 1;          // the switcher's next packet id to apply
+    std::map<quint16, Held> m_held;   // arrived ahead of a gap, by packet id
+    std::optional<quint16> m_lastAck; // the last acknowledged id the switcher sent
+    bool m_gapResent = false;         // the gap after m_lastAck has been resent
     bool m_established = false;
     bool m_unanswered = false;
     bool m_gaveUp = false; // a packet was given up unanswered; the next acknowledgement ends it
@@ -189,8 +227,8 @@ private:
     StillTransfer m_transfer;
 
     Counters m_counters;
-    std::optional<Clock::duration> m_srtt;  // smoothed round trip (first transmissions only)
+    std::optional<Clock::duration> m_srtt; // smoothed round trip (first transmissions only)
     Clock::duration m_rttvar{};
-    Time m_ackProgress{};                    // when an acknowledgement last freed a packet
+    Time m_ackProgress{}; // when an acknowledgement last freed a packet
     int m_probeBackoff = 0;
 };

@@ -7,9 +7,9 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QImageReader>
-#include <QTransform>
 #include <QThread>
 #include <QThreadPool>
+#include <QTransform>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -216,8 +216,7 @@ public:
                 m_skip -= 2;
                 m_state = Skip;
                 break;
-            case Skip:
-                break;
+            case Skip: break;
             }
             if (m_state == Skip && !m_broken) {
                 const qint64 k = std::min<qint64>(m_skip, n - i);
@@ -370,7 +369,8 @@ Decoded decode(const QString &path, int width, int height)
     // A colour JPEG decodes into RGB32 and the decoder fills an image of the right size
     // and format that it is handed, so that one can be backed by large pages first.
     QImage image;
-    if (reader.format() == "jpeg" && decodeSize.isValid() && qint64(decodeSize.width()) * decodeSize.height() >= kLargePagePixels) {
+    if (reader.format() == "jpeg" && decodeSize.isValid()
+        && qint64(decodeSize.width()) * decodeSize.height() >= kLargePagePixels) {
         image = QImage(decodeSize, QImage::Format_RGB32);
         if (!image.isNull())
             adviseLargePages(image.bits(), size_t(image.sizeInBytes()));
@@ -462,7 +462,8 @@ Axis makeAxis(int src, double origin, double length, int canvas)
     std::vector<double> w(size_t(a.count));
     for (int o = 0; o < a.outCount; ++o) {
         const int x = a.first + o;
-        const double cover = std::clamp(std::min(double(x + 1), origin + length) - std::max(double(x), origin), 0.0, 1.0);
+        const double cover = std::clamp(std::min(double(x + 1), origin + length) - std::max(double(x), origin), 0.0,
+                                        1.0);
         const double centre = (x + 0.5 - origin) * ratio - 0.5;
         const int left = std::clamp(int(std::floor(centre - support)) + 1, 0, src - a.count);
         // Taps that fall outside the picture are folded onto its edge pixels.
@@ -761,7 +762,8 @@ __attribute__((target("avx2"))) void encodePairsAvx2(const uchar *in, uchar *out
     qsizetype k = 0;
     for (; k + 4 <= pairs; k += 4, in += 32, out += 32) {
         // The first pixel of each pair in the low half, the second in the high half.
-        const __m256i px = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in)), evenOdd);
+        const __m256i px = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in)),
+                                                       evenOdd);
         const __m256i ri = _mm256_and_si256(px, byteMask);
         const __m256i gi = _mm256_and_si256(_mm256_srli_epi32(px, 8), byteMask);
         const __m256i bi = _mm256_and_si256(_mm256_srli_epi32(px, 16), byteMask);
@@ -774,23 +776,29 @@ __attribute__((target("avx2"))) void encodePairsAvx2(const uchar *in, uchar *out
         const __m256d b1 = gather4(n, _mm256_extracti128_si256(bi, 1));
         const __m256i aw = _mm256_i32gather_epi32(alpha.v, ai, 4);
 
-        const __m256d l0 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(r0, kr), _mm256_mul_pd(g0, kg)), _mm256_mul_pd(b0, kb));
-        const __m256d l1 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(r1, kr), _mm256_mul_pd(g1, kg)), _mm256_mul_pd(b1, kb));
+        const __m256d l0 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(r0, kr), _mm256_mul_pd(g0, kg)),
+                                         _mm256_mul_pd(b0, kb));
+        const __m256d l1 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(r1, kr), _mm256_mul_pd(g1, kg)),
+                                         _mm256_mul_pd(b1, kb));
         const __m128i y0 = round10(_mm256_add_pd(_mm256_mul_pd(l0, k876), k64), 64, 940);
         const __m128i y1 = round10(_mm256_add_pd(_mm256_mul_pd(l1, k876), k64), 64, 940);
         const __m256d rm = _mm256_mul_pd(_mm256_add_pd(r0, r1), kHalf);
         const __m256d gm = _mm256_mul_pd(_mm256_add_pd(g0, g1), kHalf);
         const __m256d bm = _mm256_mul_pd(_mm256_add_pd(b0, b1), kHalf);
-        const __m256d lm = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(rm, kr), _mm256_mul_pd(gm, kg)), _mm256_mul_pd(bm, kb));
+        const __m256d lm = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(rm, kr), _mm256_mul_pd(gm, kg)),
+                                         _mm256_mul_pd(bm, kb));
         const __m128i cb = round10(
-            _mm256_add_pd(_mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(bm, lm), _mm256_set1_pd(1.8556)), k896), k512), 64, 960);
+            _mm256_add_pd(_mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(bm, lm), _mm256_set1_pd(1.8556)), k896), k512), 64,
+            960);
         const __m128i cr = round10(
-            _mm256_add_pd(_mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(rm, lm), _mm256_set1_pd(1.5748)), k896), k512), 64, 960);
+            _mm256_add_pd(_mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(rm, lm), _mm256_set1_pd(1.5748)), k896), k512), 64,
+            960);
 
         const __m128i w0 = _mm_or_si128(_mm_or_si128(_mm256_castsi256_si128(aw), _mm_slli_epi32(cb, 10)), y0);
         const __m128i w1 = _mm_or_si128(_mm_or_si128(_mm256_extracti128_si256(aw, 1), _mm_slli_epi32(cr, 10)), y1);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(_mm_unpacklo_epi32(w0, w1), bigEndian));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_shuffle_epi8(_mm_unpackhi_epi32(w0, w1), bigEndian));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16),
+                         _mm_shuffle_epi8(_mm_unpackhi_epi32(w0, w1), bigEndian));
     }
     encodePairs(in, out, pairs - k);
 }
@@ -858,8 +866,8 @@ QByteArray encodeAndHash(uchar *bytes, qsizetype size)
 
 bool readsFormat(const QByteArray &format)
 {
-    static const QByteArrayList taken{"png", "jpeg", "jpg", "gif", "bmp", "tiff", "tif",
-                                      "webp", "heif", "heic", "svg", "svgz"};
+    static const QByteArrayList taken{"png", "jpeg", "jpg",  "gif",  "bmp", "tiff",
+                                      "tif", "webp", "heif", "heic", "svg", "svgz"};
     return taken.contains(format.toLower());
 }
 

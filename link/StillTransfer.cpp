@@ -27,7 +27,10 @@ namespace {
 const QByteArray LockBody("\x00\x00\x01\x00", 4);
 const QByteArray UnlockBody("\x00\x00\x00\x00", 4);
 
-QByteArray zeros(int n) { return QByteArray(n, '\0'); }
+QByteArray zeros(int n)
+{
+    return QByteArray(n, '\0');
+}
 
 } // namespace
 
@@ -38,8 +41,8 @@ std::vector<StillTransfer::Output> StillTransfer::takeOutput()
     return out;
 }
 
-void StillTransfer::start(quint16 transferId, const QByteArray &data, const QByteArray &hash,
-                          int slot, const QString &name, quint16 mode, Time now)
+void StillTransfer::start(quint16 transferId, const QByteArray &data, const QByteArray &hash, int slot,
+                          const QString &name, quint16 mode, Time now)
 {
     if (m_upload)
         return; // one transfer at a time; the running one continues
@@ -60,7 +63,10 @@ void StillTransfer::requestTransfer()
 {
     const Upload &u = *m_upload;
     log(QStringLiteral("upload: FTSD id %1 slot %2 size %3 mode %4")
-            .arg(u.id).arg(u.slot).arg(u.data.size()).arg(u.mode));
+            .arg(u.id)
+            .arg(u.slot)
+            .arg(u.data.size())
+            .arg(u.mode));
     QByteArray body;
     wire::appendU16(body, u.id);
     body.append(zeros(4));
@@ -165,8 +171,8 @@ void StillTransfer::interrupt()
     if (!m_upload)
         return;
     m_upload.reset();
-    publish({std::optional<std::optional<double>>(std::optional<double>()),
-             UploadMessage{UploadMessage::interrupted}, true});
+    publish({std::optional<std::optional<double>>(std::optional<double>()), UploadMessage{UploadMessage::interrupted},
+             true});
 }
 
 // The link drops the unlock by itself when the session is not up.

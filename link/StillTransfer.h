@@ -36,16 +36,25 @@ public:
     static constexpr int MaxRetries = 3; // of a transfer the switcher failed with error 1
 
     // Output, in the order it happened.
-    struct Send { wire::Commands commands; }; // one reliable packet
-    struct Log { QString line; };
-    struct Publish { UploadUpdate update; };
+    struct Send
+    {
+        wire::Commands commands;
+    }; // one reliable packet
+    struct Log
+    {
+        QString line;
+    };
+    struct Publish
+    {
+        UploadUpdate update;
+    };
     using Output = std::variant<Send, Log, Publish>;
 
     bool running() const { return m_upload.has_value(); }
 
     // Asks for the pool lock. Does nothing while a transfer runs.
-    void start(quint16 transferId, const QByteArray &data, const QByteArray &hash, int slot,
-               const QString &name, quint16 mode, Time now);
+    void start(quint16 transferId, const QByteArray &data, const QByteArray &hash, int slot, const QString &name,
+               quint16 mode, Time now);
     // A transfer block from the switcher: "LKOB", "FTCD", "FTDC" or "FTDE".
     void handle(const QByteArray &code, const QByteArray &body, Time now);
     // The delayed re-announcement and the time-outs; called on the core's tick.

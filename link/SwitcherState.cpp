@@ -2,7 +2,6 @@
 
 #include "Wire.h"
 
-
 namespace switcher {
 
 namespace {

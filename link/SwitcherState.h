@@ -13,13 +13,13 @@
 #include <optional>
 
 using SourceMap = QMap<quint16, ATEMSource>;
-using StillMap = QMap<int, int>;        // media player index -> still index
+using StillMap = QMap<int, int>; // media player index -> still index
 
 // One slot of the still pool as the switcher describes it.
 struct PoolEntry
 {
     bool used = false;
-    QByteArray md5;  // 16 bytes
+    QByteArray md5; // 16 bytes
     QString name;
     friend bool operator==(const PoolEntry &, const PoolEntry &) = default;
 };
@@ -29,17 +29,17 @@ using StillPool = QMap<int, PoolEntry>; // still slot -> its description; unlist
 // main thread for publication.
 struct SwitcherState
 {
-    QString name;                     // sName: product name
-    QString version;                  // sVersion: "major.minor"
-    SourceMap sources;                // sSources
-    std::optional<quint16> program;   // sProgram (bus 0)
-    std::optional<quint16> preview;   // sPreview (bus 0)
-    AuxMap aux;                       // sAux
-    StillMap mpStill;                 // sMPStill
-    int stillCount = 0;               // sStillCount
-    StillPool stillPool;              // the still slots the switcher has described
-    std::optional<int> videoMode;     // sVideoMode
-    bool initDone = false;            // "InCm" seen: the initial dump is complete
+    QString name;                   // sName: product name
+    QString version;                // sVersion: "major.minor"
+    SourceMap sources;              // sSources
+    std::optional<quint16> program; // sProgram (bus 0)
+    std::optional<quint16> preview; // sPreview (bus 0)
+    AuxMap aux;                     // sAux
+    StillMap mpStill;               // sMPStill
+    int stillCount = 0;             // sStillCount
+    StillPool stillPool;            // the still slots the switcher has described
+    std::optional<int> videoMode;   // sVideoMode
+    bool initDone = false;          // "InCm" seen: the initial dump is complete
 
     friend bool operator==(const SwitcherState &, const SwitcherState &) = default;
 };

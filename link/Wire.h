@@ -66,15 +66,17 @@ inline void appendU32(QByteArray &b, quint32 v)
     appendU16(b, quint16(v & 0xFFFF));
 }
 
-inline quint8 flags(const QByteArray &packet) { return quint8(packet[0]) & 0xF8; }
+inline quint8 flags(const QByteArray &packet)
+{
+    return quint8(packet[0]) & 0xF8;
+}
 inline int lengthField(const QByteArray &packet)
 {
     return (quint8(packet[0]) & 0x07) * 256 + quint8(packet[1]);
 }
 
 // A 12-byte header with the given flags, total length, session id, acked id and packet id.
-inline QByteArray header(quint8 flagBits, int totalLength, quint16 session, quint16 ackId,
-                         quint16 packetId)
+inline QByteArray header(quint8 flagBits, int totalLength, quint16 session, quint16 ackId, quint16 packetId)
 {
     QByteArray h(HeaderSize, '\0');
     h[0] = char(flagBits | ((totalLength >> 8) & 0x07));
@@ -136,8 +138,7 @@ inline qsizetype reliableLength(const Commands &commands)
 // A complete reliable packet carrying the given blocks.
 inline QByteArray reliable(quint16 session, quint16 packetId, const QByteArray &payload)
 {
-    return header(FlagReliable, HeaderSize + int(payload.size()), session, 0, packetId)
-           + payload;
+    return header(FlagReliable, HeaderSize + int(payload.size()), session, 0, packetId) + payload;
 }
 
 // Picture size of a video mode (none: 1920 x 1080).
@@ -147,16 +148,12 @@ inline QSize videoPixelSize(std::optional<int> videoMode)
         return {1920, 1080};
     switch (*videoMode) {
     case 0:
-    case 2:
-        return {720, 486};
+    case 2: return {720, 486};
     case 1:
-    case 3:
-        return {720, 576};
+    case 3: return {720, 576};
     case 4:
-    case 5:
-        return {1280, 720};
-    default:
-        break;
+    case 5: return {1280, 720};
+    default: break;
     }
     if (*videoMode >= 14 && *videoMode <= 19)
         return {3840, 2160};

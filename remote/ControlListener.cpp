@@ -197,9 +197,8 @@ private:
 
     void read()
     {
-        m_socket.async_read_some(asio::buffer(m_in), [self = shared_from_this()](error_code ec, std::size_t n) {
-            self->received(ec, n);
-        });
+        m_socket.async_read_some(asio::buffer(m_in),
+                                 [self = shared_from_this()](error_code ec, std::size_t n) { self->received(ec, n); });
     }
 
     void received(error_code ec, std::size_t n)
@@ -218,14 +217,9 @@ private:
             return;
         }
         switch (m_reader.feed(QByteArrayView(m_in.data(), qsizetype(n)))) {
-        case remote::RequestReader::State::reading:
-            read();
-            return;
-        case remote::RequestReader::State::refused:
-            refuse(m_reader.status(), m_reader.reason());
-            return;
-        case remote::RequestReader::State::complete:
-            break;
+        case remote::RequestReader::State::reading: read(); return;
+        case remote::RequestReader::State::refused: refuse(m_reader.status(), m_reader.reason()); return;
+        case remote::RequestReader::State::complete: break;
         }
         // Nothing more is read from it: bytes after the request are never a request.
         m_phase = Phase::deciding;
@@ -355,8 +349,7 @@ void ControlListener::Impl::accept(tcp::acceptor &acceptor)
 
 ControlListener::ControlListener(Callbacks callbacks, Limits limits)
     : m_impl(std::make_unique<Impl>(std::move(callbacks), limits))
-{
-}
+{}
 
 ControlListener::~ControlListener()
 {
@@ -394,7 +387,9 @@ ControlListener::ListenError ControlListener::listen(const QList<QHostAddress> &
         if (!ec)
             acceptor->listen(asio::socket_base::max_listen_connections, ec);
         if (ec) {
-            if (mayLack && (ec == boost::system::errc::address_not_available || ec == asio::error::address_family_not_supported))
+            if (mayLack
+                && (ec == boost::system::errc::address_not_available
+                    || ec == asio::error::address_family_not_supported))
                 continue;
             m_impl->acceptors.clear();
             m_listening.clear();

@@ -26,20 +26,20 @@ public:
 
     struct Limits
     {
-        int requestSlots = 8;         // connections still reading or answering a request
-        int requestDeadlineMs = 10000; // for a request to arrive complete
+        int requestSlots = 8;                // connections still reading or answering a request
+        int requestDeadlineMs = 10000;       // for a request to arrive complete
         qint64 maxEventBacklog = 256 * 1024; // unsent event bytes before a stream is closed
-        int retryAfterSeconds = 1;    // told to a connection beyond the slots
+        int retryAfterSeconds = 1;           // told to a connection beyond the slots
     };
 
     struct Incoming
     {
         quint64 id = 0;
         remote::Request request;
-        bool webSocket = false;  // asks to become an event stream
+        bool webSocket = false;   // asks to become an event stream
         int webSocketProblem = 0; // see RequestReader::webSocketProblem
         QByteArray webSocketKey;
-        QString peer;            // the client's address, IPv4 without its IPv6 wrapping
+        QString peer; // the client's address, IPv4 without its IPv6 wrapping
     };
 
     struct Callbacks

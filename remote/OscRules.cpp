@@ -88,7 +88,8 @@ std::optional<bool> pressArgument(const char *types, lo_arg **argv, QString *why
         return true;
     if (v == 0.0)
         return false;
-    *why = QStringLiteral("Argument %1 ist weder 1 noch 0").arg(std::isfinite(v) ? QString::number(v) : QStringLiteral("NaN/∞"));
+    *why = QStringLiteral("Argument %1 ist weder 1 noch 0")
+               .arg(std::isfinite(v) ? QString::number(v) : QStringLiteral("NaN/∞"));
     return std::nullopt;
 }
 
@@ -238,7 +239,8 @@ QByteArray sceneLivePath(int number)
 
 AllowList::AllowList()
 {
-    m_nets = {qMakePair(QHostAddress(QStringLiteral("127.0.0.0")), 8), qMakePair(QHostAddress(QHostAddress::LocalHostIPv6), 128)};
+    m_nets = {qMakePair(QHostAddress(QStringLiteral("127.0.0.0")), 8),
+              qMakePair(QHostAddress(QHostAddress::LocalHostIPv6), 128)};
 }
 
 std::optional<AllowList> AllowList::parse(const QString &text, QString *bad)

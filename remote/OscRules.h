@@ -64,11 +64,11 @@ struct Command
 {
     enum class Kind { fireNumber, fireId, subscribe };
     Kind kind = Kind::fireNumber;
-    int number = 0;     // fireNumber
-    QUuid id;           // fireId
-    bool press = true;  // fires: false for a release
-    quint16 port = 0;   // subscribe: 0 for the sender's own port
-    QByteArray path;    // the address as sent
+    int number = 0;    // fireNumber
+    QUuid id;          // fireId
+    bool press = true; // fires: false for a release
+    quint16 port = 0;  // subscribe: 0 for the sender's own port
+    QByteArray path;   // the address as sent
 };
 
 struct Decoded

@@ -22,7 +22,6 @@ void printLine(const QString &line)
     std::fflush(stderr);
 }
 
-
 QHostAddress plain(const QHostAddress &a)
 {
     bool ok = false;
@@ -47,14 +46,11 @@ public:
         if (!m_socket->bind(address, port)) {
             QString why;
             switch (m_socket->error()) {
-            case QAbstractSocket::AddressInUseError:
-                why = QStringLiteral("Port %1 ist schon belegt.").arg(port);
-                break;
+            case QAbstractSocket::AddressInUseError: why = QStringLiteral("Port %1 ist schon belegt.").arg(port); break;
             case QAbstractSocket::SocketAccessError:
                 why = QStringLiteral("Port %1 ist diesem Benutzer nicht erlaubt.").arg(port);
                 break;
-            default:
-                why = QStringLiteral("Port %1 lässt sich nicht öffnen.").arg(port);
+            default: why = QStringLiteral("Port %1 lässt sich nicht öffnen.").arg(port);
             }
             delete std::exchange(m_socket, nullptr);
             return why;
@@ -201,7 +197,8 @@ bool OscServer::start(const Settings &settings)
     QString bad;
     const auto allow = osc::AllowList::parse(settings.allow, &bad);
     if (!allow)
-        return fail(QStringLiteral("oscAllow „%1“ ist weder eine IP-Adresse noch ein Netz (z. B. 192.168.10.0/24).").arg(bad));
+        return fail(
+            QStringLiteral("oscAllow „%1“ ist weder eine IP-Adresse noch ein Netz (z. B. 192.168.10.0/24).").arg(bad));
     const auto feedback = osc::parseTargets(settings.feedback, &bad);
     if (!feedback)
         return fail(QStringLiteral("oscFeedback „%1“ ist kein Ziel (IP-Adresse:Port).").arg(bad));
@@ -216,8 +213,8 @@ bool OscServer::start(const Settings &settings)
     connect(&m_thread, &QThread::finished, receiver, &QObject::deleteLater);
     QString why;
     quint16 bound = 0;
-    QMetaObject::invokeMethod(receiver, [&] { why = receiver->open(address, quint16(port), &bound); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        receiver, [&] { why = receiver->open(address, quint16(port), &bound); }, Qt::BlockingQueuedConnection);
     m_receiver = receiver;
     if (!why.isEmpty()) {
         stop();
@@ -228,12 +225,13 @@ bool OscServer::start(const Settings &settings)
     m_expiry.start();
 
     const QString text = allow->loopbackOnly()
-        ? QStringLiteral("OSC: %1:%2 · ohne Anmeldung, nur von diesem Rechner")
-              .arg(address.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[::1]") : address.toString())
-              .arg(m_port)
-        : QStringLiteral("OSC: Port %1 · ohne Anmeldung – schalten kann jeder Absender aus %2")
-              .arg(m_port)
-              .arg(allow->text());
+                             ? QStringLiteral("OSC: %1:%2 · ohne Anmeldung, nur von diesem Rechner")
+                                   .arg(address.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[::1]")
+                                                                                            : address.toString())
+                                   .arg(m_port)
+                             : QStringLiteral("OSC: Port %1 · ohne Anmeldung – schalten kann jeder Absender aus %2")
+                                   .arg(m_port)
+                                   .arg(allow->text());
     std::printf("%s\n", text.toUtf8().constData());
     std::fflush(stdout);
     setStatus(text, false);
@@ -283,8 +281,8 @@ void OscServer::press(const osc::Command &c, const QString &sender)
     }
     const AppModel::Press p = m_model->press(scene, {FireTrigger::Kind::osc, sender});
     if (!p.fired)
-        refused(QStringLiteral("von %1: %2").arg(
-            sender, p.note.isEmpty() ? QStringLiteral("Szene %1 nicht geschaltet").arg(number) : p.note));
+        refused(QStringLiteral("von %1: %2")
+                    .arg(sender, p.note.isEmpty() ? QStringLiteral("Szene %1 nicht geschaltet").arg(number) : p.note));
 }
 
 void OscServer::subscribe(const osc::Target &target)
@@ -347,6 +345,6 @@ void OscServer::send(const QList<QByteArray> &messages, const QList<osc::Target>
 {
     if (!m_receiver || targets.isEmpty() || messages.isEmpty())
         return;
-    QMetaObject::invokeMethod(m_receiver, [r = m_receiver, messages, targets] { r->send(messages, targets); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_receiver, [r = m_receiver, messages, targets] { r->send(messages, targets); }, Qt::QueuedConnection);
 }

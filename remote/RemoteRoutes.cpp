@@ -30,7 +30,10 @@ Route wrongMethod(QByteArrayView allowed, const QString &error)
     return r;
 }
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 bool isHexDigit(QChar c)
 {

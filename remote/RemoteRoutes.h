@@ -41,7 +41,7 @@ std::optional<QByteArray> header(const Request &request, QByteArrayView name);
 class Access
 {
 public:
-    Access() = default; // no token
+    Access() = default;                    // no token
     explicit Access(QByteArrayView token); // UTF-8; an empty token is none
 
     bool tokenRequired() const { return !m_digest.isEmpty(); }
@@ -57,8 +57,8 @@ public:
 
 private:
     QList<QByteArray> m_ownOrigins; // lower-case, without a trailing slash
-    QByteArray m_digest;       // SHA-256 of the token; the token itself is not kept
-    QByteArray m_latin1Digest; // of its Latin-1 form, when that differs; else m_digest
+    QByteArray m_digest;            // SHA-256 of the token; the token itself is not kept
+    QByteArray m_latin1Digest;      // of its Latin-1 form, when that differs; else m_digest
 };
 
 // The token a request presents: the Authorization header's Bearer value, else the

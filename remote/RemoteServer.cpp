@@ -2,17 +2,17 @@
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
-#include "PanelFiles.h"
-#include "Palette.h"
 #include "GoControl.h"
-#include "Preferences.h"
-#include "RolavoClient.h"
-#include "RequestReader.h"
 #include "LinkView.h"
+#include "Palette.h"
+#include "PanelFiles.h"
+#include "Preferences.h"
+#include "RequestReader.h"
+#include "RolavoClient.h"
 #include "SceneBoard.h"
-#include "SourceCatalog.h"
 #include "Show.h"
 #include "ShowScene.h"
+#include "SourceCatalog.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -27,9 +27,8 @@ namespace {
 
 QString addressText(const QHostAddress &address, quint16 port)
 {
-    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
-                             ? u'[' + address.toString() + u']'
-                             : address.toString();
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']'
+                                                                             : address.toString();
     return host + u':' + QString::number(port);
 }
 
@@ -39,7 +38,6 @@ QJsonValue sourceJson(const SourceCatalog &names, std::optional<quint16> id)
         return QJsonValue::Null;
     return QJsonObject{{QStringLiteral("id"), int(*id)}, {QStringLiteral("name"), names.name(*id)}};
 }
-
 
 } // namespace
 
@@ -66,10 +64,11 @@ void keepPrivate(const QString &path)
     if (!(file.permissions() & others))
         return;
     const bool done = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QString text = done ? QStringLiteral("Fernsteuerung: %1 war für andere lesbar – wegen des Tokens jetzt nur "
-                                               "noch für den Besitzer (0600).")
-                              : QStringLiteral("Fernsteuerung: %1 ist für andere lesbar, obwohl ein Token gesetzt ist – "
-                                               "bitte „chmod 600“ ausführen.");
+    const QString text = done
+                             ? QStringLiteral("Fernsteuerung: %1 war für andere lesbar – wegen des Tokens jetzt nur "
+                                              "noch für den Besitzer (0600).")
+                             : QStringLiteral("Fernsteuerung: %1 ist für andere lesbar, obwohl ein Token gesetzt ist – "
+                                              "bitte „chmod 600“ ausführen.");
     std::fprintf(stderr, "%s\n", text.arg(path).toUtf8().constData());
     std::fflush(stderr);
 }
@@ -157,8 +156,8 @@ bool RemoteServer::start(const Settings &settings)
         && !address.setAddress(addressText_))
         return fail(QStringLiteral("controlAddress „%1“ ist keine IP-Adresse.").arg(addressText_));
     if (!address.isLoopback() && settings.token.isEmpty())
-        return fail(QStringLiteral("Für %1 fehlt controlToken – ohne Token nur auf 127.0.0.1.")
-                        .arg(address.toString()));
+        return fail(
+            QStringLiteral("Für %1 fehlt controlToken – ohne Token nur auf 127.0.0.1.").arg(address.toString()));
 
     // Without a named address both loopbacks listen, so "localhost" works whichever
     // it resolves to first; ::1 is left out only on a machine without IPv6.
@@ -172,8 +171,8 @@ bool RemoteServer::start(const Settings &settings)
     callbacks.request = [this](const ControlListener::Incoming &incoming) { respond(incoming); };
     callbacks.streamClosed = [this](quint64 id) { m_clients.removeOne(id); };
     auto listener = std::make_unique<ControlListener>(std::move(callbacks), limits);
-    const QList<QHostAddress> optional =
-        defaultAddress ? QList<QHostAddress>{QHostAddress(QHostAddress::LocalHostIPv6)} : QList<QHostAddress>{};
+    const QList<QHostAddress> optional = defaultAddress ? QList<QHostAddress>{QHostAddress(QHostAddress::LocalHostIPv6)}
+                                                        : QList<QHostAddress>{};
     const ControlListener::ListenError error = listener->listen({address}, optional, quint16(port));
     if (error != ControlListener::ListenError::none) {
         QString why;
@@ -187,8 +186,7 @@ bool RemoteServer::start(const Settings &settings)
         case ControlListener::ListenError::accessDenied:
             why = QStringLiteral("Port %1 ist diesem Benutzer nicht erlaubt.").arg(port);
             break;
-        default:
-            why = QStringLiteral("%1 lässt sich nicht öffnen.").arg(addressText(address, quint16(port)));
+        default: why = QStringLiteral("%1 lässt sich nicht öffnen.").arg(addressText(address, quint16(port)));
         }
         return fail(why);
     }
@@ -225,14 +223,17 @@ void RemoteServer::respond(const ControlListener::Incoming &incoming)
         }
         if (incoming.webSocketProblem == 426) {
             reply.status = 426;
-            reply.body = QJsonDocument(QJsonObject{{QStringLiteral("error"), QStringLiteral("Nur WebSocket-Version 13")}});
+            reply.body = QJsonDocument(
+                QJsonObject{{QStringLiteral("error"), QStringLiteral("Nur WebSocket-Version 13")}});
         } else if (incoming.webSocketProblem) {
             reply.status = 400;
-            reply.body = QJsonDocument(QJsonObject{{QStringLiteral("error"), QStringLiteral("WebSocket-Handshake ungültig")}});
+            reply.body = QJsonDocument(
+                QJsonObject{{QStringLiteral("error"), QStringLiteral("WebSocket-Handshake ungültig")}});
         } else {
             reply.status = 503;
             reply.retryLater = true;
-            reply.body = QJsonDocument(QJsonObject{{QStringLiteral("error"), QStringLiteral("Zu viele Ereignis-Verbindungen")}});
+            reply.body = QJsonDocument(
+                QJsonObject{{QStringLiteral("error"), QStringLiteral("Zu viele Ereignis-Verbindungen")}});
         }
     } else if (route.kind == remote::Route::Kind::panel) {
         answerPanel(incoming.id, route.file);
@@ -251,7 +252,8 @@ void RemoteServer::respond(const ControlListener::Incoming &incoming)
     if (reply.status == 426 && route.kind == remote::Route::Kind::events)
         extra.append({QByteArray("Sec-WebSocket-Version"), QByteArray("13")});
     // One request a connection: nothing idles in the few connections there are.
-    m_listener->answer(incoming.id, remote::httpResponse(reply.status, reply.body.toJson(QJsonDocument::Compact), extra));
+    m_listener->answer(incoming.id,
+                       remote::httpResponse(reply.status, reply.body.toJson(QJsonDocument::Compact), extra));
 }
 
 RemoteServer::Reply RemoteServer::answer(const remote::Route &route, const QString &client)
@@ -280,8 +282,7 @@ RemoteServer::Reply RemoteServer::answer(const remote::Route &route, const QStri
         r.body = QJsonDocument(stateJson());
         return r;
     }
-    case Kind::events:
-        return error(426, QStringLiteral("Nur als WebSocket"));
+    case Kind::events: return error(426, QStringLiteral("Nur als WebSocket"));
     case Kind::fireNumber: {
         const ShowScene *scene = m_model->board()->sceneNumbered(route.number);
         if (!scene)
@@ -297,12 +298,9 @@ RemoteServer::Reply RemoteServer::answer(const remote::Route &route, const QStri
     }
     case Kind::panel: // the page's files are served before anything is answered here
         break;
-    case Kind::go:
-        return go();
-    case Kind::next:
-        return step(true);
-    case Kind::previous:
-        return step(false);
+    case Kind::go: return go();
+    case Kind::next: return step(true);
+    case Kind::previous: return step(false);
     }
     return error(500, {});
 }
@@ -312,7 +310,8 @@ RemoteServer::Reply RemoteServer::fire(const ShowScene &scene, int number, const
     Reply r;
     if (!scene.switches() && !scene.hasCue()) {
         r.status = 409;
-        r.body = QJsonDocument(QJsonObject{{QStringLiteral("error"), QStringLiteral("Szene %1 schaltet nichts").arg(number)}});
+        r.body = QJsonDocument(
+            QJsonObject{{QStringLiteral("error"), QStringLiteral("Szene %1 schaltet nichts").arg(number)}});
         return r;
     }
     // The desk's own path, as for a key press. The answer is written at once: parts
@@ -397,7 +396,8 @@ QJsonObject RemoteServer::fireJson(const FireRecord &record) const
     const QString text = m_model->fireWatch()->noteFor(record);
     if (!text.isEmpty())
         o.insert(QStringLiteral("text"), text);
-    if (record.switching == FireRecord::Switching::lateConfirmed || record.switching == FireRecord::Switching::takenLate)
+    if (record.switching == FireRecord::Switching::lateConfirmed
+        || record.switching == FireRecord::Switching::takenLate)
         o.insert(QStringLiteral("delayMs"), record.delayMs);
     return o;
 }
@@ -484,7 +484,8 @@ QJsonObject RemoteServer::stateJson() const
         {QStringLiteral("program"), sourceJson(*m_model->sources(), connected ? link->program() : std::nullopt)},
         {QStringLiteral("preview"), sourceJson(*m_model->sources(), connected ? link->preview() : std::nullopt)},
         {QStringLiteral("aux"), connected ? aux : QJsonArray()},
-        {QStringLiteral("cue"), QJsonObject{{QStringLiteral("online"), cues->online()}, {QStringLiteral("onAir"), onAir}}},
+        {QStringLiteral("cue"),
+         QJsonObject{{QStringLiteral("online"), cues->online()}, {QStringLiteral("onAir"), onAir}}},
         {QStringLiteral("live"), tally.value(QStringLiteral("live"))},
         {QStringLiteral("lastFired"), tally.value(QStringLiteral("lastFired"))},
         {QStringLiteral("runningOrder"), running.value(QStringLiteral("runningOrder"))},

@@ -42,7 +42,10 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 bool allDigits(QByteArrayView text)
 {
@@ -73,8 +76,8 @@ bool hostFieldValid(QByteArrayView host)
         if (name.isEmpty())
             return false;
         for (char c : name)
-            if (!(isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.'
-                  || c == '_' || c == '~'))
+            if (!(isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.' || c == '_'
+                  || c == '~'))
                 return false;
         if (colon < 0)
             return true;
@@ -83,7 +86,10 @@ bool hostFieldValid(QByteArrayView host)
     return port.size() <= 5 && std::all_of(port.begin(), port.end(), isDigit);
 }
 
-QByteArray bytes(boost::beast::string_view s) { return QByteArray(s.data(), qsizetype(s.size())); }
+QByteArray bytes(boost::beast::string_view s)
+{
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
 
 } // namespace
 
@@ -153,7 +159,8 @@ RequestReader::State RequestReader::feed(QByteArrayView input)
     auto &p = m_parser->p;
     for (;;) {
         boost::beast::error_code ec;
-        const std::size_t used = p.put(boost::asio::const_buffer(m_buffer.constData(), std::size_t(m_buffer.size())), ec);
+        const std::size_t used = p.put(boost::asio::const_buffer(m_buffer.constData(), std::size_t(m_buffer.size())),
+                                       ec);
         m_buffer.remove(0, qsizetype(used));
         if (ec == http::error::need_more)
             break;

@@ -60,8 +60,8 @@ private:
     bool checkHeader();
 
     std::unique_ptr<Parser> m_parser;
-    QByteArray m_buffer; // bytes not yet taken by the parser, with those it is looking at
-    quint32 m_recent = 0;    // the last four bytes of the header so far, for folded lines
+    QByteArray m_buffer;      // bytes not yet taken by the parser, with those it is looking at
+    quint32 m_recent = 0;     // the last four bytes of the header so far, for folded lines
     bool m_headEnded = false; // the blank line after the header has come
     State m_state = State::reading;
     bool m_started = false;

@@ -8,8 +8,7 @@ class ShowStep : public QUndoCommand
 public:
     ShowStep(EditHistory *history, ShowState before, ShowState after, const QString &name, const QString &key)
         : QUndoCommand(name), m_history(history), m_before(std::move(before)), m_after(std::move(after)), m_key(key)
-    {
-    }
+    {}
 
     int id() const override { return m_key.isEmpty() ? -1 : 1; }
     bool mergeWith(const QUndoCommand *other) override
@@ -45,8 +44,7 @@ private:
     bool m_first = true;
 };
 
-EditHistory::EditHistory(std::function<ShowState()> read, std::function<void(const ShowState &)> apply,
-                         QObject *parent)
+EditHistory::EditHistory(std::function<ShowState()> read, std::function<void(const ShowState &)> apply, QObject *parent)
     : QObject(parent), m_read(std::move(read)), m_apply(std::move(apply))
 {
     m_stack.setUndoLimit(500);

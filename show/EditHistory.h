@@ -76,8 +76,7 @@ private:
 class EditScope
 {
 public:
-    EditScope(EditHistory *history, const QString &name, const QString &mergeKey = {})
-        : m_history(history)
+    EditScope(EditHistory *history, const QString &name, const QString &mergeKey = {}) : m_history(history)
     {
         if (m_history)
             m_history->begin(name, mergeKey);

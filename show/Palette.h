@@ -30,15 +30,21 @@ inline QColor color(int index)
 
 inline const QStringList &sceneIcons()
 {
-    static const QStringList list = {
-        QStringLiteral("person.wave.2.fill"), QStringLiteral("mic.fill"),
-        QStringLiteral("person.2.fill"),      QStringLiteral("person.3.fill"),
-        QStringLiteral("laptopcomputer"),     QStringLiteral("video.fill"),
-        QStringLiteral("play.rectangle.fill"), QStringLiteral("photo.fill"),
-        QStringLiteral("music.note"),         QStringLiteral("cup.and.saucer.fill"),
-        QStringLiteral("pause.circle.fill"),  QStringLiteral("star.fill"),
-        QStringLiteral("flag.checkered"),     QStringLiteral("hand.wave.fill"),
-        QStringLiteral("questionmark.bubble.fill")};
+    static const QStringList list = {QStringLiteral("person.wave.2.fill"),
+                                     QStringLiteral("mic.fill"),
+                                     QStringLiteral("person.2.fill"),
+                                     QStringLiteral("person.3.fill"),
+                                     QStringLiteral("laptopcomputer"),
+                                     QStringLiteral("video.fill"),
+                                     QStringLiteral("play.rectangle.fill"),
+                                     QStringLiteral("photo.fill"),
+                                     QStringLiteral("music.note"),
+                                     QStringLiteral("cup.and.saucer.fill"),
+                                     QStringLiteral("pause.circle.fill"),
+                                     QStringLiteral("star.fill"),
+                                     QStringLiteral("flag.checkered"),
+                                     QStringLiteral("hand.wave.fill"),
+                                     QStringLiteral("questionmark.bubble.fill")};
     return list;
 }
 

@@ -15,8 +15,8 @@
 #include <QSet>
 
 #include <algorithm>
-#include <numeric>
 #include <limits>
+#include <numeric>
 
 Show::Show(const QString &filePath, QObject *parent) : QObject(parent), m_fileURL(filePath)
 {
@@ -46,7 +46,9 @@ Show::Show(const QString &filePath, QObject *parent) : QObject(parent), m_fileUR
 
     // What the operator changes from here on can be undone.
     m_history = new EditHistory(
-        [this] { return ShowState{m_scenes, m_auxNames, m_sourceNames, m_showColumns, m_runningOrder}; },
+        [this] {
+            return ShowState{m_scenes, m_auxNames, m_sourceNames, m_showColumns, m_runningOrder};
+        },
         [this](const ShowState &state) {
             if (state.showColumns != m_showColumns) {
                 m_showColumns = state.showColumns;
@@ -182,7 +184,8 @@ void Show::moveInRunningOrder(const QUuid &id, int to)
 {
     EditScope step(m_history, QStringLiteral("Ablauf ändern"));
     QList<RunningEntry> entries = runningEntries();
-    const auto from = std::find_if(entries.cbegin(), entries.cend(), [&id](const RunningEntry &e) { return e.id == id; });
+    const auto from = std::find_if(entries.cbegin(), entries.cend(),
+                                   [&id](const RunningEntry &e) { return e.id == id; });
     if (from == entries.cend() || to < 0 || to >= entries.size())
         return;
     const qsizetype i = from - entries.cbegin();
@@ -318,8 +321,7 @@ void Show::addScene()
 {
     EditScope step(m_history, QStringLiteral("Neue Szene"));
     const qsizetype n = m_scenes.size();
-    ShowScene s(QStringLiteral("Szene %1").arg(n + 1), Palette::sceneIcons().at((n + 1) % 15),
-                int(n % 7));
+    ShowScene s(QStringLiteral("Szene %1").arg(n + 1), Palette::sceneIcons().at((n + 1) % 15), int(n % 7));
     QList<ShowScene> list = m_scenes;
     list.append(s);
     setScenes(list);
@@ -542,8 +544,8 @@ void Show::save()
         return;
     }
     const ShowFile::Guarded result = ShowFile::writeOver(m_fileURL, *bytes, m_ownMd5);
-    savedAs(result, result == ShowFile::Guarded::Written
-                        ? QCryptographicHash::hash(*bytes, QCryptographicHash::Md5) : QByteArray());
+    savedAs(result, result == ShowFile::Guarded::Written ? QCryptographicHash::hash(*bytes, QCryptographicHash::Md5)
+                                                         : QByteArray());
 }
 
 // A failed save is said in German and tried again until it works: every edit is in
@@ -557,10 +559,10 @@ void Show::savedAs(ShowFile::Guarded result, const QByteArray &md5)
     const bool ok = result == ShowFile::Guarded::Written;
     if (ok)
         m_ownMd5 = md5;
-    const std::optional<QString> error =
-        ok ? std::nullopt
-           : std::optional<QString>(QStringLiteral("Die Show kann nicht gesichert werden. Die Änderungen bleiben "
-                                                   "erhalten, Orvella versucht es weiter."));
+    const std::optional<QString> error = ok ? std::nullopt
+                                            : std::optional<QString>(QStringLiteral(
+                                                "Die Show kann nicht gesichert werden. Die Änderungen bleiben "
+                                                "erhalten, Orvella versucht es weiter."));
     if (error != m_saveError) {
         m_saveError = error;
         emit saveErrorChanged();
@@ -711,10 +713,22 @@ QString Show::keepOwnShow()
 
 // ---------------------------------------------------------------- undo and redo
 
-bool Show::canUndo() const { return m_history && m_history->canUndo(); }
-bool Show::canRedo() const { return m_history && m_history->canRedo(); }
-QString Show::undoText() const { return m_history ? m_history->undoName() : QString(); }
-QString Show::redoText() const { return m_history ? m_history->redoName() : QString(); }
+bool Show::canUndo() const
+{
+    return m_history && m_history->canUndo();
+}
+bool Show::canRedo() const
+{
+    return m_history && m_history->canRedo();
+}
+QString Show::undoText() const
+{
+    return m_history ? m_history->undoName() : QString();
+}
+QString Show::redoText() const
+{
+    return m_history ? m_history->redoName() : QString();
+}
 
 void Show::undo()
 {

@@ -12,11 +12,11 @@
 #include "ShowFile.h"
 #include "ShowScene.h"
 
+#include <QFileSystemWatcher>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
-#include <QFileSystemWatcher>
 #include <QTimer>
 
 #include <optional>

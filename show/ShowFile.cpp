@@ -2,9 +2,9 @@
 
 #include "JsonDepth.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -22,12 +22,17 @@ namespace {
 
 // Any reason the file does not decode; caught once at the top.
 struct Undecodable
+{};
+
+[[noreturn]] void fail()
 {
-};
+    throw Undecodable{};
+}
 
-[[noreturn]] void fail() { throw Undecodable{}; }
-
-QString qstr(const std::string &s) { return QString::fromStdString(s); }
+QString qstr(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
 
 // A member that is present and not null.
 const Json *member(const Json &object, const char *name)
@@ -67,7 +72,10 @@ int int32(const Json &v)
     return int(integer(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-quint16 sourceId(const Json &v) { return quint16(integer(v, 0, 65535)); }
+quint16 sourceId(const Json &v)
+{
+    return quint16(integer(v, 0, 65535));
+}
 
 QString text(const Json &v)
 {
@@ -113,8 +121,8 @@ std::optional<quint16> sourceKey(const std::string &key)
 
 QUuid uuid(const Json &v)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
     const QString s = text(v);
     if (!pattern.match(s).hasMatch())
         fail();
@@ -141,8 +149,7 @@ ShowScene decodeScene(const Json &v)
     }
     // Lenient on purpose: an unknown transition is a cut.
     if (const Json *m = member(v, "transition"); m && m->is_string())
-        scene.transition = sceneTransitionFromText(qstr(m->get<std::string>()))
-                               .value_or(SceneTransition::cut);
+        scene.transition = sceneTransitionFromText(qstr(m->get<std::string>())).value_or(SceneTransition::cut);
     if (const Json *m = member(v, "col"))
         scene.col = int32(*m);
     if (const Json *m = member(v, "row"))
@@ -499,7 +506,10 @@ int removeInterruptedWrites(const QString &path)
     return removed;
 }
 
-qint64 stamp() { return QDateTime::currentSecsSinceEpoch(); }
+qint64 stamp()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
 
 QString backupPath(const QString &path, qint64 stamp)
 {
@@ -540,11 +550,10 @@ bool mergeRolavoTest(const QString &dir, const QString &mainPath)
         return false;
     const QString s = QString::number(stamp());
     if (QFileInfo::exists(mainPath))
-        QFile::rename(mainPath, folder.filePath(QStringLiteral("show.vor-zusammenfuehrung-") + s
-                                                + QStringLiteral(".json")));
+        QFile::rename(mainPath,
+                      folder.filePath(QStringLiteral("show.vor-zusammenfuehrung-") + s + QStringLiteral(".json")));
     QFile::copy(test, mainPath);
-    QFile::rename(test, folder.filePath(QStringLiteral("show-rolavotest.uebernommen-") + s
-                                        + QStringLiteral(".json")));
+    QFile::rename(test, folder.filePath(QStringLiteral("show-rolavotest.uebernommen-") + s + QStringLiteral(".json")));
     return true;
 }
 

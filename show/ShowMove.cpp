@@ -67,7 +67,8 @@ std::optional<QString> write(const QString &folder, const Package &package, QStr
         return QStringLiteral("Der Ordner „%1“ kann nicht angelegt werden.").arg(QDir::toNativeSeparators(folder));
     const auto bytes = ShowFile::encode(package.show);
     if (!bytes || !ShowFile::write(dir.filePath(kShow), *bytes))
-        return QStringLiteral("Die Show kann nicht nach „%1“ geschrieben werden.").arg(QDir::toNativeSeparators(folder));
+        return QStringLiteral("Die Show kann nicht nach „%1“ geschrieben werden.")
+            .arg(QDir::toNativeSeparators(folder));
 
     QJsonArray stills;
     for (const Still &s : package.stills) {
@@ -87,7 +88,8 @@ std::optional<QString> write(const QString &folder, const Package &package, QStr
     if (!package.rolavoHost.isEmpty())
         manifest.insert(QStringLiteral("rolavoHost"), package.rolavoHost);
     if (!ShowFile::write(dir.filePath(kManifest), QJsonDocument(manifest).toJson(QJsonDocument::Indented)))
-        return QStringLiteral("Die Show kann nicht nach „%1“ geschrieben werden.").arg(QDir::toNativeSeparators(folder));
+        return QStringLiteral("Die Show kann nicht nach „%1“ geschrieben werden.")
+            .arg(QDir::toNativeSeparators(folder));
     return std::nullopt;
 }
 
@@ -112,7 +114,8 @@ Read read(const QString &folder, const QString &pictureDir)
         const QJsonDocument doc = QJsonDocument::fromJson(manifestBytes);
         if (!doc.isObject() || doc.object().value(QStringLiteral("format")).toInt() != 1) {
             out.error = QStringLiteral("„umzug.json“ in „%1“ ist beschädigt oder stammt von einer "
-                                       "neueren Orvella-Version.").arg(where);
+                                       "neueren Orvella-Version.")
+                            .arg(where);
             return out;
         }
         const QJsonObject m = doc.object();

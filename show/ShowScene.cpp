@@ -1,12 +1,9 @@
 #include "ShowScene.h"
 
-ShowScene::ShowScene(const QString &name, const QString &icon, int color,
-                     std::optional<quint16> program, const QMap<int, quint16> &aux,
-                     SceneTransition transition, const QUuid &id)
-    : id(id), name(name), icon(icon), color(color), program(program), aux(aux),
-      transition(transition)
-{
-}
+ShowScene::ShowScene(const QString &name, const QString &icon, int color, std::optional<quint16> program,
+                     const QMap<int, quint16> &aux, SceneTransition transition, const QUuid &id)
+    : id(id), name(name), icon(icon), color(color), program(program), aux(aux), transition(transition)
+{}
 
 QString uuidText(const QUuid &id)
 {

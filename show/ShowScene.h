@@ -19,21 +19,19 @@ struct ShowScene
     QUuid id = QUuid::createUuid();
     QString name;
     QString icon = QString::fromLatin1(defaultIcon);
-    int color = 0;                   // palette index, used modulo the palette size
-    std::optional<quint16> program;  // none leaves program alone
-    QMap<int, quint16> aux;          // aux output (from 0) -> source id
+    int color = 0;                  // palette index, used modulo the palette size
+    std::optional<quint16> program; // none leaves program alone
+    QMap<int, quint16> aux;         // aux output (from 0) -> source id
     SceneTransition transition = SceneTransition::cut;
-    std::optional<int> col;          // show grid cell (from 0)
+    std::optional<int> col; // show grid cell (from 0)
     std::optional<int> row;
     std::optional<QString> rolavoCue;   // id of the cue started with this scene
     std::optional<QString> rolavoTitle; // the cue's title when it was assigned
 
     ShowScene() = default;
-    explicit ShowScene(const QString &name, const QString &icon = QString::fromLatin1(defaultIcon),
-                       int color = 0, std::optional<quint16> program = std::nullopt,
-                       const QMap<int, quint16> &aux = {},
-                       SceneTransition transition = SceneTransition::cut,
-                       const QUuid &id = QUuid::createUuid());
+    explicit ShowScene(const QString &name, const QString &icon = QString::fromLatin1(defaultIcon), int color = 0,
+                       std::optional<quint16> program = std::nullopt, const QMap<int, quint16> &aux = {},
+                       SceneTransition transition = SceneTransition::cut, const QUuid &id = QUuid::createUuid());
 
     // Does switching: has a program or at least one aux route.
     bool switches() const { return program.has_value() || !aux.isEmpty(); }
@@ -49,8 +47,8 @@ struct RunningEntry
     static constexpr int maxFollowSeconds = 3600;
 
     QUuid id;
-    bool inOrder = true;               // false: left out, GO passes it by
-    std::optional<int> followSeconds;  // "weiter nach N s": GO by itself N s after it went on air
+    bool inOrder = true;              // false: left out, GO passes it by
+    std::optional<int> followSeconds; // "weiter nach N s": GO by itself N s after it went on air
 
     friend bool operator==(const RunningEntry &, const RunningEntry &) = default;
 };

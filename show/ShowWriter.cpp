@@ -31,8 +31,8 @@ void ShowWriter::save(const QString &path, const SavedShow &show)
             if (latest->load() != generation)
                 return;
             const auto bytes = ShowFile::encode(show);
-            const ShowFile::Guarded result =
-                bytes ? ShowFile::writeOver(path, *bytes, *baseline) : ShowFile::Guarded::Failed;
+            const ShowFile::Guarded result = bytes ? ShowFile::writeOver(path, *bytes, *baseline)
+                                                   : ShowFile::Guarded::Failed;
             QByteArray md5;
             if (result == ShowFile::Guarded::Written) {
                 written->fetch_add(1);
@@ -47,11 +47,13 @@ void ShowWriter::save(const QString &path, const SavedShow &show)
 
 void ShowWriter::setBaseline(const QByteArray &md5)
 {
-    QMetaObject::invokeMethod(m_worker, [md5, baseline = m_baseline] { *baseline = md5; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [md5, baseline = m_baseline] { *baseline = md5; }, Qt::QueuedConnection);
 }
 
 void ShowWriter::flush()
 {
     if (m_thread.isRunning())
-        QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_worker, [] {}, Qt::BlockingQueuedConnection);
 }

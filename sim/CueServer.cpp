@@ -69,13 +69,14 @@ void CueServer::addOptions(QCommandLineParser &parser)
     parser.addOptions({
         {optEnable, QStringLiteral("Cue server: serve the cue server's HTTP interface (/api/status, /api/cues, "
                                    "/api/play/<id>) with a small playlist.")},
-        {optAddress, QStringLiteral("Cue server: address to listen on (default 127.0.0.1)."),
-         QStringLiteral("A"), QStringLiteral("127.0.0.1")},
-        {optPort, QStringLiteral("Cue server: TCP port (default 8090; 0 picks a free port)."),
-         QStringLiteral("P"), QStringLiteral("8090")},
-        {optPlaylist, QStringLiteral("Cue server: serve this playlist instead of the built-in one: a JSON "
-                                     "array of cue objects; a block carries its cues in "
-                                     "\"members\"."),
+        {optAddress, QStringLiteral("Cue server: address to listen on (default 127.0.0.1)."), QStringLiteral("A"),
+         QStringLiteral("127.0.0.1")},
+        {optPort, QStringLiteral("Cue server: TCP port (default 8090; 0 picks a free port)."), QStringLiteral("P"),
+         QStringLiteral("8090")},
+        {optPlaylist,
+         QStringLiteral("Cue server: serve this playlist instead of the built-in one: a JSON "
+                        "array of cue objects; a block carries its cues in "
+                        "\"members\"."),
          QStringLiteral("FILE")},
         {optSlow, QStringLiteral("Cue server fault: wait this many milliseconds before every answer."),
          QStringLiteral("MS")},
@@ -113,8 +114,7 @@ bool CueServer::start(const QCommandLineParser &parser, QString *error)
     if (parser.isSet(optSlow)) {
         m_slowMs = parser.value(optSlow).toInt(&ok);
         if (!ok || m_slowMs < 0)
-            return fail(QStringLiteral("--cue-slow: not a number of milliseconds: ")
-                        + parser.value(optSlow));
+            return fail(QStringLiteral("--cue-slow: not a number of milliseconds: ") + parser.value(optSlow));
     }
     m_garbage = parser.isSet(optGarbage);
     m_nonArray = parser.isSet(optNonArray);
@@ -122,9 +122,7 @@ bool CueServer::start(const QCommandLineParser &parser, QString *error)
     m_log = parser.isSet(optLog);
     if (parser.isSet(optHang) && parser.isSet(optDrip))
         return fail(QStringLiteral("--cue-hang and --cue-drip exclude each other"));
-    m_rawMode = parser.isSet(optHang) ? RawMode::hang
-              : parser.isSet(optDrip) ? RawMode::drip
-                                      : RawMode::none;
+    m_rawMode = parser.isSet(optHang) ? RawMode::hang : parser.isSet(optDrip) ? RawMode::drip : RawMode::none;
 
     QByteArray playlist = defaultPlaylist;
     if (parser.isSet(optPlaylist)) {
@@ -147,8 +145,8 @@ bool CueServer::start(const QCommandLineParser &parser, QString *error)
     if (m_rawMode != RawMode::none) {
         m_raw = new QTcpServer(this);
         if (!m_raw->listen(m_address, quint16(port)))
-            return fail(QStringLiteral("cannot listen on ") + m_address.toString() + u':'
-                        + QString::number(port) + QStringLiteral(": ") + m_raw->errorString());
+            return fail(QStringLiteral("cannot listen on ") + m_address.toString() + u':' + QString::number(port)
+                        + QStringLiteral(": ") + m_raw->errorString());
         m_port = m_raw->serverPort();
         connect(m_raw, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_raw->nextPendingConnection())
@@ -158,8 +156,7 @@ bool CueServer::start(const QCommandLineParser &parser, QString *error)
     }
 
     m_http = new QHttpServer(this);
-    m_http->setMissingHandler([this](const QHttpServerRequest &request,
-                                     QHttpServerResponder &&responder) {
+    m_http->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         const QByteArray path = request.url().path(QUrl::FullyEncoded).toUtf8();
         const Reply reply = answer(path);
         log("cue-request: " + path + ' ' + QByteArray::number(reply.status));
@@ -179,8 +176,7 @@ bool CueServer::start(const QCommandLineParser &parser, QString *error)
     });
     m_port = m_http->listen(m_address, quint16(port));
     if (m_port == 0)
-        return fail(QStringLiteral("cannot listen on ") + m_address.toString() + u':'
-                    + QString::number(port));
+        return fail(QStringLiteral("cannot listen on ") + m_address.toString() + u':' + QString::number(port));
     return true;
 }
 
@@ -223,8 +219,7 @@ bool CueServer::loadPlaylist(const QJsonArray &entries, QString *error)
             const QJsonValue memberId = member.value(QLatin1String("id"));
             if (!memberId.isString())
                 continue;
-            const OnAir start{member.value(QLatin1String("title")).toString(), memberId.toString(),
-                              id};
+            const OnAir start{member.value(QLatin1String("title")).toString(), memberId.toString(), id};
             m_starts.insert(start.cueId, start);
             if (first) {
                 blockStart.title = start.title;
@@ -263,8 +258,7 @@ CueServer::Reply CueServer::status() const
     o.insert(QStringLiteral("state"), m_onAir ? QStringLiteral("playing") : QStringLiteral("idle"));
     o.insert(QStringLiteral("title"), m_onAir ? m_onAir->title : QString());
     o.insert(QStringLiteral("cueId"), m_onAir ? QJsonValue(m_onAir->cueId) : QJsonValue());
-    o.insert(QStringLiteral("blockId"),
-             m_onAir && m_onAir->blockId ? QJsonValue(*m_onAir->blockId) : QJsonValue());
+    o.insert(QStringLiteral("blockId"), m_onAir && m_onAir->blockId ? QJsonValue(*m_onAir->blockId) : QJsonValue());
     return {200, "application/json", json(o)};
 }
 

@@ -11,7 +11,7 @@ constexpr int FtfdMinBody = 210; // id, name 64, description 128, hash 16
 constexpr int FtfdName = 2;
 constexpr int FtfdNameBytes = 64;
 constexpr int FtfdHash = 194;
-constexpr int ChunkHeader = 4;   // id, length
+constexpr int ChunkHeader = 4; // id, length
 
 // Text of a fixed-size name field: up to the first zero byte.
 QString fieldText(const QByteArray &b, int first, int max)
@@ -39,8 +39,7 @@ QByteArray u16Bytes(quint16 v)
 
 } // namespace
 
-MediaPool::MediaPool(const Options &options, int stillCount)
-    : m_options(options), m_errorsLeft(options.errorTimes)
+MediaPool::MediaPool(const Options &options, int stillCount) : m_options(options), m_errorsLeft(options.errorTimes)
 {
     m_stills.resize(std::max(stillCount, 0));
 }
@@ -119,21 +118,28 @@ MediaPool::Outcome MediaPool::announce(int client, const QByteArray &body)
             --m_errorsLeft;
         out.reply.append(error(id, quint8(m_options.errorCode)));
         out.lines.append(QStringLiteral("still: slot %1 transfer %2 refused: as configured (error %3)")
-                             .arg(slot).arg(id).arg(m_options.errorCode));
+                             .arg(slot)
+                             .arg(id)
+                             .arg(m_options.errorCode));
         return out;
     }
     if (m_holder != client) {
         m_transfers.erase(client);
         out.reply.append(error(id, ErrorNotLocked));
         out.lines.append(QStringLiteral("still: slot %1 transfer %2 refused: pool not locked by the sender (error %3)")
-                             .arg(slot).arg(id).arg(int(ErrorNotLocked)));
+                             .arg(slot)
+                             .arg(id)
+                             .arg(int(ErrorNotLocked)));
         return out;
     }
     if (slot >= m_stills.size() || size <= 0 || size > m_options.maxSize) {
         m_transfers.erase(client);
         out.reply.append(error(id, ErrorBadRequest));
         out.lines.append(QStringLiteral("still: slot %1 transfer %2 refused: slot or size %3 out of range (error %4)")
-                             .arg(slot).arg(id).arg(size).arg(int(ErrorBadRequest)));
+                             .arg(slot)
+                             .arg(id)
+                             .arg(size)
+                             .arg(int(ErrorBadRequest)));
         return out;
     }
     // A new announcement replaces whatever this client was sending before.
@@ -203,8 +209,8 @@ void MediaPool::finishIfComplete(int client, Outcome &out)
     if (!t.described || t.data.size() != t.size)
         return;
     const QByteArray md5 = QCryptographicHash::hash(t.data, QCryptographicHash::Md5);
-    const QString what = QStringLiteral("still: slot %1 \"%2\" %3 bytes md5 ")
-                             .arg(t.slot).arg(printable(t.name)).arg(t.size);
+    const QString what =
+        QStringLiteral("still: slot %1 \"%2\" %3 bytes md5 ").arg(t.slot).arg(printable(t.name)).arg(t.size);
     if (md5 != t.hash) {
         out.reply.append(error(t.id, ErrorHash));
         out.lines.append(what + QStringLiteral("mismatch (error %1)").arg(int(ErrorHash)));
@@ -228,7 +234,10 @@ void MediaPool::failTransfer(int client, quint8 code, const QString &why, Outcom
         return;
     out.reply.append(error(it->second.id, code));
     out.lines.append(QStringLiteral("still: slot %1 transfer %2 failed: %3 (error %4)")
-                         .arg(it->second.slot).arg(it->second.id).arg(why).arg(int(code)));
+                         .arg(it->second.slot)
+                         .arg(it->second.id)
+                         .arg(why)
+                         .arg(int(code)));
     m_transfers.erase(it);
 }
 

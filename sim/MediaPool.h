@@ -35,7 +35,7 @@ class MediaPool
 public:
     struct Options
     {
-        int maxChunk = 1364;          // grant's maximum chunk size, chunk header included
+        int maxChunk = 1364; // grant's maximum chunk size, chunk header included
         int chunksPerGrant = 32;
         bool lockedElsewhere = false; // someone outside holds the pool: no LKOB ever
         int errorCode = 0;            // answer FTSD with FTDE of this code ...

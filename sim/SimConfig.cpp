@@ -26,19 +26,16 @@ bool fail(QString *error, const QString &text)
 }
 
 // A whole number in [lo, hi], or an error naming the member.
-bool readInt(const QJsonValue &v, const QString &what, qint64 lo, qint64 hi, qint64 *out,
-             QString *error)
+bool readInt(const QJsonValue &v, const QString &what, qint64 lo, qint64 hi, qint64 *out, QString *error)
 {
     const double d = v.toDouble(-1e300);
     if (!v.isDouble() || d != double(qint64(d)) || d < double(lo) || d > double(hi))
-        return fail(error, QStringLiteral("%1 must be a whole number from %2 to %3")
-                               .arg(what).arg(lo).arg(hi));
+        return fail(error, QStringLiteral("%1 must be a whole number from %2 to %3").arg(what).arg(lo).arg(hi));
     *out = qint64(d);
     return true;
 }
 
-bool readText(const QJsonValue &v, const QString &what, int maxBytes, QString *out,
-              QString *error)
+bool readText(const QJsonValue &v, const QString &what, int maxBytes, QString *out, QString *error)
 {
     if (!v.isString())
         return fail(error, QStringLiteral("%1 must be a text").arg(what));
@@ -102,9 +99,8 @@ std::optional<SimConfig> SimConfig::fromJson(const QByteArray &json, QString *er
     SimConfig c = defaults();
     qint64 n = 0;
 
-    static const QSet<QString> known = {"productName", "version", "videoMode", "stillCount",
-                                        "inputs", "program", "preview", "aux",
-                                        "mediaPlayers", "stills"};
+    static const QSet<QString> known = {"productName", "version", "videoMode", "stillCount",   "inputs",
+                                        "program",     "preview", "aux",       "mediaPlayers", "stills"};
     for (auto it = o.begin(); it != o.end(); ++it) {
         if (!known.contains(it.key())) {
             fail(error, QStringLiteral("unknown member \"%1\"").arg(it.key()));
@@ -194,8 +190,7 @@ std::optional<SimConfig> SimConfig::fromJson(const QByteArray &json, QString *er
     if (o.contains("mediaPlayers")) {
         const QJsonArray list = o["mediaPlayers"].toArray();
         if (!o["mediaPlayers"].isArray() || list.size() > MaxPlayers) {
-            fail(error, QStringLiteral("mediaPlayers must be a list of at most %1 still indices")
-                            .arg(MaxPlayers));
+            fail(error, QStringLiteral("mediaPlayers must be a list of at most %1 still indices").arg(MaxPlayers));
             return std::nullopt;
         }
         c.mediaPlayers.clear();

@@ -3,10 +3,8 @@
 #include "Wire.h"
 
 SimSession::SimSession(quint16 clientSid, quint16 ownSid, qint64 now)
-    : m_clientSid(clientSid), m_ownSid(ownSid), m_lastRx(now), m_helloSent(now),
-      m_lastReliable(now)
-{
-}
+    : m_clientSid(clientSid), m_ownSid(ownSid), m_lastRx(now), m_helloSent(now), m_lastReliable(now)
+{}
 
 QByteArray SimSession::helloReply(quint16 clientSid, quint8 code)
 {

@@ -85,11 +85,11 @@ private:
     qint64 m_helloSent;
     int m_helloTries = 1;
 
-    quint16 m_nextId = 0;              // id of our last reliable packet
-    qint64 m_lastReliable = 0;         // when our last reliable packet (or resend) went out
+    quint16 m_nextId = 0;      // id of our last reliable packet
+    qint64 m_lastReliable = 0; // when our last reliable packet (or resend) went out
     std::map<quint16, Pending> m_inFlight;
 
-    quint16 m_expected = 1;            // next client packet id we take
-    qint64 m_taken = 0;                // client packets taken in order so far
-    qint64 m_gapSince = -1;            // when a packet first arrived ahead of a gap
+    quint16 m_expected = 1; // next client packet id we take
+    qint64 m_taken = 0;     // client packets taken in order so far
+    qint64 m_gapSince = -1; // when a packet first arrived ahead of a gap
 };

@@ -40,7 +40,10 @@ QByteArray field(const QString &text, int size)
     return text.toUtf8().left(size).leftJustified(size, '\0');
 }
 
-int blockSize(const wire::Command &c) { return wire::BlockHeaderSize + int(c.body.size()); }
+int blockSize(const wire::Command &c)
+{
+    return wire::BlockHeaderSize + int(c.body.size());
+}
 
 // Splits commands into payloads that each fit one packet, keeping their order.
 QList<QByteArray> pack(const wire::Commands &commands)
@@ -116,39 +119,60 @@ than announced), 5 MD5 mismatch.)"));
     p.addOptions({
         {"address", "Switcher: address to listen on (default 127.0.0.1).", "A", "127.0.0.1"},
         {"port", "Switcher: UDP port (default 9910; 0 picks a free port).", "P", "9910"},
-        {"config", "Switcher: JSON file with inputs, buses, aux outputs, media players, "
-                   "stills, video mode, product name and version (see "
-                   "sim/sim-config.example.json); a built-in state otherwise.", "FILE"},
-        {"max-clients", "Switcher: sessions at once (default 4); further hellos are "
-                        "answered with byte 12 = 3.", "N", "4"},
-        {"client-timeout", "Switcher: drop a client silent for this long, freeing its "
-                           "slot (default 6).", "SECONDS", "6"},
+        {"config",
+         "Switcher: JSON file with inputs, buses, aux outputs, media players, "
+         "stills, video mode, product name and version (see "
+         "sim/sim-config.example.json); a built-in state otherwise.",
+         "FILE"},
+        {"max-clients",
+         "Switcher: sessions at once (default 4); further hellos are "
+         "answered with byte 12 = 3.",
+         "N", "4"},
+        {"client-timeout",
+         "Switcher: drop a client silent for this long, freeing its "
+         "slot (default 6).",
+         "SECONDS", "6"},
         {"loss", "Switcher: share of datagrams lost, sent and received (0..1).", "RATE", "0"},
-        {"loss-in", "Switcher: share of the clients' datagrams lost, on top of --loss "
-                    "(0..1).", "RATE", "0"},
-        {"loss-out", "Switcher: share of our own datagrams lost, on top of --loss (0..1).",
+        {"loss-in",
+         "Switcher: share of the clients' datagrams lost, on top of --loss "
+         "(0..1).",
          "RATE", "0"},
+        {"loss-out", "Switcher: share of our own datagrams lost, on top of --loss (0..1).", "RATE", "0"},
         {"dup", "Switcher: share of datagrams duplicated, sent and received (0..1).", "RATE", "0"},
-        {"reorder", "Switcher: share of datagrams held back and delivered after the next "
-                    "one between the same ends (at most 50 ms late), sent and received "
-                    "(0..1).", "RATE", "0"},
+        {"reorder",
+         "Switcher: share of datagrams held back and delivered after the next "
+         "one between the same ends (at most 50 ms late), sent and received "
+         "(0..1).",
+         "RATE", "0"},
         {"seed", "Switcher: seed for loss, duplication and reordering (default: random).", "N"},
         {"no-ack", "Switcher: never acknowledge the client's reliable packets."},
-        {"silent-after", "Switcher: send nothing at all once this many seconds have "
-                         "passed since start.", "SECONDS"},
+        {"silent-after",
+         "Switcher: send nothing at all once this many seconds have "
+         "passed since start.",
+         "SECONDS"},
         {"refuse-all", "Switcher: answer every hello with byte 12 = 3."},
-        {"mix-ms", "Switcher: duration of a mix before program and preview swap "
-                   "(default 400).", "MS", "400"},
-        {"max-chunk", "Media pool: maximum chunk size in grants, chunk header included "
-                      "(default 1364).", "BYTES", "1364"},
+        {"mix-ms",
+         "Switcher: duration of a mix before program and preview swap "
+         "(default 400).",
+         "MS", "400"},
+        {"max-chunk",
+         "Media pool: maximum chunk size in grants, chunk header included "
+         "(default 1364).",
+         "BYTES", "1364"},
         {"chunks-per-grant", "Media pool: chunks granted at a time (default 32).", "N", "32"},
         {"pool-locked", "Media pool: held by someone else; a lock request is never granted."},
-        {"transfer-error", "Media pool: answer transfer announcements with error CODE "
-                           "(1 = busy, try again).", "CODE"},
-        {"transfer-error-times", "Media pool: ... only for the first N announcements "
-                                 "(default: every one).", "N"},
-        {"still-dir", "Media pool: write each received still there as a PNG "
-                      "(slot-NNN-name.png).", "DIR"},
+        {"transfer-error",
+         "Media pool: answer transfer announcements with error CODE "
+         "(1 = busy, try again).",
+         "CODE"},
+        {"transfer-error-times",
+         "Media pool: ... only for the first N announcements "
+         "(default: every one).",
+         "N"},
+        {"still-dir",
+         "Media pool: write each received still there as a PNG "
+         "(slot-NNN-name.png).",
+         "DIR"},
         {"trace", "Switcher: log sessions and commands to standard error."},
     });
 }
@@ -247,7 +271,9 @@ bool SwitcherSim::start(const QCommandLineParser &p, QString *error)
     // Not shared: a second simulator on the same port must fail, not split the traffic.
     if (!m_socket.bind(m_set.address, m_set.port, QAbstractSocket::DontShareAddress))
         return bad(QStringLiteral("cannot listen on %1:%2: %3")
-                       .arg(m_set.address.toString()).arg(m_set.port).arg(m_socket.errorString()));
+                       .arg(m_set.address.toString())
+                       .arg(m_set.port)
+                       .arg(m_socket.errorString()));
     // Bursts of still chunks arrive faster than one event-loop turn; give them room.
     m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 * 1024 * 1024);
     m_clock.start();
@@ -345,8 +371,7 @@ void SwitcherSim::handleDatagram(const QHostAddress &from, quint16 port, const Q
         handleBlocks(c, bytes, length);
 }
 
-void SwitcherSim::handleHello(const QString &key, const QHostAddress &from, quint16 port,
-                              quint16 sid)
+void SwitcherSim::handleHello(const QString &key, const QHostAddress &from, quint16 port, quint16 sid)
 {
     auto it = m_clients.find(key);
     if (it != m_clients.end()) {
@@ -366,8 +391,7 @@ void SwitcherSim::handleHello(const QString &key, const QHostAddress &from, quin
     }
     const int serial = ++m_serials;
     const quint16 own = quint16(0x8000 | (serial & 0x7FFF));
-    auto client = std::make_unique<Client>(
-        Client{from, port, serial, key, SimSession(sid, own, now())});
+    auto client = std::make_unique<Client>(Client{from, port, serial, key, SimSession(sid, own, now())});
     send(from, port, client->session.helloReply());
     print(QStringLiteral("client: %1 session 0x%2").arg(key).arg(own, 4, 16, QChar(u'0')));
     m_clients[key] = std::move(client);
@@ -394,8 +418,8 @@ void SwitcherSim::handleBlocks(Client &client, const QByteArray &packet, int end
         broadcast(changes);
 }
 
-void SwitcherSim::handleCommand(Client &client, const QByteArray &code, const QByteArray &b,
-                                wire::Commands &changes, wire::Commands &replies)
+void SwitcherSim::handleCommand(Client &client, const QByteArray &code, const QByteArray &b, wire::Commands &changes,
+                                wire::Commands &replies)
 {
     trace(QStringLiteral("%1: %2 %3").arg(client.label, QString::fromLatin1(code), QString::fromLatin1(b.toHex(' '))));
     if (code == "CPgI" || code == "CPvI") {
@@ -481,7 +505,6 @@ void SwitcherSim::tick()
         flushDelayed(d.outgoing, d.address, d.port, true);
     if (m_clients.empty() && m_delayed.isEmpty())
         m_tick.stop(); // nothing to resend or watch until the next hello
-
 }
 
 void SwitcherSim::dropClient(const QString &key, const QString &why)
@@ -556,8 +579,7 @@ void SwitcherSim::sendDump(Client &client)
         for (const QByteArray &payload : pack(group))
             send(client.address, client.port, client.session.reliable(payload, now()));
     // The end of the dump travels last and alone.
-    send(client.address, client.port,
-         client.session.reliable(wire::blocks({{"InCm", body({1, 0, 0, 0})}}), now()));
+    send(client.address, client.port, client.session.reliable(wire::blocks({{"InCm", body({1, 0, 0, 0})}}), now()));
 }
 
 void SwitcherSim::send(const QHostAddress &to, quint16 port, const QByteArray &datagram)
@@ -592,7 +614,9 @@ void SwitcherSim::storeStill(const MediaPool::Stored &still)
     const QSize size = videoPixelSize(m_config.videoMode);
     if (still.data.size() != qsizetype(size.width()) * size.height() * 4) {
         print(QStringLiteral("still: slot %1 is not a %2x%3 frame, no PNG written")
-                  .arg(still.slot).arg(size.width()).arg(size.height()));
+                  .arg(still.slot)
+                  .arg(size.width())
+                  .arg(size.height()));
         return;
     }
     // Encoding a PNG takes a while; keep the switcher answering meanwhile.
@@ -602,11 +626,14 @@ void SwitcherSim::storeStill(const MediaPool::Stored &still)
     QThreadPool::globalInstance()->start([self, path, data, size] {
         const QImage img = StillPng::decode(data, size.width(), size.height());
         const bool ok = !img.isNull() && img.save(path, "PNG");
-        QMetaObject::invokeMethod(qApp, [self, path, ok] {
-            if (self)
-                self->print(ok ? QStringLiteral("still: png %1").arg(path)
-                               : QStringLiteral("still: png %1 could not be written").arg(path));
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, path, ok] {
+                if (self)
+                    self->print(ok ? QStringLiteral("still: png %1").arg(path)
+                                   : QStringLiteral("still: png %1 could not be written").arg(path));
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -79,8 +79,8 @@ private:
     void handleDatagram(const QHostAddress &from, quint16 port, const QByteArray &bytes);
     void handleHello(const QString &key, const QHostAddress &from, quint16 port, quint16 sid);
     void handleBlocks(Client &client, const QByteArray &packet, int end);
-    void handleCommand(Client &client, const QByteArray &code, const QByteArray &body,
-                       wire::Commands &changes, wire::Commands &replies);
+    void handleCommand(Client &client, const QByteArray &code, const QByteArray &body, wire::Commands &changes,
+                       wire::Commands &replies);
     void startMix(wire::Commands &changes);
     void finishMix();
     void tick();

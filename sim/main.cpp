@@ -13,11 +13,11 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("orvella-sim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Switcher simulator for Orvella: speaks the switcher's UDP control protocol\n"
-        "(default 127.0.0.1:9910) and can serve the cue server's HTTP interface\n"
-        "(default 127.0.0.1:8090). Prints one line \"switcher: <addr>:<port>\" (and\n"
-        "\"cues: <addr>:<port>\") to standard output once it is listening."));
+    parser.setApplicationDescription(
+        QStringLiteral("Switcher simulator for Orvella: speaks the switcher's UDP control protocol\n"
+                       "(default 127.0.0.1:9910) and can serve the cue server's HTTP interface\n"
+                       "(default 127.0.0.1:8090). Prints one line \"switcher: <addr>:<port>\" (and\n"
+                       "\"cues: <addr>:<port>\") to standard output once it is listening."));
     parser.addHelpOption();
     SwitcherSim::addOptions(parser);
     CueServer::addOptions(parser);

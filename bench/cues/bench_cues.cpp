@@ -19,8 +19,7 @@ QByteArray cueListJson(int count)
         if (!member)
             json += "\"number\":" + QByteArray::number(i / 5 + 1) + ",";
         json += "\"title\":\"Beitrag " + QByteArray::number(i)
-                + "\",\"kind\":\"video\",\"durationText\":\"1:30\",\"inBlock\":"
-                + (member ? "true" : "false") + "}";
+                + "\",\"kind\":\"video\",\"durationText\":\"1:30\",\"inBlock\":" + (member ? "true" : "false") + "}";
     }
     return json + "]";
 }
@@ -47,8 +46,7 @@ BENCHMARK(decodeAndCompareUnchanged)->Arg(200);
 
 void decodeStatus(benchmark::State &state)
 {
-    const QByteArray json =
-        R"({"state":"playing","title":"Wetterkarte","cueId":"news-map","blockId":"block-news"})";
+    const QByteArray json = R"({"state":"playing","title":"Wetterkarte","cueId":"news-map","blockId":"block-news"})";
     for (auto _ : state)
         benchmark::DoNotOptimize(RolavoStatus::decode(json));
 }

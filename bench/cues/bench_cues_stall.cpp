@@ -37,8 +37,7 @@ QByteArray cueList(char variant)
         if (!member)
             json += "\"number\":" + QByteArray::number(i / 5 + 1) + ",";
         json += QByteArray("\"title\":\"Beitrag ") + variant + QByteArray::number(i)
-                + "\",\"kind\":\"video\",\"durationText\":\"1:30\",\"inBlock\":"
-                + (member ? "true" : "false") + "}";
+                + "\",\"kind\":\"video\",\"durationText\":\"1:30\",\"inBlock\":" + (member ? "true" : "false") + "}";
     }
     return json + "]";
 }
@@ -168,8 +167,8 @@ int main(int argc, char **argv)
         const Figures f = measure(changing, polls);
         std::printf("%-9s polls %d, lists decoded %d, cues %lld, online %s, longest main-thread "
                     "stall %.1f ms (of it the main thread's own work: at most %.1f ms)\n",
-                    changing ? "changing" : "same", f.polls, f.decodes, qint64(f.cues),
-                    f.online ? "yes" : "no", f.worstStallUs / 1000.0, f.worstCpuUs / 1000.0);
+                    changing ? "changing" : "same", f.polls, f.decodes, qint64(f.cues), f.online ? "yes" : "no",
+                    f.worstStallUs / 1000.0, f.worstCpuUs / 1000.0);
         ok = ok && f.online && f.cues > 0 && f.worstStallUs < 16000;
     }
     std::printf("%s (target: under 16 ms)\n", ok ? "PASS" : "FAIL");

@@ -49,8 +49,8 @@ int measure(int runs)
         if ((a >> 8) == (QHostAddress(QStringLiteral("10.201.7.0")).toIPv4Address() >> 8))
             quarter.append(a);
 
-    std::printf("%-7s %-9s %8s %8s %8s %8s %9s %11s  found\n", "targets", "timeout s", "accepted", "sent/ms",
-                "send ms", "sockets", "total ms", "overrun ms");
+    std::printf("%-7s %-9s %8s %8s %8s %8s %9s %11s  found\n", "targets", "timeout s", "accepted", "sent/ms", "send ms",
+                "sockets", "total ms", "overrun ms");
     const QList<const QList<quint32> *> sets{&all, &quarter};
     for (const QList<quint32> *set : sets) {
         for (const double timeout : {0.2, 0.5, 1.5}) {
@@ -75,7 +75,8 @@ int measure(int runs)
                         qPrintable(found.join(u' ')));
         }
     }
-    std::printf("(medians of %d runs; overrun = total time - time-out: the sending plus the end of the last wait)\n", runs);
+    std::printf("(medians of %d runs; overrun = total time - time-out: the sending plus the end of the last wait)\n",
+                runs);
     return 0;
 }
 

@@ -24,7 +24,8 @@ static void StatePacket(benchmark::State &state)
     const QByteArray body = QByteArray("\x00\x00\x00\x05", 4);
     quint16 id = 1;
     for (auto _ : state) {
-        core.handleDatagram(wire::reliable(0x8001, id, wire::blocks({{"PrgI", body}, {"AuxS", body}})), LinkCore::Time{} + 10s);
+        core.handleDatagram(wire::reliable(0x8001, id, wire::blocks({{"PrgI", body}, {"AuxS", body}})),
+                            LinkCore::Time{} + 10s);
         id = (id + 1) & 0x7FFF;
         benchmark::DoNotOptimize(core.takeEvents());
     }

@@ -82,8 +82,8 @@ int main(int argc, char **argv)
     idle.start();
     spin(idleSeconds * 1000);
     const double used = cpuSeconds() - cpu0;
-    std::printf("idle connected link over %.1f s: %.3f s CPU = %.3f %% of one core\n",
-                idle.elapsed() / 1000.0, used, 100.0 * used / (idle.elapsed() / 1000.0));
+    std::printf("idle connected link over %.1f s: %.3f s CPU = %.3f %% of one core\n", idle.elapsed() / 1000.0, used,
+                100.0 * used / (idle.elapsed() / 1000.0));
     sim.kill();
     sim.waitForFinished();
     return 0;

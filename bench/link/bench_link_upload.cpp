@@ -24,7 +24,8 @@ void spin(int ms)
     loop.exec();
 }
 
-template <typename F> bool waitUntil(int ms, F done)
+template <typename F>
+bool waitUntil(int ms, F done)
 {
     QElapsedTimer t;
     t.start();
@@ -44,8 +45,7 @@ struct Outcome
 Outcome uploadOnce(const QStringList &faults, int seed, const QByteArray &data, const QByteArray &hash)
 {
     QProcess sim;
-    sim.start(QStringLiteral(ORVELLA_SIM_PATH),
-              QStringList{"--port", "0", "--seed", QString::number(seed)} + faults);
+    sim.start(QStringLiteral(ORVELLA_SIM_PATH), QStringList{"--port", "0", "--seed", QString::number(seed)} + faults);
     if (!sim.waitForReadyRead(5000))
         return {};
     const QString address = QString::fromUtf8(sim.readLine().trimmed()).section(u' ', 1);
@@ -97,7 +97,11 @@ int main(int argc, char **argv)
     }
     const QByteArray hash = QCryptographicHash::hash(data, QCryptographicHash::Md5);
 
-    const struct { const char *name; QStringList faults; } scenarios[] = {
+    const struct
+    {
+        const char *name;
+        QStringList faults;
+    } scenarios[] = {
         {"clean", {}},
         {"2 % loss towards the switcher", {"--loss-in", "0.02"}},
         {"2 % loss each way", {"--loss", "0.02"}},
@@ -112,8 +116,8 @@ int main(int argc, char **argv)
             const Outcome o = uploadOnce(s.faults, 1000 + run, data, hash);
             if (o.seconds < 0 || !o.md5ok || !o.message.startsWith(QStringLiteral("Bild "))) {
                 ++bad;
-                std::fprintf(stderr, "  %s, seed %d: %s, md5 %s\n", s.name, 1000 + run,
-                             qPrintable(o.message), o.md5ok ? "ok" : "not ok");
+                std::fprintf(stderr, "  %s, seed %d: %s, md5 %s\n", s.name, 1000 + run, qPrintable(o.message),
+                             o.md5ok ? "ok" : "not ok");
             }
             if (o.seconds >= 0)
                 times.push_back(o.seconds);

@@ -46,7 +46,8 @@ namespace {
 
 qint64 nowNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 int loopbackSocket(quint16 *port)
@@ -248,8 +249,11 @@ int main(int argc, char **argv)
 {
     const int presses = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     QTemporaryDir home;
-    for (const auto &[name, sub] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"},
-                                    {"XDG_CACHE_HOME", "/cache"}, {"XDG_RUNTIME_DIR", ""}})
+    for (const auto &[name, sub] : {std::pair{"HOME", ""},
+                                    {"XDG_CONFIG_HOME", "/config"},
+                                    {"XDG_DATA_HOME", "/data"},
+                                    {"XDG_CACHE_HOME", "/cache"},
+                                    {"XDG_RUNTIME_DIR", ""}})
         qputenv(name, (home.path() + QString::fromLatin1(sub)).toUtf8());
     QCoreApplication app(argc, argv);
     Preferences::setValue(QStringLiteral("rolavoHost"), QStringLiteral("127.0.0.1:9"));
@@ -272,8 +276,12 @@ int main(int argc, char **argv)
     model.atem()->connectTo(QStringLiteral("127.0.0.1:%1").arg(relay.port()));
     ATEMConnection other;
     other.connectTo(address);
-    if (!waitFor([&] { return model.atem()->status().kind == LinkStatus::connected
-                                      && other.status().kind == LinkStatus::connected; }, 10000)) {
+    if (!waitFor(
+            [&] {
+                return model.atem()->status().kind == LinkStatus::connected
+                       && other.status().kind == LinkStatus::connected;
+            },
+            10000)) {
         std::fprintf(stderr, "no connection\n");
         return 1;
     }

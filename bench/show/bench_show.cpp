@@ -5,8 +5,8 @@
 #include "AppModel.h"
 #include "BonjourBackend.h"
 #include "MixerDiscovery.h"
-#include "QuietBonjour.h"
 #include "Preferences.h"
+#include "QuietBonjour.h"
 #include "ShowFile.h"
 
 #include <QCoreApplication>
@@ -25,9 +25,8 @@ QList<ShowScene> bigShow(int n = 500)
 {
     QList<ShowScene> scenes;
     for (int i = 0; i < n; ++i) {
-        ShowScene s(QStringLiteral("Szene %1 – Begrüßung und Einspieler").arg(i + 1),
-                    QStringLiteral("mic.fill"), i % 7, quint16(1 + i % 8),
-                    {{0, quint16(1 + i % 4)}, {1, 3010}},
+        ShowScene s(QStringLiteral("Szene %1 – Begrüßung und Einspieler").arg(i + 1), QStringLiteral("mic.fill"), i % 7,
+                    quint16(1 + i % 8), {{0, quint16(1 + i % 4)}, {1, 3010}},
                     i % 2 ? SceneTransition::mix : SceneTransition::cut);
         if (i % 3 == 0) {
             s.rolavoCue = QStringLiteral("cue-%1").arg(i);
@@ -44,8 +43,7 @@ AppModel &model()
 {
     static AppModel *m = [] {
         Preferences::setValue(QStringLiteral("rolavoHost"), QStringLiteral("127.0.0.1:9"));
-        auto *discovery = new MixerDiscovery(std::make_unique<QuietBonjour>(),
-                                             [](double) { return QStringList(); });
+        auto *discovery = new MixerDiscovery(std::make_unique<QuietBonjour>(), [](double) { return QStringList(); });
         auto *model = new AppModel(discovery);
         model->show()->setScenes(bigShow());
         return model;

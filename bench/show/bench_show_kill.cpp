@@ -79,7 +79,10 @@ QList<ShowScene> showScenes(quint32 seed, int generation, int count)
     return scenes;
 }
 
-double ms(qint64 ns) { return double(ns) / 1e6; }
+double ms(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
 
 // Sleeps for the bulk, then spins: on a busy machine a sleeping process may wake up
 // milliseconds late, longer than the whole write takes.
@@ -231,8 +234,8 @@ public:
             std::fprintf(stderr, "cannot write %s\n", qPrintable(m_path));
             return 2;
         }
-        std::printf("folder %s\nseed %u, %d scenes, show file %.2f MB\n", qPrintable(m_folder), m_o.seed,
-                    m_o.scenes, double(bytes.size()) / 1e6);
+        std::printf("folder %s\nseed %u, %d scenes, show file %.2f MB\n", qPrintable(m_folder), m_o.seed, m_o.scenes,
+                    double(bytes.size()) / 1e6);
 
         if (!calibrate())
             return 2;
@@ -370,7 +373,8 @@ private:
         if (aimed) {
             QElapsedTimer t;
             t.start();
-            while (!openForWriting(p.processId(), m_folderBytes).found && t.nsecsElapsed() < qint64(m_windowUs) * 2000) {
+            while (!openForWriting(p.processId(), m_folderBytes).found
+                   && t.nsecsElapsed() < qint64(m_windowUs) * 2000) {
             }
         }
         waitMicroseconds(delayUs);
@@ -378,8 +382,8 @@ private:
         ::kill(pid_t(p.processId()), SIGKILL);
         p.waitForFinished(30000);
         const bool finished = p.exitStatus() == QProcess::NormalExit;
-        const auto next = ShowFile::encode(SavedShow{showScenes(m_o.seed, generation, m_o.scenes), {}, {}, 4,
-                                                     std::nullopt, QMap<quint16, QString>{}, 4});
+        const auto next = ShowFile::encode(SavedShow{
+            showScenes(m_o.seed, generation, m_o.scenes), {}, {}, 4, std::nullopt, QMap<quint16, QString>{}, 4});
 
         int outcome = 0;
         if (!verify(m_onDisk, generation, &outcome)) {
@@ -449,12 +453,12 @@ private:
         std::printf("  old show afterwards: %d, new show: %d, from a backup: %d\n", m_old, m_new, m_fromBackup);
         std::printf("  starts that did not load the show on disk: %d, \"defekt-\" backups: %d\n", m_badStarts, defekt);
         std::printf("  kills that left the finished temporary file beside show.json: %d\n", m_leftovers);
-        std::printf("  files in the show folder after one more start: %s\n", qPrintable(left.join(QStringLiteral(", "))));
+        std::printf("  files in the show folder after one more start: %s\n",
+                    qPrintable(left.join(QStringLiteral(", "))));
         // A start that did not see the show on disk, or a backup of a damaged file, means a
         // kill left something a start could not read.
         m_failures += m_badStarts + defekt;
-        std::printf("failures (neither the old nor the new show, or a start that could not read it): %d\n",
-                    m_failures);
+        std::printf("failures (neither the old nor the new show, or a start that could not read it): %d\n", m_failures);
     }
 
     Options m_o;

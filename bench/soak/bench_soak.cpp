@@ -436,9 +436,8 @@ public:
         QObject::connect(model, &AppModel::fireSettled, this, [this](const FireRecord &r) {
             ++m_settled[switchingText(r)];
             if (m_o.verbose)
-                std::printf("soak: %s as-run #%llu %s: %s%s\n", qPrintable(clockText(now())),
-                            qulonglong(r.serial), qPrintable(r.sceneName), qPrintable(switchingText(r)),
-                            r.followUp ? " (follow-up)" : "");
+                std::printf("soak: %s as-run #%llu %s: %s%s\n", qPrintable(clockText(now())), qulonglong(r.serial),
+                            qPrintable(r.sceneName), qPrintable(switchingText(r)), r.followUp ? " (follow-up)" : "");
             // The last line is the fire's outcome.
             if (auto it = m_told.find(r.serial); it != m_told.end())
                 it->second.record = r;
@@ -480,7 +479,10 @@ private:
     QString clockText(Ms t) const
     {
         if (m_o.verbose)
-            return QStringLiteral("%1:%2.%3").arg(t / 60000).arg((t / 1000) % 60, 2, 10, QChar(u'0')).arg(t % 1000, 3, 10, QChar(u'0'));
+            return QStringLiteral("%1:%2.%3")
+                .arg(t / 60000)
+                .arg((t / 1000) % 60, 2, 10, QChar(u'0'))
+                .arg(t % 1000, 3, 10, QChar(u'0'));
         return QStringLiteral("%1:%2").arg(t / 60000).arg((t / 1000) % 60, 2, 10, QChar(u'0'));
     }
 
@@ -498,7 +500,7 @@ private:
         // Restarts: a kill, then the simulator back after half a second, or after the
         // away time on every awayEvery-th one.
         int k = 0;
-        for (Ms at = Ms(m_o.restartEvery) * 1000; ; at += Ms(m_o.restartEvery) * 1000) {
+        for (Ms at = Ms(m_o.restartEvery) * 1000;; at += Ms(m_o.restartEvery) * 1000) {
             ++k;
             const bool away = m_o.awayEvery > 0 && k % m_o.awayEvery == 0;
             const Ms gone = away ? Ms(m_o.awaySeconds) * 1000 : 500;
@@ -618,7 +620,9 @@ private:
         // cue-request: /api/play/<id> <status>
         static const QByteArray prefix = "cue-request: /api/play/";
         if (line.startsWith(prefix))
-            m_plays.push_back({now(), QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(prefix.size()).split(' ').first())), false});
+            m_plays.push_back(
+                {now(), QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(prefix.size()).split(' ').first())),
+                 false});
     }
 
     bool cueHealthyThrough(Ms from, Ms to) const
@@ -728,16 +732,12 @@ private:
                                        QStringLiteral("person.wave.2.fill"), QStringLiteral("tv.fill")};
         const int row = uniform(0, m_scenes.count() - 1);
         switch (uniform(0, 2)) {
-        case 0:
-            m_scenes.setName(row, QStringLiteral("Szene %1 · Fassung %2").arg(row + 1).arg(++m_edits));
-            break;
+        case 0: m_scenes.setName(row, QStringLiteral("Szene %1 · Fassung %2").arg(row + 1).arg(++m_edits)); break;
         case 1:
             m_scenes.setColor(row, uniform(0, 9));
             ++m_edits;
             break;
-        default:
-            m_scenes.setIcon(row, icons[uniform(0, int(icons.size()) - 1)]);
-            ++m_edits;
+        default: m_scenes.setIcon(row, icons[uniform(0, int(icons.size()) - 1)]); ++m_edits;
         }
     }
 
@@ -810,8 +810,8 @@ private:
             if (u.failed && !u.message.trimmed().isEmpty()) {
                 ++m_uploadsFailed;
                 std::printf("soak: %s still %s failed cleanly after %.1f s%s: %s\n", qPrintable(clockText(now())),
-                            qPrintable(u.name), double(u.ended - u.t) / 1000.0,
-                            u.beforeRestart ? " (restart)" : "", qPrintable(u.message));
+                            qPrintable(u.name), double(u.ended - u.t) / 1000.0, u.beforeRestart ? " (restart)" : "",
+                            qPrintable(u.message));
             } else if (!u.failed && arrived && !u.message.trimmed().isEmpty()) {
                 ++m_uploadsOk;
                 m_uploadSeconds.append(double(u.ended - u.t) / 1000.0);
@@ -928,7 +928,9 @@ private:
         using S = FireRecord::Switching;
         const FireRecord &r = *told.record;
         const Ms from = told.t;
-        const auto inWindow = [&](Ms at, bool endIncluded) { return at >= from && (endIncluded ? at <= end : at < end); };
+        const auto inWindow = [&](Ms at, bool endIncluded) {
+            return at >= from && (endIncluded ? at <= end : at < end);
+        };
         // What the simulator took of this switching in the window.
         const auto tookProgram = [&](bool executed, bool endIncluded) {
             for (const Replica::Command &c : m_replica.commands())
@@ -962,8 +964,7 @@ private:
         QString disagreement;
         bool byRestart = false;
         switch (r.switching) {
-        case S::none:
-            return;
+        case S::none: return;
         case S::pending:
         case S::waiting:
             ++m_toldNoClaim;
@@ -1004,7 +1005,8 @@ private:
                     if (inWindow(at, true))
                         since = std::max(since, at);
             if (m_replica.matched(since, end, r.program, r.aux))
-                disagreement = since == from ? QStringLiteral("showed it") : QStringLiteral("showed it after the restart");
+                disagreement = since == from ? QStringLiteral("showed it")
+                                             : QStringLiteral("showed it after the restart");
             break;
         }
         case S::replaced:
@@ -1063,7 +1065,8 @@ private:
                 seen << QStringLiteral("restart at %1%2 ms").arg(at < from ? "" : "+").arg(at - from);
         if (!told.linkOn)
             seen << QStringLiteral("at the press the link's session was not with the running simulator");
-        const QString line = QStringLiteral("fire #%1 %2 at %3 (%4; window %5 ms): told \"%6\" (%7, sent %8); trace: %9; %10")
+        const QString line = QStringLiteral(
+                                 "fire #%1 %2 at %3 (%4; window %5 ms): told \"%6\" (%7, sent %8); trace: %9; %10")
                                  .arg(serial)
                                  .arg(told.scene, clockText(from), want.join(QStringLiteral(", ")))
                                  .arg(end - from)
@@ -1196,8 +1199,9 @@ private:
         m_rssSamples.append(double(m_minRss) / 1024.0);
         m_fdSamples.append(int(m_minFds));
         m_threadSamples.append(int(m_minThreads));
-        QString reconnect = m_reconnects.isEmpty() ? QStringLiteral("-")
-                                                   : QStringLiteral("%1 s").arg(double(m_reconnectMax) / 1000.0, 0, 'f', 1);
+        QString reconnect = m_reconnects.isEmpty()
+                                ? QStringLiteral("-")
+                                : QStringLiteral("%1 s").arg(double(m_reconnectMax) / 1000.0, 0, 'f', 1);
         std::printf("soak: min %d: %d fires (%d checked, %d landed; cues %d/%d), %d restarts, reconnect max %s, "
                     "uploads %d ok / %d failed cleanly, %d edits, RSS %.1f MiB, fds %lld, threads %lld, "
                     "main loop stall max %lld ms, failures %d\n",
@@ -1281,8 +1285,7 @@ private:
                     "%d disagreed, %d made no claim (%d waiting, %d replaced after all went out, %d without a "
                     "line at the end)\n",
                     m_toldCompared, qPrintable(compared.join(QStringLiteral(", "))), m_toldByRestart,
-                    int(m_toldDisagreements.size()), m_toldNoClaim, m_toldWaiting, m_toldReplacedSent,
-                    m_toldUnlogged);
+                    int(m_toldDisagreements.size()), m_toldNoClaim, m_toldWaiting, m_toldReplacedSent, m_toldUnlogged);
         for (const QString &line : m_toldDisagreements)
             std::printf("soak: disagreed: %s\n", qPrintable(line));
         std::fflush(stdout);
@@ -1380,8 +1383,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     QTemporaryDir home;
-    for (const auto &[name, sub] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"},
-                                    {"XDG_CACHE_HOME", "/cache"}, {"XDG_RUNTIME_DIR", ""}})
+    for (const auto &[name, sub] : {std::pair{"HOME", ""},
+                                    {"XDG_CONFIG_HOME", "/config"},
+                                    {"XDG_DATA_HOME", "/data"},
+                                    {"XDG_CACHE_HOME", "/cache"},
+                                    {"XDG_RUNTIME_DIR", ""}})
         qputenv(name, (home.path() + QString::fromLatin1(sub)).toUtf8());
     QGuiApplication app(argc, argv);
 
@@ -1389,11 +1395,14 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("Endurance run of the window against orvella-sim under faults."));
     parser.addHelpOption();
     auto number = [&parser](const char *name, const char *text, const char *fallback) {
-        parser.addOption({QString::fromLatin1(name), QString::fromLatin1(text), QStringLiteral("N"), QString::fromLatin1(fallback)});
+        parser.addOption(
+            {QString::fromLatin1(name), QString::fromLatin1(text), QStringLiteral("N"), QString::fromLatin1(fallback)});
     };
     number("minutes", "Length of the run in minutes (default 60).", "60");
-    number("restart-every", "Seconds between restarts of the simulator (default 300; runs shorter than three "
-                            "periods use a third of the run, at least 20 s).", "0");
+    number("restart-every",
+           "Seconds between restarts of the simulator (default 300; runs shorter than three "
+           "periods use a third of the run, at least 20 s).",
+           "0");
     number("away-every", "Every Nth restart the simulator stays away (default 4; 2 in shortened runs).", "0");
     number("away-seconds", "How long it stays away then (default 30; at most half a shortened period).", "0");
     number("cue-fault-every", "Seconds between faults of the cue stand-in (default 120; a third of a short run).", "0");
@@ -1404,7 +1413,9 @@ int main(int argc, char **argv)
     number("reorder", "Share reordered (default 0.05).", "0.05");
     number("mix-ms", "The simulator's mix duration (default 400).", "400");
     number("seed", "Seed of the run's choices (default: random).", "0");
-    parser.addOption({QStringLiteral("verbose"), QStringLiteral("Print every fire, its as-run lines and every switching command the simulator got.")});
+    parser.addOption(
+        {QStringLiteral("verbose"),
+         QStringLiteral("Print every fire, its as-run lines and every switching command the simulator got.")});
     parser.process(app);
 
     Options o;
@@ -1472,7 +1483,7 @@ int main(int argc, char **argv)
                 "other restart; seed %u\n",
                 o.minutes, o.loss, o.dup, o.reorder, o.mixMs, o.restartEvery,
                 o.scaled ? " (shortened to fit the run)" : "",
-                qPrintable(o.awayEvery == 1 ? QStringLiteral("one")
+                qPrintable(o.awayEvery == 1   ? QStringLiteral("one")
                            : o.awayEvery == 2 ? QStringLiteral("2nd")
                            : o.awayEvery == 3 ? QStringLiteral("3rd")
                                               : QStringLiteral("%1th").arg(o.awayEvery)),
@@ -1497,7 +1508,8 @@ int main(int argc, char **argv)
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(OrvellaApp::mainUrl());
-    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    auto *window = engine.rootObjects().isEmpty() ? nullptr
+                                                  : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window) {
         std::fprintf(stderr, "bench_soak: the window could not be built\n");
         return 2;

@@ -46,7 +46,12 @@ void encoder(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * rgba.size());
 }
-BENCHMARK(encoder)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(encoder)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The digest alone over a still of the same size: what the encoder with its digest is
 // measured against.
@@ -60,7 +65,12 @@ void digestAlone(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * still.size());
 }
-BENCHMARK(digestAlone)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(digestAlone)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void encoderWithoutDigest(benchmark::State &state)
 {
@@ -69,7 +79,12 @@ void encoderWithoutDigest(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(StillImage::yuv(rgba, w, h).constData());
 }
-BENCHMARK(encoderWithoutDigest)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(encoderWithoutDigest)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 QImage photo(int w, int h)
 {
@@ -91,7 +106,12 @@ void renderFromDecoded(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(StillImage::render(src, w, h).constData());
 }
-BENCHMARK(renderFromDecoded)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(renderFromDecoded)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The whole conversion of a 12-megapixel JPEG file.
 void convertJpeg(benchmark::State &state)
@@ -107,7 +127,12 @@ void convertJpeg(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(StillImage::convert(file, w, h).hash.constData());
 }
-BENCHMARK(convertJpeg)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(convertJpeg)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace
 

@@ -112,7 +112,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(f.text()));
             return 1;
         }
-        rusage usage {};
+        rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("MD5=%s %.1f ms, peak RSS %ld MB\n", c.hash.toHex().constData(), t.nsecsElapsed() / 1e6 / n,
                     long(usage.ru_maxrss / 1024));
@@ -153,8 +153,8 @@ int main(int argc, char **argv)
                     hi[k] = std::max(hi[k], v[k + 1]);
                 }
             }
-        std::printf("picture %dx%d..%dx%d: Y %d..%d (spread %d, mean %.1f), Cb %d..%d, Cr %d..%d (10-bit)\n",
-                    x0, y0, x1, y1, lo[0], hi[0], hi[0] - lo[0], sum / std::max(n, 1L), lo[1], hi[1], lo[2], hi[2]);
+        std::printf("picture %dx%d..%dx%d: Y %d..%d (spread %d, mean %.1f), Cb %d..%d, Cr %d..%d (10-bit)\n", x0, y0,
+                    x1, y1, lo[0], hi[0], hi[0] - lo[0], sum / std::max(n, 1L), lo[1], hi[1], lo[2], hi[2]);
         return 0;
     }
     return usage();

@@ -24,9 +24,10 @@
 #include "Preferences.h"
 #include "QuietBonjour.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -34,16 +35,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QDir>
-#include <QFile>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
-#include <time.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,7 +57,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-qint64 nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 // Forwards datagrams between the link and the simulator; stamps every datagram from
 // the link longer than a bare header (commands, not acknowledgements).
@@ -259,8 +262,11 @@ int main(int argc, char **argv)
     const bool asRun = !(positional.size() > 3 && std::strcmp(positional[3], "nolog") == 0);
 
     QTemporaryDir home;
-    for (const auto &[name, sub] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"},
-                                    {"XDG_CACHE_HOME", "/cache"}, {"XDG_RUNTIME_DIR", ""}})
+    for (const auto &[name, sub] : {std::pair{"HOME", ""},
+                                    {"XDG_CONFIG_HOME", "/config"},
+                                    {"XDG_DATA_HOME", "/data"},
+                                    {"XDG_CACHE_HOME", "/cache"},
+                                    {"XDG_RUNTIME_DIR", ""}})
         qputenv(name, (home.path() + QString::fromLatin1(sub)).toUtf8());
     QGuiApplication app(argc, argv);
     Preferences::setValue(QStringLiteral("rolavoHost"), QStringLiteral("127.0.0.1:9"));
@@ -293,7 +299,8 @@ int main(int argc, char **argv)
     model->show()->setShowColumns(5);
     QQmlApplicationEngine engine;
     engine.load(OrvellaApp::mainUrl());
-    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    auto *window = engine.rootObjects().isEmpty() ? nullptr
+                                                  : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window) {
         std::fprintf(stderr, "no window\n");
         return 1;
@@ -342,11 +349,15 @@ int main(int argc, char **argv)
     const int live = int(model->liveSceneIds().size());
     int frames = 0;
     qint64 renderNs = 0, renderStart = 0;
-    QObject::connect(window, &QQuickWindow::beforeRendering, window, [&] { renderStart = nowNs(); }, Qt::DirectConnection);
-    QObject::connect(window, &QQuickWindow::afterRendering, window, [&] {
-        renderNs += nowNs() - renderStart;
-        ++frames;
-    }, Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::beforeRendering, window, [&] { renderStart = nowNs(); }, Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::afterRendering, window,
+        [&] {
+            renderNs += nowNs() - renderStart;
+            ++frames;
+        },
+        Qt::DirectConnection);
     const auto measureIdle = [&](const char *what) {
         frames = 0;
         renderNs = 0;

@@ -29,25 +29,25 @@
 #include "Preferences.h"
 
 #include <QCoreApplication>
-#include <QMap>
-#include <QQuickItem>
 #include <QDir>
-#include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMap>
 #include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <utility>
-#include <cstdio>
 
 namespace {
 
@@ -87,7 +87,8 @@ void countItems(QQuickItem *root, QMap<QString, int> &byType, int &tiles)
     QString type = QString::fromLatin1(root->metaObject()->className());
     type = type.left(type.indexOf(QLatin1String("_QML")));
     ++byType[type];
-    if (root->objectName().startsWith(QLatin1String("tile_")) || root->objectName().startsWith(QLatin1String("sceneCard_")))
+    if (root->objectName().startsWith(QLatin1String("tile_"))
+        || root->objectName().startsWith(QLatin1String("sceneCard_")))
         ++tiles;
     for (QQuickItem *child : root->childItems())
         countItems(child, byType, tiles);
@@ -147,8 +148,8 @@ void scrollGrid(QQuickWindow *window)
     };
     auto state = std::make_shared<State>();
     auto step = [=] {
-        const qreal end = grid->property("contentHeight").toReal() + grid->property("originY").toReal()
-                          - grid->height() + grid->property("bottomMargin").toReal();
+        const qreal end = grid->property("contentHeight").toReal() + grid->property("originY").toReal() - grid->height()
+                          + grid->property("bottomMargin").toReal();
         const qreal y = grid->property("contentY").toReal();
         if (y >= end - 0.5) {
             std::printf("scrolled %lld steps, %.0f points: step to frame p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
@@ -314,24 +315,36 @@ int main(int argc, char **argv)
         if (qstrcmp(argv[i], "--scroll-child") == 0) {
             QGuiApplication app(argc, argv);
             Preferences::setCommandLine(QCoreApplication::arguments());
-            return OrvellaApp::run(app, [](QQuickWindow *window) {
-                QObject::connect(window, &QQuickWindow::frameSwapped, window, [window] {
-                    std::printf("frame\n");
-                    std::fflush(stdout);
-                    QTimer::singleShot(1000, window, [window] { scrollGrid(window); });
-                }, Qt::SingleShotConnection);
-            }) ? 0 : 1;
+            return OrvellaApp::run(app,
+                                   [](QQuickWindow *window) {
+                                       QObject::connect(
+                                           window, &QQuickWindow::frameSwapped, window,
+                                           [window] {
+                                               std::printf("frame\n");
+                                               std::fflush(stdout);
+                                               QTimer::singleShot(1000, window, [window] { scrollGrid(window); });
+                                           },
+                                           Qt::SingleShotConnection);
+                                   })
+                       ? 0
+                       : 1;
         }
         if (qstrcmp(argv[i], "--items-child") == 0) {
             QGuiApplication app(argc, argv);
             Preferences::setCommandLine(QCoreApplication::arguments());
-            return OrvellaApp::run(app, [](QQuickWindow *window) {
-                QObject::connect(window, &QQuickWindow::frameSwapped, window, [window] {
-                    std::printf("frame\n");
-                    printItems(window);
-                    QCoreApplication::quit();
-                }, Qt::SingleShotConnection);
-            }) ? 0 : 1;
+            return OrvellaApp::run(app,
+                                   [](QQuickWindow *window) {
+                                       QObject::connect(
+                                           window, &QQuickWindow::frameSwapped, window,
+                                           [window] {
+                                               std::printf("frame\n");
+                                               printItems(window);
+                                               QCoreApplication::quit();
+                                           },
+                                           Qt::SingleShotConnection);
+                                   })
+                       ? 0
+                       : 1;
         }
     }
 
@@ -366,8 +379,10 @@ int main(int argc, char **argv)
         QTemporaryDir home;
         Child c;
         if (!writeShow(home.path(), scenes)
-            || !runChild(c, home.path(), {QString::fromLatin1(items ? "--items-child" : "--scroll-child"), QStringLiteral("-testLoopbackOnly"), QStringLiteral("true"),
-                                          QStringLiteral("-rolavoHost"), QStringLiteral("127.0.0.1:9"), QStringLiteral("-page"), page})) {
+            || !runChild(c, home.path(),
+                         {QString::fromLatin1(items ? "--items-child" : "--scroll-child"),
+                          QStringLiteral("-testLoopbackOnly"), QStringLiteral("true"), QStringLiteral("-rolavoHost"),
+                          QStringLiteral("127.0.0.1:9"), QStringLiteral("-page"), page})) {
             out << "no frame\n";
             return 1;
         }
@@ -391,9 +406,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const QStringList common{QStringLiteral("-testLoopbackOnly"), QStringLiteral("true"),
-                             QStringLiteral("-rolavoHost"), QStringLiteral("127.0.0.1:9"),
-                             QStringLiteral("-page"), page};
+    const QStringList common{
+        QStringLiteral("-testLoopbackOnly"), QStringLiteral("true"),  QStringLiteral("-rolavoHost"),
+        QStringLiteral("127.0.0.1:9"),       QStringLiteral("-page"), page};
     // Alternating runs of the window and the empty one, so both see the same machine.
     QList<qint64> times, emptyTimes;
     for (int i = 0; i < runs; ++i) {
@@ -413,17 +428,18 @@ int main(int argc, char **argv)
     }
     for (QList<qint64> *list : {&times, &emptyTimes}) {
         std::sort(list->begin(), list->end());
-        out << (list == &times ? "process start to first frame (" : "floor, an empty window of the toolkit: first frame (")
-            << runs << " runs): median " << list->at(list->size() / 2) << " ms, min " << list->first()
-            << " ms, max " << list->last() << " ms\n";
+        out << (list == &times ? "process start to first frame ("
+                               : "floor, an empty window of the toolkit: first frame (")
+            << runs << " runs): median " << list->at(list->size() / 2) << " ms, min " << list->first() << " ms, max "
+            << list->last() << " ms\n";
     }
     out.flush();
 
     QTemporaryDir home;
     Child idle;
-    if (!writeShow(home.path(), scenes) || !runChild(idle, home.path(),
-                  QStringList{QStringLiteral("--window-idle"), QStringLiteral("-connect"), address}
-                      + common)
+    if (!writeShow(home.path(), scenes)
+        || !runChild(idle, home.path(),
+                     QStringList{QStringLiteral("--window-idle"), QStringLiteral("-connect"), address} + common)
         || idle.rss < 0 || idle.connected != u"connected") {
         out << "idle run failed\n";
         return 1;

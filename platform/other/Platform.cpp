@@ -10,9 +10,7 @@ namespace platform {
 
 // No parent-death signal here: a child outlives a crash of this process. Its owner still
 // ends it on every orderly exit.
-void endWithThisProcess(QProcess &)
-{
-}
+void endWithThisProcess(QProcess &) {}
 
 int datagramSocket()
 {

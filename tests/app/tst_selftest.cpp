@@ -2,11 +2,11 @@
 // orvella-sim on loopback.
 #include "SimProcess.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTest>
-#include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUdpSocket>
 
 namespace {
@@ -87,13 +87,26 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("after"); // the "nachher" line, empty when none
         QTest::addColumn<QString>("sentCodes");
-        QTest::newRow("cut") << QStringList{"program=2"} << "nachher: program=2 aux=[(key: 0, value: 10010), (key: 1, value: 1), (key: 2, value: 2), (key: 3, value: 1000)]" << "CPgI";
-        QTest::newRow("mix") << QStringList{"program=3", "mix=1"} << "nachher: program=3 aux=[(key: 0, value: 10010), (key: 1, value: 1), (key: 2, value: 2), (key: 3, value: 1000)]" << "CPvI DAut";
+        QTest::newRow("cut") << QStringList{"program=2"}
+                             << "nachher: program=2 aux=[(key: 0, value: 10010), (key: 1, value: 1), (key: 2, value: "
+                                "2), (key: 3, value: 1000)]"
+                             << "CPgI";
+        QTest::newRow("mix") << QStringList{"program=3", "mix=1"}
+                             << "nachher: program=3 aux=[(key: 0, value: 10010), (key: 1, value: 1), (key: 2, value: "
+                                "2), (key: 3, value: 1000)]"
+                             << "CPvI DAut";
         QTest::newRow("aux routes") << QStringList{"aux1=3010", "aux3=1000", "aux=5", "auxx=1"}
-                                    << "nachher: program=1 aux=[(key: 0, value: 3010), (key: 1, value: 1), (key: 2, value: 1000), (key: 3, value: 1000)]" << "CAuS CAuS";
-        QTest::newRow("aux2 alone") << QStringList{"aux2=3020"} << "nachher: program=1 aux=[(key: 0, value: 10010), (key: 1, value: 3020), (key: 2, value: 2), (key: 3, value: 1000)]" << "CAuS";
-        QTest::newRow("non-numeric program") << QStringList{"program=zwei"} << "" << "";
-        QTest::newRow("program out of range") << QStringList{"program=65536"} << "" << "";
+                                    << "nachher: program=1 aux=[(key: 0, value: 3010), (key: 1, value: 1), (key: 2, "
+                                       "value: 1000), (key: 3, value: 1000)]"
+                                    << "CAuS CAuS";
+        QTest::newRow("aux2 alone") << QStringList{"aux2=3020"}
+                                    << "nachher: program=1 aux=[(key: 0, value: 10010), (key: 1, value: 3020), (key: "
+                                       "2, value: 2), (key: 3, value: 1000)]"
+                                    << "CAuS";
+        QTest::newRow("non-numeric program") << QStringList{"program=zwei"} << ""
+                                             << "";
+        QTest::newRow("program out of range") << QStringList{"program=65536"} << ""
+                                              << "";
     }
     void switching()
     {
@@ -106,8 +119,11 @@ private slots:
         QVERIFY(r.finished);
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.lines.size() >= 2, qPrintable(r.lines.join(u'\n')));
-        QVERIFY(QRegularExpression(QStringLiteral("^verbunden: .+ · Protokoll 2\\.30 · \\d+ Quellen$")).match(r.lines[0]).hasMatch());
-        QCOMPARE(r.lines[1], QStringLiteral("vorher: program=1 preview=2 aux=[(key: 0, value: 10010), (key: 1, value: 1), (key: 2, value: 2), (key: 3, value: 1000)]"));
+        QVERIFY(QRegularExpression(QStringLiteral("^verbunden: .+ · Protokoll 2\\.30 · \\d+ Quellen$"))
+                    .match(r.lines[0])
+                    .hasMatch());
+        QCOMPARE(r.lines[1], QStringLiteral("vorher: program=1 preview=2 aux=[(key: 0, value: 10010), (key: 1, value: "
+                                            "1), (key: 2, value: 2), (key: 3, value: 1000)]"));
         if (after.isEmpty()) {
             QCOMPARE(r.lines.size(), 2);
             QVERIFY(r.log.filter(QStringLiteral("send #")).isEmpty());
@@ -134,7 +150,8 @@ private slots:
             const Run r = selftest({"--selftest", "host=" + sim.address()});
             QVERIFY2(r.lines.size() == 2, qPrintable(r.lines.join(u'\n')));
             QVERIFY2(r.lines[0].endsWith(QStringLiteral(" · Protokoll 2.30 · 10 Quellen")), qPrintable(r.lines[0]));
-            QCOMPARE(r.lines[1], QStringLiteral("vorher: program=1 preview=2 aux=[(key: 0, value: 10010), (key: 1, value: 1), (key: 2, value: 2), (key: 3, value: 1000)]"));
+            QCOMPARE(r.lines[1], QStringLiteral("vorher: program=1 preview=2 aux=[(key: 0, value: 10010), (key: 1, "
+                                                "value: 1), (key: 2, value: 2), (key: 3, value: 1000)]"));
             QCOMPARE(r.exitCode, 0);
         }
     }
@@ -167,7 +184,8 @@ private slots:
         SimProcess refusing({QStringLiteral("--refuse-all")});
         QVERIFY(refusing.ok());
         const Run refused = selftest({"--selftest", "host=" + refusing.address()});
-        QCOMPARE(refused.lines, QStringList{QStringLiteral("FAIL: keine Verbindung (failed(\"Mischer hat keine freie Verbindung mehr\"))")});
+        QCOMPARE(refused.lines, QStringList{QStringLiteral(
+                                    "FAIL: keine Verbindung (failed(\"Mischer hat keine freie Verbindung mehr\"))")});
         QCOMPARE(refused.exitCode, 1);
     }
 
@@ -177,9 +195,10 @@ private slots:
         SimProcess sim;
         QVERIFY(sim.ok());
         const Run r = selftest({"--selftest", "host=" + sim.address(), "program=9999", "stay=0"});
-        QCOMPARE(r.lines.mid(2), (QStringList{
-            QStringLiteral("nachher: program=1 aux=[(key: 0, value: 10010), (key: 1, value: 1), (key: 2, value: 2), (key: 3, value: 1000)]"),
-            QStringLiteral("FAIL: Zustand stimmt nicht"), QStringLiteral("noch verbunden: true")}));
+        QCOMPARE(r.lines.mid(2),
+                 (QStringList{QStringLiteral("nachher: program=1 aux=[(key: 0, value: 10010), (key: 1, value: 1), "
+                                             "(key: 2, value: 2), (key: 3, value: 1000)]"),
+                              QStringLiteral("FAIL: Zustand stimmt nicht"), QStringLiteral("noch verbunden: true")}));
         QCOMPARE(r.exitCode, 1);
     }
     void upload()
@@ -194,11 +213,16 @@ private slots:
         const Run r = selftest({"--selftest", "host=" + sim.address(), "upload=" + path, "mp=2"}, 60000);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.lines.size(), 2);
-        const auto converted = QRegularExpression(QStringLiteral("^konvertiert 1920x1080 in \\d+\\.\\d\\d s, md5 ([0-9a-f]{32})$")).match(r.lines[0]);
+        const auto converted = QRegularExpression(
+                                   QStringLiteral("^konvertiert 1920x1080 in \\d+\\.\\d\\d s, md5 ([0-9a-f]{32})$"))
+                                   .match(r.lines[0]);
         QVERIFY2(converted.hasMatch(), qPrintable(r.lines[0]));
         // Media player 2 shows still 1 in the simulator's default state.
-        QVERIFY2(QRegularExpression(QStringLiteral("^Bild „Pausenbild“ ist im Media Pool \\(Platz 2\\) · \\d+\\.\\d s$")).match(r.lines[1]).hasMatch(),
-                 qPrintable(r.lines[1]));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^Bild „Pausenbild“ ist im Media Pool \\(Platz 2\\) · \\d+\\.\\d s$"))
+                .match(r.lines[1])
+                .hasMatch(),
+            qPrintable(r.lines[1]));
         // The log callback is removed before the transfer starts: none of its lines show.
         QCOMPARE(r.log.filter(QStringLiteral("upload: ")), QStringList{});
         QTRY_VERIFY(!sim.lines().filter(QStringLiteral("still: slot 1 \"Pausenbild\" 8294400 bytes md5 ok")).isEmpty());

@@ -41,8 +41,8 @@ private slots:
 
     void switching()
     {
-        const Options o = parse({"host=127.0.0.1:9910", "program=2", "aux1=3", "aux02=1000", "aux=9",
-                                 "auxx=1", "aux3=65536", "mix=1", "stay=0.5", "program=7"});
+        const Options o = parse({"host=127.0.0.1:9910", "program=2", "aux1=3", "aux02=1000", "aux=9", "auxx=1",
+                                 "aux3=65536", "mix=1", "stay=0.5", "program=7"});
         QCOMPARE(o.host, QStringLiteral("127.0.0.1:9910"));
         QCOMPARE(o.program, std::optional<quint16>(7)); // a later key replaces an earlier one
         QCOMPARE(o.routes, (QMap<int, quint16>{{0, 3}, {1, 1000}}));

@@ -34,12 +34,12 @@ inline QString showFolder()
     return testHome().path() + QStringLiteral("/data/KALOMIR Orvella");
 }
 
-#define ORVELLA_SHOW_TEST_MAIN(TestObject)                                                    \
-    int main(int argc, char **argv)                                                          \
-    {                                                                                        \
-        setUpTestHome();                                                                     \
-        QCoreApplication app(argc, argv);                                                    \
-        TestObject tc;                                                                       \
-        QTEST_SET_MAIN_SOURCE_PATH                                                           \
-        return QTest::qExec(&tc, argc, argv);                                                \
+#define ORVELLA_SHOW_TEST_MAIN(TestObject)                                                                             \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        setUpTestHome();                                                                                               \
+        QCoreApplication app(argc, argv);                                                                              \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
     }

@@ -13,8 +13,7 @@ public:
                                  QStringLiteral("--cue-log")}
                          + extra,
                      QProcess::ForwardedErrorChannel)
-    {
-    }
+    {}
 
     // "127.0.0.1:<port>" once listening, empty if the simulator did not come up.
     QString host() const { return cues(); }

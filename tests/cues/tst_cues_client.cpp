@@ -106,9 +106,8 @@ private slots:
         QStringList labels;
         for (const RolavoCue &cue : client.cues())
             labels << cue.label();
-        QCOMPARE(labels, (QStringList{"1. Opener", "2. Begrüßung", "3. Nachrichtenblock",
-                                      "↳ Jingle", "↳ Wetterkarte", "↳ Beitrag", "4. Bauchbinde",
-                                      "5. Abspann"}));
+        QCOMPARE(labels, (QStringList{"1. Opener", "2. Begrüßung", "3. Nachrichtenblock", "↳ Jingle", "↳ Wetterkarte",
+                                      "↳ Beitrag", "4. Bauchbinde", "5. Abspann"}));
         QCOMPARE(client.cues().at(0).durationText, std::optional<QString>("0:42"));
         QCOMPARE(client.cues().at(4).kind, QStringLiteral("image"));
         QCOMPARE(client.cueList().size(), 8);
@@ -203,11 +202,16 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("path");
-        QTest::newRow("plain") << "plain-ID_9" << "/api/play/plain-ID_9";
-        QTest::newRow("slash, query, fragment") << "a/b?c#d" << "/api/play/a%2Fb%3Fc%23d";
-        QTest::newRow("climb") << "../status" << "/api/play/..%2Fstatus";
-        QTest::newRow("climb inside") << "x/../y" << "/api/play/x%2F..%2Fy";
-        QTest::newRow("space, umlaut") << "Ä b" << "/api/play/%C3%84%20b";
+        QTest::newRow("plain") << "plain-ID_9"
+                               << "/api/play/plain-ID_9";
+        QTest::newRow("slash, query, fragment") << "a/b?c#d"
+                                                << "/api/play/a%2Fb%3Fc%23d";
+        QTest::newRow("climb") << "../status"
+                               << "/api/play/..%2Fstatus";
+        QTest::newRow("climb inside") << "x/../y"
+                                      << "/api/play/x%2F..%2Fy";
+        QTest::newRow("space, umlaut") << "Ä b"
+                                       << "/api/play/%C3%84%20b";
     }
     void playIdIsOnePathSegment()
     {
@@ -267,8 +271,7 @@ private slots:
         client.play(QStringLiteral("opener")); // the marker that requests got through
         QTRY_COMPARE(client.onAirCueID(), std::optional<QString>("opener"));
         for (const QString &r : sim.requests())
-            QVERIFY2(r.startsWith("/api/play/opener") || r.startsWith("/api/status")
-                         || r.startsWith("/api/cues"),
+            QVERIFY2(r.startsWith("/api/play/opener") || r.startsWith("/api/status") || r.startsWith("/api/cues"),
                      qPrintable(r));
     }
 
@@ -283,8 +286,7 @@ private slots:
         const int ticks = client.ticks();
 
         client.play(QStringLiteral("no-such-cue"));
-        QTRY_COMPARE(client.message(),
-                     std::optional<QString>("Rolavo antwortet 404: unknown cue: no-such-cue"));
+        QTRY_COMPARE(client.message(), std::optional<QString>("Rolavo antwortet 404: unknown cue: no-such-cue"));
         QTRY_COMPARE(client.ticks(), ticks + 1); // the poll that follows
 
         client.startPolling();
@@ -401,8 +403,7 @@ private slots:
         QCOMPARE(client.state(), QStringLiteral("idle")); // the status was read
 
         QVariantList seen;
-        connect(&client, &RolavoClient::messageChanged, this,
-                [&] { seen << client.messageValue(); });
+        connect(&client, &RolavoClient::messageChanged, this, [&] { seen << client.messageValue(); });
         client.play(QStringLiteral("opener"));
         QTRY_COMPARE(seen.size(), 2);
         QTRY_VERIFY(!client.busy());
@@ -458,7 +459,7 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("atLeastMs");
-        QTest::newRow("never answers") << "--cue-hang" << 1800;   // 2 s without data
+        QTest::newRow("never answers") << "--cue-hang" << 1800;    // 2 s without data
         QTest::newRow("trickles forever") << "--cue-drip" << 2800; // 3 s in all
     }
     void timeouts()
@@ -536,8 +537,7 @@ private slots:
     // client: not its answer, not its failure, and it does not hold up the new poll.
     void hostChangeDropsOldPoll()
     {
-        CueSim old({"--cue-slow", "1500", "--cue-playlist",
-                    writePlaylist(R"([{"id":"old-cue","title":"Alt"}])")});
+        CueSim old({"--cue-slow", "1500", "--cue-playlist", writePlaylist(R"([{"id":"old-cue","title":"Alt"}])")});
         CueSim current;
         QVERIFY(!old.host().isEmpty() && !current.host().isEmpty());
         RolavoClient client;

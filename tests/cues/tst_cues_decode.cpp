@@ -22,22 +22,19 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<OptCue>("expected");
 
-        QTest::newRow("all members")
-            << QByteArray(R"({"id":"c1","number":3,"title":"Intro","kind":"video",
+        QTest::newRow("all members") << QByteArray(R"({"id":"c1","number":3,"title":"Intro","kind":"video",
                               "durationText":"0:30","inBlock":true,"extra":[1]})")
-            << OptCue(RolavoCue{"c1", 3, "Intro", "video", QString("0:30"), true});
+                                     << OptCue(RolavoCue{"c1", 3, "Intro", "video", QString("0:30"), true});
         QTest::newRow("only id: defaults")
             << QByteArray(R"({"id":"c2"})") << OptCue(RolavoCue{"c2", {}, "", "", {}, false});
-        QTest::newRow("wrong types default")
-            << QByteArray(R"({"id":"c3","number":"3","title":7,"kind":null,
+        QTest::newRow("wrong types default") << QByteArray(R"({"id":"c3","number":"3","title":7,"kind":null,
                               "durationText":30,"inBlock":"yes"})")
-            << OptCue(RolavoCue{"c3", {}, "", "", {}, false});
+                                             << OptCue(RolavoCue{"c3", {}, "", "", {}, false});
         QTest::newRow("fractional number is none")
             << QByteArray(R"({"id":"c4","number":3.5})") << OptCue(RolavoCue{"c4"});
         QTest::newRow("integral float number")
             << QByteArray(R"({"id":"c5","number":7.0})") << OptCue(RolavoCue{"c5", 7});
-        QTest::newRow("huge number is none")
-            << QByteArray(R"({"id":"c6","number":1e300})") << OptCue(RolavoCue{"c6"});
+        QTest::newRow("huge number is none") << QByteArray(R"({"id":"c6","number":1e300})") << OptCue(RolavoCue{"c6"});
         QTest::newRow("empty id is an id") << QByteArray(R"({"id":""})") << OptCue(RolavoCue{""});
         QTest::newRow("numeric id skipped") << QByteArray(R"({"id":5,"title":"x"})") << OptCue();
         QTest::newRow("no id skipped") << QByteArray(R"({"title":"x"})") << OptCue();
@@ -107,11 +104,11 @@ private slots:
         QVERIFY(decodeCueList("[{\"id\":\"\\\"" + QByteArray(100, '[') + "\"}]"));
 
         const QByteArray status = "{\"state\":\"playing\",\"x\":";
-        QCOMPARE(RolavoStatus::decode(status + QByteArray(maxCueDepth - 1, '[')
-                                      + QByteArray(maxCueDepth - 1, ']') + "}").state,
-                 QStringLiteral("playing"));
-        QCOMPARE(RolavoStatus::decode(status + QByteArray(maxCueDepth, '[')
-                                      + QByteArray(maxCueDepth, ']') + "}").state,
+        QCOMPARE(
+            RolavoStatus::decode(status + QByteArray(maxCueDepth - 1, '[') + QByteArray(maxCueDepth - 1, ']') + "}")
+                .state,
+            QStringLiteral("playing"));
+        QCOMPARE(RolavoStatus::decode(status + QByteArray(maxCueDepth, '[') + QByteArray(maxCueDepth, ']') + "}").state,
                  QString());
     }
 
@@ -154,21 +151,16 @@ private slots:
         QTest::addColumn<QVariant>("title");
         QTest::addColumn<QVariant>("cueId");
         QTest::addColumn<QVariant>("blockId");
-        QTest::newRow("full")
-            << QByteArray(R"({"state":"playing","title":"Jingle","cueId":"j","blockId":"b"})")
-            << "playing" << QVariant("Jingle") << QVariant("j") << QVariant("b");
-        QTest::newRow("empty title, numeric cue id")
-            << QByteArray(R"({"state":"paused","title":"","cueId":5})")
-            << "paused" << QVariant() << QVariant() << QVariant();
-        QTest::newRow("nulls and wrong types")
-            << QByteArray(R"({"state":1,"title":null,"cueId":null,"blockId":["b"]})")
-            << "" << QVariant() << QVariant() << QVariant();
-        QTest::newRow("array body") << QByteArray(R"([{"state":"playing"}])") << ""
-                                    << QVariant() << QVariant() << QVariant();
-        QTest::newRow("garbage body") << QByteArray("Bad Gateway") << "" << QVariant()
-                                      << QVariant() << QVariant();
-        QTest::newRow("empty body") << QByteArray() << "" << QVariant() << QVariant()
+        QTest::newRow("full") << QByteArray(R"({"state":"playing","title":"Jingle","cueId":"j","blockId":"b"})")
+                              << "playing" << QVariant("Jingle") << QVariant("j") << QVariant("b");
+        QTest::newRow("empty title, numeric cue id") << QByteArray(R"({"state":"paused","title":"","cueId":5})")
+                                                     << "paused" << QVariant() << QVariant() << QVariant();
+        QTest::newRow("nulls and wrong types") << QByteArray(R"({"state":1,"title":null,"cueId":null,"blockId":["b"]})")
+                                               << "" << QVariant() << QVariant() << QVariant();
+        QTest::newRow("array body") << QByteArray(R"([{"state":"playing"}])") << "" << QVariant() << QVariant()
                                     << QVariant();
+        QTest::newRow("garbage body") << QByteArray("Bad Gateway") << "" << QVariant() << QVariant() << QVariant();
+        QTest::newRow("empty body") << QByteArray() << "" << QVariant() << QVariant() << QVariant();
     }
     void status()
     {
@@ -177,9 +169,7 @@ private slots:
         QFETCH(QVariant, title);
         QFETCH(QVariant, cueId);
         QFETCH(QVariant, blockId);
-        auto opt = [](const QVariant &v) {
-            return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
-        };
+        auto opt = [](const QVariant &v) { return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt; };
         const RolavoStatus s = RolavoStatus::decode(body);
         QCOMPARE(s.state, state);
         QCOMPARE(s.title, opt(title));
@@ -191,14 +181,12 @@ private slots:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<OptUrl>("url");
-        QTest::newRow("host and port")
-            << "127.0.0.1:8090" << OptUrl("http://127.0.0.1:8090/api/status");
+        QTest::newRow("host and port") << "127.0.0.1:8090" << OptUrl("http://127.0.0.1:8090/api/status");
         QTest::newRow("bare address gets scheme and port")
             << "192.168.1.20" << OptUrl("http://192.168.1.20:8090/api/status");
         QTest::newRow("scheme and port kept")
             << "http://studio.local:9000" << OptUrl("http://studio.local:9000/api/status");
-        QTest::newRow("scheme without port")
-            << "http://studio.local" << OptUrl("http://studio.local:8090/api/status");
+        QTest::newRow("scheme without port") << "http://studio.local" << OptUrl("http://studio.local:8090/api/status");
         QTest::newRow("spaces and tabs trimmed")
             << " \t127.0.0.1:8091\t " << OptUrl("http://127.0.0.1:8091/api/status");
         QTest::newRow("one space") << " " << OptUrl();
@@ -212,12 +200,10 @@ private slots:
         // swallowed it.
         QTest::newRow("host name beginning with http")
             << "http-cues.local" << OptUrl("http://http-cues.local:8090/api/status");
-        QTest::newRow("host name http")
-            << "httpserver:9000" << OptUrl("http://httpserver:9000/api/status");
+        QTest::newRow("host name http") << "httpserver:9000" << OptUrl("http://httpserver:9000/api/status");
         QTest::newRow("IPv6 without port") << "[::1]" << OptUrl("http://[::1]:8090/api/status");
         QTest::newRow("IPv6 with port") << "[::1]:9000" << OptUrl("http://[::1]:9000/api/status");
-        QTest::newRow("https without port")
-            << "HTTPS://studio.local" << OptUrl("https://studio.local:8090/api/status");
+        QTest::newRow("https without port") << "HTTPS://studio.local" << OptUrl("https://studio.local:8090/api/status");
         QTest::newRow("closing slash") << "http://studio.local/" << OptUrl("http://studio.local:8090/api/status");
         QTest::newRow("a path") << "studio.local/cues" << OptUrl();
         QTest::newRow("a query") << "studio.local?x=1" << OptUrl();

@@ -76,8 +76,7 @@ public:
     void withdraw(const BonjourService &s) { emit browserFor(s.type)->removed(s); }
 
     // Reports a resolution for every live resolver of `s`; false when there is none.
-    bool resolved(const BonjourService &s, const std::optional<QByteArray> &txt,
-                  const QList<QByteArray> &addresses)
+    bool resolved(const BonjourService &s, const std::optional<QByteArray> &txt, const QList<QByteArray> &addresses)
     {
         bool any = false;
         for (FakeResolver *r : QList<FakeResolver *>(resolvers)) {
@@ -90,8 +89,7 @@ public:
     }
 
     // Announces and resolves in one go.
-    void appear(const BonjourService &s, const QString &address,
-                const std::optional<QByteArray> &txt = std::nullopt)
+    void appear(const BonjourService &s, const QString &address, const std::optional<QByteArray> &txt = std::nullopt)
     {
         announce(s);
         resolved(s, txt, {v4(address)});

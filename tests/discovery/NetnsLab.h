@@ -59,8 +59,7 @@ public:
     }
 
     // Runs a command to its end; true when it exited with status 0.
-    bool run(const QStringList &command, QByteArray *output = nullptr, int timeoutMs = 15000,
-             int *exitCode = nullptr)
+    bool run(const QStringList &command, QByteArray *output = nullptr, int timeoutMs = 15000, int *exitCode = nullptr)
     {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);

@@ -12,24 +12,25 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Answers each datagram on ADDRESS:PORT according to MODE:\n"
-        "  hello     a 20-byte hello reply\n"
-        "  short     an 11-byte reply with the hello flag\n"
-        "  nohello   a 20-byte reply without the hello flag\n"
-        "  otherport a 12-byte reply with the hello flag, sent from another port"));
+    parser.setApplicationDescription(
+        QStringLiteral("Answers each datagram on ADDRESS:PORT according to MODE:\n"
+                       "  hello     a 20-byte hello reply\n"
+                       "  short     an 11-byte reply with the hello flag\n"
+                       "  nohello   a 20-byte reply without the hello flag\n"
+                       "  otherport a 12-byte reply with the hello flag, sent from another port"));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("address"), QStringLiteral("Address to bind."), QStringLiteral("address")});
-    parser.addOption({QStringLiteral("port"), QStringLiteral("Port to bind."), QStringLiteral("port"), QStringLiteral("9910")});
-    parser.addOption({QStringLiteral("mode"), QStringLiteral("How to answer."), QStringLiteral("mode"), QStringLiteral("hello")});
+    parser.addOption(
+        {QStringLiteral("port"), QStringLiteral("Port to bind."), QStringLiteral("port"), QStringLiteral("9910")});
+    parser.addOption(
+        {QStringLiteral("mode"), QStringLiteral("How to answer."), QStringLiteral("mode"), QStringLiteral("hello")});
     parser.process(app);
 
     const QString mode = parser.value(QStringLiteral("mode"));
     const QHostAddress address(parser.value(QStringLiteral("address")));
     QUdpSocket socket;
     QUdpSocket other;
-    if (!socket.bind(address, parser.value(QStringLiteral("port")).toUShort())
-        || !other.bind(address, 0)) {
+    if (!socket.bind(address, parser.value(QStringLiteral("port")).toUShort()) || !other.bind(address, 0)) {
         std::fprintf(stderr, "cannot bind: %s\n", qPrintable(socket.errorString()));
         return 2;
     }

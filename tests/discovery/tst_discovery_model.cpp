@@ -36,8 +36,7 @@ struct Rig
 {
     FakeBackend *backend = new FakeBackend;
     QStringList scanResult;
-    MixerDiscovery discovery{std::unique_ptr<BonjourBackend>(backend),
-                             [this](double) { return scanResult; }};
+    MixerDiscovery discovery{std::unique_ptr<BonjourBackend>(backend), [this](double) { return scanResult; }};
 
     Rig() { discovery.start(); }
 
@@ -97,15 +96,15 @@ private slots:
             << std::optional<QByteArray>(QByteArray("\x09class=Rec", 10)) << addr << host;
         QTest::newRow("IPv6 only") << std::optional<QByteArray>()
                                    << QList<QByteArray>{FakeBackend::v6(QStringLiteral("fe80::1"))} << QString();
-        QTest::newRow("first IPv4 after IPv6")
-            << std::optional<QByteArray>()
-            << QList<QByteArray>{FakeBackend::v6(QStringLiteral("fe80::1")), FakeBackend::v4(QStringLiteral("10.9.9.9")),
-                                 FakeBackend::v4(QStringLiteral("10.1.2.3"))}
-            << QStringLiteral("10.9.9.9");
-        QTest::newRow("short record skipped")
-            << std::optional<QByteArray>()
-            << QList<QByteArray>{FakeBackend::v4(QStringLiteral("10.7.7.7")).left(8), FakeBackend::v4(QStringLiteral("10.1.2.3"))}
-            << host;
+        QTest::newRow("first IPv4 after IPv6") << std::optional<QByteArray>()
+                                               << QList<QByteArray>{FakeBackend::v6(QStringLiteral("fe80::1")),
+                                                                    FakeBackend::v4(QStringLiteral("10.9.9.9")),
+                                                                    FakeBackend::v4(QStringLiteral("10.1.2.3"))}
+                                               << QStringLiteral("10.9.9.9");
+        QTest::newRow("short record skipped") << std::optional<QByteArray>()
+                                              << QList<QByteArray>{FakeBackend::v4(QStringLiteral("10.7.7.7")).left(8),
+                                                                   FakeBackend::v4(QStringLiteral("10.1.2.3"))}
+                                              << host;
         QTest::newRow("no address") << std::optional<QByteArray>() << QList<QByteArray>{} << QString();
     }
 
@@ -165,8 +164,8 @@ private slots:
     void naturalCaseInsensitiveStableSort()
     {
         Rig rig;
-        const QStringList arrivals{QStringLiteral("Studio 10"), QStringLiteral("studio 9"), QStringLiteral("Alpha"),
-                                   QStringLiteral("Studio 9"), QStringLiteral("studio 100"), QStringLiteral("beta")};
+        const QStringList arrivals{QStringLiteral("Studio 10"), QStringLiteral("studio 9"),   QStringLiteral("Alpha"),
+                                   QStringLiteral("Studio 9"),  QStringLiteral("studio 100"), QStringLiteral("beta")};
         for (int host = 1; host <= arrivals.size(); ++host)
             rig.backend->appear(FakeBackend::service(arrivals[host - 1], QStringLiteral("_blackmagic._tcp."), host),
                                 QStringLiteral("10.0.0.%1").arg(host));
@@ -186,8 +185,10 @@ private slots:
     void bonjourEntriesGoWithTheLastAnnouncementOfTheirName()
     {
         Rig rig;
-        const BonjourService onEth = FakeBackend::service(QStringLiteral("ATEM 10.0.0.7"), QStringLiteral("_blackmagic._tcp."), 2);
-        const BonjourService onWifi = FakeBackend::service(QStringLiteral("ATEM 10.0.0.7"), QStringLiteral("_blackmagic._tcp."), 3);
+        const BonjourService onEth = FakeBackend::service(QStringLiteral("ATEM 10.0.0.7"),
+                                                          QStringLiteral("_blackmagic._tcp."), 2);
+        const BonjourService onWifi = FakeBackend::service(QStringLiteral("ATEM 10.0.0.7"),
+                                                           QStringLiteral("_blackmagic._tcp."), 3);
         rig.scan({QStringLiteral("10.0.0.7")});
         rig.backend->appear(onEth, QStringLiteral("10.0.0.20"));
         rig.backend->appear(onWifi, QStringLiteral("10.0.0.21"));
@@ -205,7 +206,8 @@ private slots:
 
         rig.backend->withdraw(onWifi);
         QCOMPARE(describe(rig.discovery.mixers()),
-                 describe({scanned(QStringLiteral("10.0.0.7")), bonjour(QStringLiteral("Other"), QStringLiteral("10.0.0.22"))}));
+                 describe({scanned(QStringLiteral("10.0.0.7")),
+                           bonjour(QStringLiteral("Other"), QStringLiteral("10.0.0.22"))}));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(rig.discovery.serviceCount(), 1);
     }
@@ -278,8 +280,15 @@ private slots:
     {
         QSemaphore release;
         MixerDiscovery discovery(
-            std::make_unique<FakeBackend>(), [&](double) { release.acquire(); return QStringList{}; }, nullptr,
-            [] { return QStringList{QStringLiteral("192.168.1.0/24"), QStringLiteral("10.0.0.0/22")}; });
+            std::make_unique<FakeBackend>(),
+            [&](double) {
+                release.acquire();
+                return QStringList{};
+            },
+            nullptr,
+            [] {
+                return QStringList{QStringLiteral("192.168.1.0/24"), QStringLiteral("10.0.0.0/22")};
+            });
         release.release();
         discovery.scanSubnet();
         QTRY_VERIFY(!discovery.scanning());

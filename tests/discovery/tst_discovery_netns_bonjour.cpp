@@ -120,8 +120,8 @@ public:
     QProcess *publishService(const Node &node, const QString &name, const QString &type,
                              const QStringList &hostOption = {}, const QStringList &txt = {})
     {
-        QProcess *p =
-            m_lab.start(inside(node, QStringList{"avahi-publish", "-s"} + hostOption + QStringList{name, type, "9910"} + txt));
+        QProcess *p = m_lab.start(
+            inside(node, QStringList{"avahi-publish", "-s"} + hostOption + QStringList{name, type, "9910"} + txt));
         return p && waitFor(p, "Established") ? p : nullptr;
     }
 
@@ -144,7 +144,10 @@ public:
     }
 
     // The discovery in a process of its own that reports every change of its list.
-    QProcess *startWatch() { return startWatch(m_main); }
+    QProcess *startWatch()
+    {
+        return startWatch(m_main);
+    }
     QProcess *startWatch(const Node &node)
     {
         QProcess *p = m_lab.start(inside(node, {DISCOVERY_WATCH_PATH}));
@@ -176,12 +179,13 @@ public:
             return true;
         const QString ended = watch->state() == QProcess::NotRunning
                                   ? QStringLiteral(" (it ended: %1 %2)")
-                                        .arg(watch->exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed, signal")
-                                                                                       : QStringLiteral("exit status"))
+                                        .arg(watch->exitStatus() == QProcess::CrashExit
+                                                 ? QStringLiteral("crashed, signal")
+                                                 : QStringLiteral("exit status"))
                                         .arg(watch->exitCode())
                                   : QString();
-        qWarning("list \"%s\", expected \"%s\"; the watcher%s wrote:\n%s", qPrintable(list(watch)),
-                 qPrintable(want), qPrintable(ended), m_lab.output(watch).constData());
+        qWarning("list \"%s\", expected \"%s\"; the watcher%s wrote:\n%s", qPrintable(list(watch)), qPrintable(want),
+                 qPrintable(ended), m_lab.output(watch).constData());
         return false;
     }
     // The same as a set: entries of one name keep the order they were resolved in.
@@ -228,7 +232,10 @@ public:
                && m_lab.ip(a.ns, {"link", "set", far, "up"}) && m_lab.ip(b.ns, {"link", "set", near, "up"});
     }
 
-    NetnsLab &lab() { return m_lab; }
+    NetnsLab &lab()
+    {
+        return m_lab;
+    }
 
 private:
     NetnsLab m_lab;

@@ -31,17 +31,22 @@ private slots:
             QVERIFY(lab.ip(peer, {"addr", "add", a, "dev", "veth1"}));
 
         const QStringList inPeer{QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), peer};
-        QProcess *sim = lab.start(inPeer + QStringList{QStringLiteral(ORVELLA_SIM_PATH), "--address", "10.201.7.200",
-                                                       "--port", "9910"});
+        QProcess *sim = lab.start(
+            inPeer + QStringList{QStringLiteral(ORVELLA_SIM_PATH), "--address", "10.201.7.200", "--port", "9910"});
         QVERIFY(sim);
         QVERIFY2(lab.waitForOutput(sim, "switcher:"), lab.output(sim).constData());
 
-        struct Wrong { const char *address; const char *mode; };
+        struct Wrong
+        {
+            const char *address;
+            const char *mode;
+        };
         QList<QProcess *> responders;
-        for (const Wrong &w : {Wrong{"10.201.5.11", "short"}, Wrong{"10.201.5.12", "nohello"},
-                               Wrong{"10.201.6.2", "otherport"}}) {
-            QProcess *r = lab.start(inPeer + QStringList{QStringLiteral(DISCOVERY_RESPONDER_PATH), "--address",
-                                                         w.address, "--mode", w.mode});
+        for (const Wrong &w :
+             {Wrong{"10.201.5.11", "short"}, Wrong{"10.201.5.12", "nohello"}, Wrong{"10.201.6.2", "otherport"}}) {
+            QProcess *r = lab.start(
+                inPeer
+                + QStringList{QStringLiteral(DISCOVERY_RESPONDER_PATH), "--address", w.address, "--mode", w.mode});
             QVERIFY(r);
             QVERIFY2(lab.waitForOutput(r, "listening"), lab.output(r).constData());
             responders.append(r);

@@ -100,19 +100,30 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
 
-        QTest::newRow("/24") << Interfaces{iface("192.168.7.33", 24)} << 254 << "192.168.7.1" << "192.168.7.254";
-        QTest::newRow("/16 becomes own /24") << Interfaces{iface("10.1.5.7", 16)} << 254 << "10.1.5.1" << "10.1.5.254";
-        QTest::newRow("/8 becomes own /24") << Interfaces{iface("10.200.3.9", 8)} << 254 << "10.200.3.1" << "10.200.3.254";
-        QTest::newRow("/21 becomes own /24") << Interfaces{iface("10.0.13.1", 21)} << 254 << "10.0.13.1" << "10.0.13.254";
-        QTest::newRow("/22 whole") << Interfaces{iface("10.0.13.1", 22)} << 1022 << "10.0.12.1" << "10.0.15.254";
-        QTest::newRow("/23 whole") << Interfaces{iface("10.0.13.1", 23)} << 510 << "10.0.12.1" << "10.0.13.254";
-        QTest::newRow("/30") << Interfaces{iface("10.0.0.6", 30)} << 2 << "10.0.0.5" << "10.0.0.6";
-        QTest::newRow("/31 skipped") << Interfaces{iface("10.0.0.6", 31)} << 0 << "" << "";
-        QTest::newRow("/32 skipped") << Interfaces{iface("10.0.0.6", 32)} << 0 << "" << "";
-        QTest::newRow("same subnet twice") << Interfaces{iface("10.0.0.6", 24), iface("10.0.0.7", 24)} << 254
-                                           << "10.0.0.1" << "10.0.0.254";
-        QTest::newRow("/24 inside a /23") << Interfaces{iface("10.0.1.6", 24), iface("10.0.0.7", 23)} << 510
-                                          << "10.0.0.1" << "10.0.1.254";
+        QTest::newRow("/24") << Interfaces{iface("192.168.7.33", 24)} << 254 << "192.168.7.1"
+                             << "192.168.7.254";
+        QTest::newRow("/16 becomes own /24") << Interfaces{iface("10.1.5.7", 16)} << 254 << "10.1.5.1"
+                                             << "10.1.5.254";
+        QTest::newRow("/8 becomes own /24") << Interfaces{iface("10.200.3.9", 8)} << 254 << "10.200.3.1"
+                                            << "10.200.3.254";
+        QTest::newRow("/21 becomes own /24") << Interfaces{iface("10.0.13.1", 21)} << 254 << "10.0.13.1"
+                                             << "10.0.13.254";
+        QTest::newRow("/22 whole") << Interfaces{iface("10.0.13.1", 22)} << 1022 << "10.0.12.1"
+                                   << "10.0.15.254";
+        QTest::newRow("/23 whole") << Interfaces{iface("10.0.13.1", 23)} << 510 << "10.0.12.1"
+                                   << "10.0.13.254";
+        QTest::newRow("/30") << Interfaces{iface("10.0.0.6", 30)} << 2 << "10.0.0.5"
+                             << "10.0.0.6";
+        QTest::newRow("/31 skipped") << Interfaces{iface("10.0.0.6", 31)} << 0 << ""
+                                     << "";
+        QTest::newRow("/32 skipped") << Interfaces{iface("10.0.0.6", 32)} << 0 << ""
+                                     << "";
+        QTest::newRow("same subnet twice")
+            << Interfaces{iface("10.0.0.6", 24), iface("10.0.0.7", 24)} << 254 << "10.0.0.1"
+            << "10.0.0.254";
+        QTest::newRow("/24 inside a /23")
+            << Interfaces{iface("10.0.1.6", 24), iface("10.0.0.7", 23)} << 510 << "10.0.0.1"
+            << "10.0.1.254";
         QTest::newRow("two subnets") << Interfaces{iface("10.0.0.6", 24), iface("10.0.9.7", 24)} << 508 << "10.0.0.1"
                                      << "10.0.9.254";
         InterfaceAddress noIpv4 = iface("10.0.0.1", 24);

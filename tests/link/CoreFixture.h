@@ -39,7 +39,8 @@ struct CoreFixture
             events.push_back(std::move(e));
     }
 
-    template <typename T> QList<T> take()
+    template <typename T>
+    QList<T> take()
     {
         collect();
         QList<T> out;

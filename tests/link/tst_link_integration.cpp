@@ -4,8 +4,8 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QUdpSocket>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <memory>
 
@@ -24,7 +24,8 @@ struct Link
     {
         atem.setOnReady([this] { ++readyCalls; });
         atem.setLog([lines = lines, self = &atem](const QString &line) {
-            QMetaObject::invokeMethod(self, [lines, line] { lines->append(line); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self, [lines, line] { lines->append(line); }, Qt::QueuedConnection);
         });
     }
     bool connected() const { return atem.status().kind == Kind::connected; }
@@ -97,7 +98,8 @@ private slots:
         QVERIFY(a.atem.perform(quint16(3), SceneTransition::cut, {}));
         QTRY_COMPARE_WITH_TIMEOUT(a.atem.program(), std::optional<quint16>(3), 2000);
         QTRY_COMPARE_WITH_TIMEOUT(b.atem.program(), std::optional<quint16>(3), 2000);
-        QVERIFY(a.lines->contains(QStringLiteral("send #1: CPgI")) || !a.lines->filter(QStringLiteral(": CPgI")).isEmpty());
+        QVERIFY(a.lines->contains(QStringLiteral("send #1: CPgI"))
+                || !a.lines->filter(QStringLiteral(": CPgI")).isEmpty());
 
         QVERIFY(b.atem.perform(quint16(3010), SceneTransition::mix, {{0, 1}, {1, 3020}}));
         QTRY_COMPARE_WITH_TIMEOUT(a.atem.aux().value(1), quint16(3020), 2000);
@@ -148,7 +150,8 @@ private slots:
         Link link;
         link.atem.connectTo(sim.address());
         QTRY_COMPARE_WITH_TIMEOUT(link.atem.status(),
-                                  LinkStatus::makeFailed(QStringLiteral("Mischer hat keine freie Verbindung mehr")), 5000);
+                                  LinkStatus::makeFailed(QStringLiteral("Mischer hat keine freie Verbindung mehr")),
+                                  5000);
         if (clientsBefore == 0)
             return;
         // A slot that frees up is joined without help from the operator.
@@ -176,9 +179,8 @@ private slots:
         link.atem.setOnReady([&] {
             ++readies;
             const ATEMConnection &a = link.atem;
-            if (a.sources().size() != 10 || a.aux().size() != 4 || a.mpStill().size() != 2
-                || !a.program() || !a.preview() || a.version() != u"2.30" || a.productName().isEmpty()
-                || !a.videoMode())
+            if (a.sources().size() != 10 || a.aux().size() != 4 || a.mpStill().size() != 2 || !a.program()
+                || !a.preview() || a.version() != u"2.30" || a.productName().isEmpty() || !a.videoMode())
                 incomplete.append(QStringLiteral("%1 sources, %2 aux").arg(a.sources().size()).arg(a.aux().size()));
         });
         for (int round = 1; round <= 4; ++round) {
@@ -249,7 +251,9 @@ private slots:
         // Resent nine times (every 0.25-0.3 s), then dropped without a status change.
         QTest::qWait(4500);
         QString trace = sim.errors();
-        const auto resends = [&] { return int(trace.count(QRegularExpression(QStringLiteral(": duplicate #%1\\n").arg(id)))); };
+        const auto resends = [&] {
+            return int(trace.count(QRegularExpression(QStringLiteral(": duplicate #%1\\n").arg(id))));
+        };
         QCOMPARE(resends(), 9);
         QTest::qWait(1000);
         trace += sim.errors();
@@ -308,7 +312,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 5000);
         // The simulator names the client's address; a stranger sends it a program change.
         QString client;
-        QTRY_VERIFY_WITH_TIMEOUT(!(client = sim.lines().filter(QRegularExpression(QStringLiteral("^client: .* session "))).value(0)).isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(client = sim.lines().filter(QRegularExpression(QStringLiteral("^client: .* session "))).value(0))
+                 .isEmpty(),
+            3000);
         const QString address = client.section(u' ', 1, 1);
         const quint16 port = quint16(address.section(u':', -1).toUInt());
         QVERIFY2(port != 0, qPrintable(client));
@@ -318,7 +325,8 @@ private slots:
         QByteArray body(2, '\0');
         wire::appendU16(body, other);
         for (quint16 id = 1; id < 200; id += 7) // ids around whatever the session is at
-            stranger.writeDatagram(wire::reliable(0x8001, id, wire::blocks({{"PrgI", body}})), QHostAddress::LocalHost, port);
+            stranger.writeDatagram(wire::reliable(0x8001, id, wire::blocks({{"PrgI", body}})), QHostAddress::LocalHost,
+                                   port);
         QTest::qWait(300);
         QCOMPARE(link.atem.program(), before);
         QVERIFY(link.connected());
@@ -368,7 +376,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(link.connected(), 5000);
         QByteArray data(4096, 'x');
         const EndSeen end(link.atem);
-        QVERIFY(link.atem.uploadStill(data, QCryptographicHash::hash(data, QCryptographicHash::Md5), 1, QStringLiteral("x")));
+        QVERIFY(link.atem.uploadStill(data, QCryptographicHash::hash(data, QCryptographicHash::Md5), 1,
+                                      QStringLiteral("x")));
         QTRY_VERIFY_WITH_TIMEOUT(!link.atem.uploadProgress().has_value(), 8000);
         QCOMPARE(link.atem.uploadMessage(), message);
         QVERIFY(link.atem.uploadFailed());

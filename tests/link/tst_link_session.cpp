@@ -13,16 +13,26 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
-        QTest::newRow("with port") << "192.168.1.10:9911" << "192.168.1.10" << 9911;
-        QTest::newRow("plain") << "192.168.1.10" << "192.168.1.10" << 9910;
-        QTest::newRow("empty port") << "192.168.1.10:" << "192.168.1.10:" << 9910;
-        QTest::newRow("letters") << "192.168.1.10:abc" << "192.168.1.10:abc" << 9910;
-        QTest::newRow("too big") << "192.168.1.10:70000" << "192.168.1.10:70000" << 9910;
-        QTest::newRow("sign") << "mixer:+99" << "mixer:+99" << 9910;
-        QTest::newRow("bare v6") << "fe80::1" << "fe80::1" << 9910;
-        QTest::newRow("bracketed v6") << "[fe80::1]:9910" << "[fe80::1]:9910" << 9910;
-        QTest::newRow("port 0") << "host:0" << "host" << 0;
-        QTest::newRow("max port") << "host:65535" << "host" << 65535;
+        QTest::newRow("with port") << "192.168.1.10:9911"
+                                   << "192.168.1.10" << 9911;
+        QTest::newRow("plain") << "192.168.1.10"
+                               << "192.168.1.10" << 9910;
+        QTest::newRow("empty port") << "192.168.1.10:"
+                                    << "192.168.1.10:" << 9910;
+        QTest::newRow("letters") << "192.168.1.10:abc"
+                                 << "192.168.1.10:abc" << 9910;
+        QTest::newRow("too big") << "192.168.1.10:70000"
+                                 << "192.168.1.10:70000" << 9910;
+        QTest::newRow("sign") << "mixer:+99"
+                              << "mixer:+99" << 9910;
+        QTest::newRow("bare v6") << "fe80::1"
+                                 << "fe80::1" << 9910;
+        QTest::newRow("bracketed v6") << "[fe80::1]:9910"
+                                      << "[fe80::1]:9910" << 9910;
+        QTest::newRow("port 0") << "host:0"
+                                << "host" << 0;
+        QTest::newRow("max port") << "host:65535"
+                                  << "host" << 65535;
     }
     void hostText()
     {
@@ -87,7 +97,8 @@ private slots:
             QCOMPARE(sent[0], wire::ack(0x0222, 0)); // adopts the session id at once
         } else {
             QCOMPARE(status.size(), 1);
-            QCOMPARE(status[0].status, LinkStatus::makeFailed(QStringLiteral("Mischer hat keine freie Verbindung mehr")));
+            QCOMPARE(status[0].status,
+                     LinkStatus::makeFailed(QStringLiteral("Mischer hat keine freie Verbindung mehr")));
             QVERIFY(sent.isEmpty());
         }
     }
@@ -243,8 +254,8 @@ private slots:
     // again for every packet that overtook a lost one.
     void repeatedAckResendsTheGapAtOnce_data()
     {
-        QTest::addColumn<int>("before");      // packets sent and acknowledged beforehand
-        QTest::addColumn<int>("count");       // packets then in flight
+        QTest::addColumn<int>("before"); // packets sent and acknowledged beforehand
+        QTest::addColumn<int>("count");  // packets then in flight
         QTest::addColumn<QList<int>>("acks");
         QTest::addColumn<QList<int>>("resent");
         QTest::newRow("clean link") << 0 << 5 << QList<int>{1, 2, 3, 4, 5} << QList<int>{};
@@ -254,8 +265,7 @@ private slots:
         QTest::newRow("nothing after the ack") << 0 << 3 << QList<int>{3, 3} << QList<int>{};
         QTest::newRow("older ack in between") << 0 << 5 << QList<int>{2, 1, 2} << QList<int>{};
         QTest::newRow("gap from the start") << 0 << 3 << QList<int>{0, 0} << QList<int>{1, 2, 3};
-        QTest::newRow("across the wrap") << 0x7FFC << 4 << QList<int>{0x7FFD, 0x7FFD}
-                                         << QList<int>{0x7FFE, 0x7FFF, 0};
+        QTest::newRow("across the wrap") << 0x7FFC << 4 << QList<int>{0x7FFD, 0x7FFD} << QList<int>{0x7FFE, 0x7FFF, 0};
     }
     void repeatedAckResendsTheGapAtOnce()
     {

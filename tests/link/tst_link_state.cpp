@@ -41,9 +41,11 @@ private slots:
         QTest::newRow("trims spaces and tabs") << QByteArray(" \tCam 1\t ") << 0 << 20 << "Cam 1";
         QTest::newRow("keeps line breaks") << QByteArray("\nCam\n") << 0 << 20 << "\nCam\n";
         QTest::newRow("no-break space trimmed") << QByteArray("\xc2\xa0X\xc2\xa0") << 0 << 20 << "X";
-        QTest::newRow("bad utf-8") << QByteArray("A\xff" "B") << 0 << 20 << QString::fromUtf16(u"A\uFFFDB");
-        QTest::newRow("cut inside a character") << QByteArray("\xc3\xa4\xc3\xa4") << 0 << 3
-                                                << QString::fromUtf16(u"\u00e4\uFFFD");
+        QTest::newRow("bad utf-8") << QByteArray("A\xff"
+                                                 "B")
+                                   << 0 << 20 << QString::fromUtf16(u"A\uFFFDB");
+        QTest::newRow("cut inside a character")
+            << QByteArray("\xc3\xa4\xc3\xa4") << 0 << 3 << QString::fromUtf16(u"\u00e4\uFFFD");
     }
     void str()
     {
@@ -102,7 +104,8 @@ private slots:
         QTest::newRow("_ver short") << QByteArray("_ver") << bytes({0, 2, 0}) << false;
         QTest::newRow("MPCE short") << QByteArray("MPCE") << bytes({0, 1}) << false;
         QTest::newRow("MPfe short") << QByteArray("MPfe") << bytes({0, 0, 0, 2, 1}) << false;
-        QTest::newRow("MPfe of a clip") << QByteArray("MPfe") << (bytes({1, 0, 0, 2, 1}) + QByteArray(19, '\0')) << false;
+        QTest::newRow("MPfe of a clip") << QByteArray("MPfe") << (bytes({1, 0, 0, 2, 1}) + QByteArray(19, '\0'))
+                                        << false;
         QTest::newRow("VidM empty") << QByteArray("VidM") << QByteArray() << false;
         QTest::newRow("unknown") << QByteArray("TrPs") << bytes({0, 0, 0, 0}) << false;
         QTest::newRow("transfer code") << QByteArray("LKOB") << QByteArray() << false;
@@ -198,10 +201,10 @@ private slots:
     void mirrorFollowsPacketOrder_data()
     {
         QTest::addColumn<QString>("script");
-        QTest::addColumn<int>("program");    // final mirrored program, -1: none
-        QTest::addColumn<bool>("ready");     // the dump counts as complete
+        QTest::addColumn<int>("program"); // final mirrored program, -1: none
+        QTest::addColumn<bool>("ready");  // the dump counts as complete
         QTest::addColumn<int>("publishes");
-        QTest::addColumn<bool>("reopened");  // a fresh session was started
+        QTest::addColumn<bool>("reopened"); // a fresh session was started
         QTest::newRow("in order") << "1 2 3 4 5 6" << 3 << true << 6 << false;
         QTest::newRow("dump end overtakes a lost packet") << "1 3 4 2 5 6" << 3 << true << 6 << false;
         QTest::newRow("dump in reverse") << "4 3 2 1 6 5" << 3 << true << 6 << false;
@@ -292,9 +295,9 @@ private slots:
 
     void switching_data()
     {
-        QTest::addColumn<int>("program");     // -1: none
+        QTest::addColumn<int>("program"); // -1: none
         QTest::addColumn<bool>("mix");
-        QTest::addColumn<int>("published");   // -1: none
+        QTest::addColumn<int>("published"); // -1: none
         QTest::addColumn<QVariantMap>("aux");
         QTest::addColumn<QString>("expected"); // code:hex, joined by " | "
         QTest::newRow("cut 3") << 3 << false << 1 << QVariantMap{} << "CPgI:00000003";
@@ -320,8 +323,8 @@ private slots:
         for (auto it = aux.constBegin(); it != aux.constEnd(); ++it)
             routes.insert(it.key().toInt(), quint16(it.value().toInt()));
         const auto opt = [](int v) { return v < 0 ? std::nullopt : std::optional<quint16>(quint16(v)); };
-        const wire::Commands commands = switchingCommands(opt(program), mix ? SceneTransition::mix : SceneTransition::cut,
-                                                          routes, opt(published));
+        const wire::Commands commands = switchingCommands(
+            opt(program), mix ? SceneTransition::mix : SceneTransition::cut, routes, opt(published));
         QStringList got;
         for (const auto &c : commands)
             got.append(QString::fromLatin1(c.code + ':' + c.body.toHex()));

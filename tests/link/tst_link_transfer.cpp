@@ -64,7 +64,7 @@ struct Published
 
 struct TransferFixture : CoreFixture
 {
-    quint16 remote = 1; // the switcher numbers its packets from 1
+    quint16 remote = 1;                   // the switcher numbers its packets from 1
     static constexpr quint16 Id = 0x1234; // the fixture's draw
 
     // The switcher acknowledges everything sent so far, then sends its blocks.
@@ -80,8 +80,7 @@ struct TransferFixture : CoreFixture
         QList<Published> out;
         for (const auto &u : take<LinkCore::Upload>()) {
             const UploadUpdate &v = u.update;
-            out.append({v.progress, v.message ? std::optional(uploadMessageText(*v.message)) : std::nullopt,
-                        v.failed});
+            out.append({v.progress, v.message ? std::optional(uploadMessageText(*v.message)) : std::nullopt, v.failed});
         }
         return out;
     }
@@ -188,7 +187,7 @@ private slots:
         QCOMPARE(f.sent().size(), 1);                                   // the description only
         QCOMPARE(f.uploads().last().progress, std::optional<std::optional<double>>(0.0));
         f.fromSwitcher({{"FTCD", ftcd(TransferFixture::Id, 1364, 2)}});
-        QCOMPARE(f.sent().size(), 2); // no second description
+        QCOMPARE(f.sent().size(), 2);                                       // no second description
         f.fromSwitcher({{"FTCD", ftcd(TransferFixture::Id + 1, 1364, 2)}}); // another transfer
         QCOMPARE(f.sent().size(), 0);
         f.fromSwitcher({{"FTCD", ftcd(TransferFixture::Id, 1364, 9)}});
@@ -247,7 +246,8 @@ private slots:
         QTest::addColumn<bool>("locked");
         QTest::addColumn<int>("quietMs");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no lock") << false << 4000 << "Media Pool ist gesperrt – evtl. lädt gerade die ATEM Software Control";
+        QTest::newRow("no lock") << false << 4000
+                                 << "Media Pool ist gesperrt – evtl. lädt gerade die ATEM Software Control";
         QTest::newRow("no answer") << true << 10000 << "Mischer antwortet nicht mehr – Bild nicht übertragen";
     }
     void timeouts()

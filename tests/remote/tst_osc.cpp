@@ -3,10 +3,10 @@
 // orvella-sim --trace, driven by liblo's own oscsend and oscdump, everything on loopback.
 #include "ATEMConnection.h"
 #include "ModelSupport.h"
-#include "RemoteSupport.h"
 #include "OscRules.h"
 #include "OscServer.h"
 #include "Preferences.h"
+#include "RemoteSupport.h"
 #include "TestHome.h"
 
 #include <QNetworkDatagram>
@@ -88,7 +88,8 @@ bool haveTools()
 bool oscsend(quint16 port, const QString &path, const QStringList &typesAndValues = {})
 {
     QProcess p;
-    p.start(QStringLiteral("oscsend"), QStringList{QStringLiteral("127.0.0.1"), QString::number(port), path} + typesAndValues);
+    p.start(QStringLiteral("oscsend"),
+            QStringList{QStringLiteral("127.0.0.1"), QString::number(port), path} + typesAndValues);
     return p.waitForFinished(5000) && p.exitCode() == 0;
 }
 
@@ -160,23 +161,40 @@ private slots:
         QTest::addColumn<QString>("sender");
         QTest::addColumn<bool>("allowed");
         QTest::addColumn<bool>("loopbackOnly");
-        QTest::newRow("blank: this machine") << "" << "127.0.0.1" << true << true;
-        QTest::newRow("blank: all of loopback") << "" << "127.4.5.6" << true << true;
-        QTest::newRow("blank: ipv6 loopback") << " " << "::1" << true << true;
-        QTest::newRow("blank: no one else") << "" << "192.168.10.7" << false << true;
-        QTest::newRow("address") << "192.168.10.7" << "192.168.10.7" << true << false;
-        QTest::newRow("address, neighbour") << "192.168.10.7" << "192.168.10.8" << false << false;
-        QTest::newRow("list without loopback") << "192.168.10.7" << "127.0.0.1" << false << false;
-        QTest::newRow("subnet") << "127.0.0.1, 192.168.10.0/24" << "192.168.10.200" << true << false;
-        QTest::newRow("subnet edge") << "192.168.10.0/24" << "192.168.11.0" << false << false;
-        QTest::newRow("host bits in subnet") << "10.1.2.3/16" << "10.1.200.1" << true << false;
-        QTest::newRow("netmask form") << "10.0.0.0/255.0.0.0" << "10.9.9.9" << true << false;
-        QTest::newRow("mapped sender") << "192.168.10.0/24" << "::ffff:192.168.10.5" << true << false;
-        QTest::newRow("ipv6 subnet") << "fd00:1::/64" << "fd00:1::42" << true << false;
-        QTest::newRow("ipv6 subnet, outside") << "fd00:1::/64" << "fd00:2::42" << false << false;
-        QTest::newRow("one loopback address") << "127.0.0.2" << "127.0.0.1" << false << true;
-        QTest::newRow("localhost") << "localhost" << "127.0.0.1" << true << true;
-        QTest::newRow("empty entries") << ",127.0.0.1,," << "127.0.0.1" << true << true;
+        QTest::newRow("blank: this machine") << ""
+                                             << "127.0.0.1" << true << true;
+        QTest::newRow("blank: all of loopback") << ""
+                                                << "127.4.5.6" << true << true;
+        QTest::newRow("blank: ipv6 loopback") << " "
+                                              << "::1" << true << true;
+        QTest::newRow("blank: no one else") << ""
+                                            << "192.168.10.7" << false << true;
+        QTest::newRow("address") << "192.168.10.7"
+                                 << "192.168.10.7" << true << false;
+        QTest::newRow("address, neighbour") << "192.168.10.7"
+                                            << "192.168.10.8" << false << false;
+        QTest::newRow("list without loopback") << "192.168.10.7"
+                                               << "127.0.0.1" << false << false;
+        QTest::newRow("subnet") << "127.0.0.1, 192.168.10.0/24"
+                                << "192.168.10.200" << true << false;
+        QTest::newRow("subnet edge") << "192.168.10.0/24"
+                                     << "192.168.11.0" << false << false;
+        QTest::newRow("host bits in subnet") << "10.1.2.3/16"
+                                             << "10.1.200.1" << true << false;
+        QTest::newRow("netmask form") << "10.0.0.0/255.0.0.0"
+                                      << "10.9.9.9" << true << false;
+        QTest::newRow("mapped sender") << "192.168.10.0/24"
+                                       << "::ffff:192.168.10.5" << true << false;
+        QTest::newRow("ipv6 subnet") << "fd00:1::/64"
+                                     << "fd00:1::42" << true << false;
+        QTest::newRow("ipv6 subnet, outside") << "fd00:1::/64"
+                                              << "fd00:2::42" << false << false;
+        QTest::newRow("one loopback address") << "127.0.0.2"
+                                              << "127.0.0.1" << false << true;
+        QTest::newRow("localhost") << "localhost"
+                                   << "127.0.0.1" << true << true;
+        QTest::newRow("empty entries") << ",127.0.0.1,,"
+                                       << "127.0.0.1" << true << true;
     }
     void allowList()
     {
@@ -194,10 +212,14 @@ private slots:
     {
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("bad");
-        QTest::newRow("name") << "127.0.0.1,studio-pc" << "studio-pc";
-        QTest::newRow("prefix too long") << "10.0.0.0/33" << "10.0.0.0/33";
-        QTest::newRow("half address") << "192.168.10" << "192.168.10";
-        QTest::newRow("blank prefix") << "10.0.0.0/" << "10.0.0.0/";
+        QTest::newRow("name") << "127.0.0.1,studio-pc"
+                              << "studio-pc";
+        QTest::newRow("prefix too long") << "10.0.0.0/33"
+                                         << "10.0.0.0/33";
+        QTest::newRow("half address") << "192.168.10"
+                                      << "192.168.10";
+        QTest::newRow("blank prefix") << "10.0.0.0/"
+                                      << "10.0.0.0/";
         // The address parser stops at a NUL; the entry must not pass for its first part.
         const QString nul = QStringLiteral("10.0.0.1") + QChar(0) + QStringLiteral("x");
         QTest::newRow("NUL inside") << nul << nul;
@@ -240,18 +262,19 @@ private slots:
         QTest::newRow("subscribe with port") << msg("/orvella/subscribe", "i", i32(9001)) << "s9001" << 0;
         QTest::newRow("subscribe port 0") << msg("/orvella/subscribe", "i", i32(0)) << "" << 1;
         QTest::newRow("subscribe port too big") << msg("/orvella/subscribe", "i", i32(70000)) << "" << 1;
-        QTest::newRow("bundle, in order")
-            << bundle({msg("/orvella/scene/2/fire", "i", i32(1)), msg("/orvella/scene/2/fire", "i", i32(0)),
-                       msg("/orvella/nope")})
-            << "n2+,n2-" << 1;
+        QTest::newRow("bundle, in order") << bundle({msg("/orvella/scene/2/fire", "i", i32(1)),
+                                                     msg("/orvella/scene/2/fire", "i", i32(0)), msg("/orvella/nope")})
+                                          << "n2+,n2-" << 1;
         QTest::newRow("future time tag, at once") << bundle({msg(fire3)}, quint64(0xF000000000000000ull)) << "n3+" << 0;
-        QTest::newRow("nested bundle") << bundle({msg("/orvella/scene/1/fire"), bundle({msg(fire3)})}) << "n1+,n3+" << 0;
+        QTest::newRow("nested bundle") << bundle({msg("/orvella/scene/1/fire"), bundle({msg(fire3)})}) << "n1+,n3+"
+                                       << 0;
         QByteArray deep = msg(fire3);
         for (int i = 0; i < osc::maxBundleDepth + 1; ++i)
             deep = bundle({deep});
         QTest::newRow("too deep") << deep << "" << 1;
         QList<QByteArray> many(osc::maxMessagesPerPacket + 5, msg("/orvella/scene/1/fire"));
-        QTest::newRow("too many") << bundle(many) << QStringList(osc::maxMessagesPerPacket, QStringLiteral("n1+")).join(u',') << 1;
+        QTest::newRow("too many") << bundle(many)
+                                  << QStringList(osc::maxMessagesPerPacket, QStringLiteral("n1+")).join(u',') << 1;
         QByteArray badLength = bundle({msg(fire3)});
         qToBigEndian(qint32(4000), badLength.data() + 16);
         QTest::newRow("element longer than bundle") << badLength << "" << 1;
@@ -284,10 +307,11 @@ private slots:
                  msg("/orvella/link", "s", padded("connected")));
 
         const osc::Tally before{0, {false, false, true}, QStringLiteral("connecting")};
-        QCOMPARE(osc::tallyMessages(before),
-                 (QList<QByteArray>{msg("/orvella/scene/1/live", "i", i32(0)), msg("/orvella/scene/2/live", "i", i32(0)),
-                                    msg("/orvella/scene/3/live", "i", i32(1)), msg("/orvella/live", "i", i32(0)),
-                                    msg("/orvella/link", "s", padded("connecting"))}));
+        QCOMPARE(
+            osc::tallyMessages(before),
+            (QList<QByteArray>{msg("/orvella/scene/1/live", "i", i32(0)), msg("/orvella/scene/2/live", "i", i32(0)),
+                               msg("/orvella/scene/3/live", "i", i32(1)), msg("/orvella/live", "i", i32(0)),
+                               msg("/orvella/link", "s", padded("connecting"))}));
         const osc::Tally after{2, {false, true, true}, QStringLiteral("connected")};
         QCOMPARE(osc::tallyMessages(before, after),
                  (QList<QByteArray>{msg("/orvella/scene/2/live", "i", i32(1)), msg("/orvella/live", "i", i32(2)),
@@ -302,15 +326,24 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("parsed"); // "address port;…", or "bad:ENTRY"
-        QTest::newRow("blank") << "" << "";
-        QTest::newRow("one") << "127.0.0.1:9001" << "127.0.0.1 9001";
-        QTest::newRow("two, twice") << "127.0.0.1:9001, localhost:9002,127.0.0.1:9001" << "127.0.0.1 9001;127.0.0.1 9002";
-        QTest::newRow("ipv6") << "[::1]:9001" << "::1 9001";
-        QTest::newRow("no port") << "127.0.0.1" << "bad:127.0.0.1";
-        QTest::newRow("port range") << "127.0.0.1:0" << "bad:127.0.0.1:0";
-        QTest::newRow("name") << "tablet:9001" << "bad:tablet:9001";
-        QTest::newRow("broadcast") << "255.255.255.255:9001" << "bad:255.255.255.255:9001";
-        QTest::newRow("multicast") << "224.0.1.9:9001" << "bad:224.0.1.9:9001";
+        QTest::newRow("blank") << ""
+                               << "";
+        QTest::newRow("one") << "127.0.0.1:9001"
+                             << "127.0.0.1 9001";
+        QTest::newRow("two, twice") << "127.0.0.1:9001, localhost:9002,127.0.0.1:9001"
+                                    << "127.0.0.1 9001;127.0.0.1 9002";
+        QTest::newRow("ipv6") << "[::1]:9001"
+                              << "::1 9001";
+        QTest::newRow("no port") << "127.0.0.1"
+                                 << "bad:127.0.0.1";
+        QTest::newRow("port range") << "127.0.0.1:0"
+                                    << "bad:127.0.0.1:0";
+        QTest::newRow("name") << "tablet:9001"
+                              << "bad:tablet:9001";
+        QTest::newRow("broadcast") << "255.255.255.255:9001"
+                                   << "bad:255.255.255.255:9001";
+        QTest::newRow("multicast") << "224.0.1.9:9001"
+                                   << "bad:224.0.1.9:9001";
     }
     void targets()
     {
@@ -335,7 +368,9 @@ private slots:
     {
         osc::Subscribers s;
         using R = osc::Subscribers::Result;
-        const auto target = [](int i) { return osc::Target{QHostAddress(QStringLiteral("127.0.0.1")), quint16(9000 + i)}; };
+        const auto target = [](int i) {
+            return osc::Target{QHostAddress(QStringLiteral("127.0.0.1")), quint16(9000 + i)};
+        };
         for (int i = 0; i < osc::Subscribers::maxCount; ++i)
             QCOMPARE(s.subscribe(target(i), 0), R::added);
         QCOMPARE(s.subscribe(target(99), 1000), R::full);
@@ -358,7 +393,8 @@ private slots:
         QCOMPARE(log.flush(1000), QStringLiteral("OSC verworfen: 10 weitere, zuletzt b"));
         QVERIFY(!log.flush(5000));
         QVERIFY(!log.drop(QStringLiteral("c"), 1500));
-        QCOMPARE(log.drop(QStringLiteral("d"), 2000), QStringLiteral("OSC verworfen: d (und 1 weitere seit der letzten Meldung)"));
+        QCOMPARE(log.drop(QStringLiteral("d"), 2000),
+                 QStringLiteral("OSC verworfen: d (und 1 weitere seit der letzten Meldung)"));
         QCOMPARE(log.total(), 13);
         // Whatever a sender puts in its address reaches the terminal as plain text.
         QCOMPARE(osc::printable("/a\x1b[2J\n"), QStringLiteral("/a?[2J?"));
@@ -386,10 +422,12 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::newRow("off") << OscServer::Settings{} << QString();
         QTest::newRow("zero") << OscServer::Settings{"0", {}, {}} << QString();
-        QTest::newRow("port text") << OscServer::Settings{"neun", {}, {}} << "OSC aus: oscPort „neun“ ist kein Port (1–65535).";
-        QTest::newRow("allow entry")
-            << OscServer::Settings{"9000", "127.0.0.1,buehne", {}}
-            << "OSC aus: oscAllow „buehne“ ist weder eine IP-Adresse noch ein Netz (z. B. 192.168.10.0/24).";
+        QTest::newRow("port text") << OscServer::Settings{"neun", {}, {}}
+                                   << "OSC aus: oscPort „neun“ ist kein Port (1–65535).";
+        QTest::newRow("allow entry") << OscServer::Settings{
+            "9000",
+            "127.0.0.1,buehne",
+            {}} << "OSC aus: oscAllow „buehne“ ist weder eine IP-Adresse noch ein Netz (z. B. 192.168.10.0/24).";
         QTest::newRow("feedback entry") << OscServer::Settings{"9000", {}, "tablet"}
                                         << "OSC aus: oscFeedback „tablet“ ist kein Ziel (IP-Adresse:Port).";
     }
@@ -419,7 +457,8 @@ private slots:
         const quint16 port = holder.localPort();
         holder.close();
         QVERIFY(server.start(on(port)));
-        QCOMPARE(server.statusText(), QStringLiteral("OSC: 127.0.0.1:%1 · ohne Anmeldung, nur von diesem Rechner").arg(port));
+        QCOMPARE(server.statusText(),
+                 QStringLiteral("OSC: 127.0.0.1:%1 · ohne Anmeldung, nur von diesem Rechner").arg(port));
     }
 
     // The main path with liblo's own tools: register, fire (1 then 0 fires once), a bouncing
@@ -448,10 +487,12 @@ private slots:
         // Registered: the whole tally at once (repeated until the dump tool listens).
         const quint16 dumpPort = freeUdpPort();
         Dump dump(dumpPort);
-        QVERIFY(QTest::qWaitFor([&] {
-            oscsend(port, "/orvella/subscribe", {"i", QString::number(dumpPort)});
-            return QTest::qWaitFor([&] { return dump.has(R"(/orvella/link s "connected")"); }, 500);
-        }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                oscsend(port, "/orvella/subscribe", {"i", QString::number(dumpPort)});
+                return QTest::qWaitFor([&] { return dump.has(R"(/orvella/link s "connected")"); }, 500);
+            },
+            10000));
         QVERIFY(dump.has("/orvella/live i 0"));
         QVERIFY(dump.has("/orvella/scene/2/live i 0"));
         QCOMPARE(server.subscribers(), 1);
@@ -495,9 +536,12 @@ private slots:
 
         // A flood of malformed and unknown-address packets fires nothing; a press right
         // after it still does.
-        const QList<QByteArray> rubbish{QByteArray("\x00\x01garbage", 9), msg("/orvella/scene/1/fire", "s", padded("1")),
-                                        msg("/orvella/nope"), msg("/orvella/scene/*/fire"),
-                                        bundle({QByteArray(4, '\xff')}), QByteArray(5000, 'x')};
+        const QList<QByteArray> rubbish{QByteArray("\x00\x01garbage", 9),
+                                        msg("/orvella/scene/1/fire", "s", padded("1")),
+                                        msg("/orvella/nope"),
+                                        msg("/orvella/scene/*/fire"),
+                                        bundle({QByteArray(4, '\xff')}),
+                                        QByteArray(5000, 'x')};
         QUdpSocket flood;
         QVERIFY(flood.bind(QHostAddress::LocalHost, 0));
         for (int i = 0; i < 10000; ++i) {
@@ -534,7 +578,8 @@ private slots:
         OscServer server(m.get());
         const quint16 port = freeUdpPort();
         QVERIFY(server.start(on(port, QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.1:%1").arg(dumpPort))));
-        QCOMPARE(server.statusText(), QStringLiteral("OSC: 127.0.0.1:%1 · ohne Anmeldung, nur von diesem Rechner").arg(port));
+        QCOMPARE(server.statusText(),
+                 QStringLiteral("OSC: 127.0.0.1:%1 · ohne Anmeldung, nur von diesem Rechner").arg(port));
         QTRY_VERIFY_WITH_TIMEOUT(dump.has("/orvella/live i 0"), 5000);
         QSignalSpy changed(m.get(), &AppModel::fireChanged);
         const int before = trace.programChanges();

@@ -5,27 +5,27 @@
 #include "ATEMConnection.h"
 #include "ControlListener.h"
 #include "ModelSupport.h"
-#include "RemoteSupport.h"
+#include "PanelFiles.h"
 #include "Preferences.h"
 #include "RemoteRoutes.h"
-#include "PanelFiles.h"
 #include "RemoteServer.h"
+#include "RemoteSupport.h"
 #include "RequestReader.h"
 #include "TestHome.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QWebSocket>
 
 namespace {
@@ -52,8 +52,7 @@ class Client
 public:
     explicit Client(quint16 port) : m_base(QStringLiteral("http://127.0.0.1:%1").arg(port)) {}
 
-    Answer ask(const QByteArray &verb, const QString &path, const Headers &headers = {},
-               const QByteArray &body = {})
+    Answer ask(const QByteArray &verb, const QString &path, const Headers &headers = {}, const QByteArray &body = {})
     {
         QNetworkRequest request(QUrl(m_base + path));
         for (const auto &[k, v] : headers)
@@ -218,59 +217,123 @@ private slots:
         const Headers none;
         const Headers host{{"Host", "127.0.0.1:8765"}};
         const QByteArray id = "6f9619ff-8b86-d011-b42d-00c04fc964ff";
-        QTest::newRow("list") << QByteArray("GET") << QByteArray("/api/scenes") << host << 0ll << false << int(K::scenes) << 0;
-        QTest::newRow("state") << QByteArray("GET") << QByteArray("/api/state") << none << 0ll << false << int(K::state) << 0;
-        QTest::newRow("events") << QByteArray("GET") << QByteArray("/api/events") << none << 0ll << false << int(K::events) << 0;
-        QTest::newRow("fire number") << QByteArray("POST") << QByteArray("/api/scenes/12/fire") << none << 0ll << false << int(K::fireNumber) << 0;
-        QTest::newRow("fire id") << QByteArray("POST") << QByteArray("/api/scenes/id/" + id + "/fire") << none << 0ll << false << int(K::fireId) << 0;
-        QTest::newRow("get on fire") << QByteArray("GET") << QByteArray("/api/scenes/1/fire") << none << 0ll << false << int(K::answer) << 405;
-        QTest::newRow("post on list") << QByteArray("POST") << QByteArray("/api/scenes") << none << 0ll << false << int(K::answer) << 405;
-        QTest::newRow("unknown") << QByteArray("GET") << QByteArray("/api/scenes/1") << none << 0ll << false << int(K::answer) << 404;
-        QTest::newRow("outside api") << QByteArray("GET") << QByteArray("/other") << none << 0ll << false << int(K::answer) << 404;
+        QTest::newRow("list") << QByteArray("GET") << QByteArray("/api/scenes") << host << 0ll << false
+                              << int(K::scenes) << 0;
+        QTest::newRow("state") << QByteArray("GET") << QByteArray("/api/state") << none << 0ll << false << int(K::state)
+                               << 0;
+        QTest::newRow("events") << QByteArray("GET") << QByteArray("/api/events") << none << 0ll << false
+                                << int(K::events) << 0;
+        QTest::newRow("fire number") << QByteArray("POST") << QByteArray("/api/scenes/12/fire") << none << 0ll << false
+                                     << int(K::fireNumber) << 0;
+        QTest::newRow("fire id") << QByteArray("POST") << QByteArray("/api/scenes/id/" + id + "/fire") << none << 0ll
+                                 << false << int(K::fireId) << 0;
+        QTest::newRow("get on fire") << QByteArray("GET") << QByteArray("/api/scenes/1/fire") << none << 0ll << false
+                                     << int(K::answer) << 405;
+        QTest::newRow("post on list") << QByteArray("POST") << QByteArray("/api/scenes") << none << 0ll << false
+                                      << int(K::answer) << 405;
+        QTest::newRow("unknown") << QByteArray("GET") << QByteArray("/api/scenes/1") << none << 0ll << false
+                                 << int(K::answer) << 404;
+        QTest::newRow("outside api") << QByteArray("GET") << QByteArray("/other") << none << 0ll << false
+                                     << int(K::answer) << 404;
         // The show panel: its page and files need no token (the tablet has not presented
         // it yet); its own origin may call the interface, no other page may.
         const Headers own{{"Origin", "http://127.0.0.1:8765"}};
         QTest::newRow("page") << QByteArray("GET") << QByteArray("/") << host << 0ll << true << int(K::panel) << 0;
-        QTest::newRow("panel page") << QByteArray("GET") << QByteArray("/panel") << none << 0ll << false << int(K::panel) << 0;
-        QTest::newRow("panel page, slash") << QByteArray("GET") << QByteArray("/panel/") << none << 0ll << false << int(K::panel) << 0;
-        QTest::newRow("panel script") << QByteArray("GET") << QByteArray("/panel/panel.js") << none << 0ll << true << int(K::panel) << 0;
-        QTest::newRow("panel other file") << QByteArray("GET") << QByteArray("/panel/../api/state") << none << 0ll << true << int(K::answer) << 401;
-        QTest::newRow("page by post") << QByteArray("POST") << QByteArray("/") << none << 0ll << false << int(K::answer) << 405;
-        QTest::newRow("page, rebound name") << QByteArray("GET") << QByteArray("/") << Headers{{"Host", "evil.example:8765"}} << 0ll << false << int(K::answer) << 403;
-        QTest::newRow("page from another site") << QByteArray("GET") << QByteArray("/panel/panel.js") << Headers{{"Origin", "http://evil.example"}} << 0ll << false << int(K::answer) << 403;
-        QTest::newRow("own origin fires") << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << own << 0ll << false << int(K::fireNumber) << 0;
-        QTest::newRow("own origin, events") << QByteArray("GET") << QByteArray("/api/events") << Headers{{"Origin", "http://LocalHost:8765"}} << 0ll << false << int(K::events) << 0;
-        QTest::newRow("own origin, ipv6") << QByteArray("GET") << QByteArray("/api/state") << Headers{{"Origin", "http://[::1]:8765"}} << 0ll << false << int(K::state) << 0;
-        QTest::newRow("own origin needs the token") << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << own << 0ll << true << int(K::answer) << 401;
-        QTest::newRow("own origin with the token") << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << Headers{{"Origin", "http://127.0.0.1:8765"}, {"Authorization", "Bearer geheim-123"}} << 0ll << true << int(K::fireNumber) << 0;
-        QTest::newRow("origin, other port") << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << Headers{{"Origin", "http://127.0.0.1:8080"}} << 0ll << false << int(K::answer) << 403;
-        QTest::newRow("origin, https") << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << Headers{{"Origin", "https://127.0.0.1:8765"}} << 0ll << false << int(K::answer) << 403;
-        QTest::newRow("origin null") << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << Headers{{"Origin", "null"}} << 0ll << false << int(K::answer) << 403;
-        QTest::newRow("origin with path") << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << Headers{{"Origin", "http://127.0.0.1:8765/x"}} << 0ll << false << int(K::answer) << 403;
-        QTest::newRow("origin, rebound name") << QByteArray("GET") << QByteArray("/api/state") << Headers{{"Origin", "http://evil.example:8765"}, {"Host", "evil.example:8765"}} << 0ll << true << int(K::answer) << 403;
-        QTest::newRow("encoded slash") << QByteArray("POST") << QByteArray("/api/scenes%2F1/fire") << none << 0ll << false << int(K::answer) << 404;
-        QTest::newRow("number text") << QByteArray("POST") << QByteArray("/api/scenes/-1/fire") << none << 0ll << false << int(K::answer) << 400;
-        QTest::newRow("braced id") << QByteArray("POST") << QByteArray("/api/scenes/id/{" + id + "}/fire") << none << 0ll << false << int(K::answer) << 400;
-        QTest::newRow("body too large") << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << none << 2000ll << false << int(K::answer) << 413;
-        QTest::newRow("web page") << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << Headers{{"Origin", "http://example.org"}} << 0ll << false << int(K::answer) << 403;
-        QTest::newRow("rebound name") << QByteArray("GET") << QByteArray("/api/scenes") << Headers{{"Host", "evil.example:8765"}} << 0ll << false << int(K::answer) << 403;
-        QTest::newRow("localhost") << QByteArray("GET") << QByteArray("/api/scenes") << Headers{{"host", "LocalHost:8765"}} << 0ll << false << int(K::scenes) << 0;
-        QTest::newRow("ipv6 host") << QByteArray("GET") << QByteArray("/api/scenes") << Headers{{"Host", "[::1]:8765"}} << 0ll << false << int(K::scenes) << 0;
-        QTest::newRow("token missing") << QByteArray("GET") << QByteArray("/api/scenes") << host << 0ll << true << int(K::answer) << 401;
-        QTest::newRow("token wrong") << QByteArray("GET") << QByteArray("/api/scenes?token=nope") << host << 0ll << true << int(K::answer) << 401;
-        QTest::newRow("token prefix") << QByteArray("GET") << QByteArray("/api/scenes") << Headers{{"Authorization", "Bearer geheim-"}} << 0ll << true << int(K::answer) << 401;
-        QTest::newRow("token in query") << QByteArray("POST") << QByteArray("/api/scenes/1/fire?token=geheim-123") << none << 0ll << true << int(K::fireNumber) << 0;
-        QTest::newRow("bearer") << QByteArray("GET") << QByteArray("/api/events") << Headers{{"authorization", "bearer  geheim-123 "}} << 0ll << true << int(K::events) << 0;
-        QTest::newRow("other scheme") << QByteArray("GET") << QByteArray("/api/scenes?token=geheim-123") << Headers{{"Authorization", "Basic Zm9v"}} << 0ll << true << int(K::answer) << 401;
-        QTest::newRow("token, any host") << QByteArray("GET") << QByteArray("/api/state?token=geheim-123") << Headers{{"Host", "studio-pc:8765"}} << 0ll << true << int(K::state) << 0;
+        QTest::newRow("panel page") << QByteArray("GET") << QByteArray("/panel") << none << 0ll << false
+                                    << int(K::panel) << 0;
+        QTest::newRow("panel page, slash")
+            << QByteArray("GET") << QByteArray("/panel/") << none << 0ll << false << int(K::panel) << 0;
+        QTest::newRow("panel script") << QByteArray("GET") << QByteArray("/panel/panel.js") << none << 0ll << true
+                                      << int(K::panel) << 0;
+        QTest::newRow("panel other file")
+            << QByteArray("GET") << QByteArray("/panel/../api/state") << none << 0ll << true << int(K::answer) << 401;
+        QTest::newRow("page by post") << QByteArray("POST") << QByteArray("/") << none << 0ll << false << int(K::answer)
+                                      << 405;
+        QTest::newRow("page, rebound name")
+            << QByteArray("GET") << QByteArray("/") << Headers{{"Host", "evil.example:8765"}} << 0ll << false
+            << int(K::answer) << 403;
+        QTest::newRow("page from another site")
+            << QByteArray("GET") << QByteArray("/panel/panel.js") << Headers{{"Origin", "http://evil.example"}} << 0ll
+            << false << int(K::answer) << 403;
+        QTest::newRow("own origin fires")
+            << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << own << 0ll << false << int(K::fireNumber) << 0;
+        QTest::newRow("own origin, events")
+            << QByteArray("GET") << QByteArray("/api/events") << Headers{{"Origin", "http://LocalHost:8765"}} << 0ll
+            << false << int(K::events) << 0;
+        QTest::newRow("own origin, ipv6")
+            << QByteArray("GET") << QByteArray("/api/state") << Headers{{"Origin", "http://[::1]:8765"}} << 0ll << false
+            << int(K::state) << 0;
+        QTest::newRow("own origin needs the token")
+            << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << own << 0ll << true << int(K::answer) << 401;
+        QTest::newRow("own origin with the token")
+            << QByteArray("POST") << QByteArray("/api/scenes/1/fire")
+            << Headers{{"Origin", "http://127.0.0.1:8765"}, {"Authorization", "Bearer geheim-123"}} << 0ll << true
+            << int(K::fireNumber) << 0;
+        QTest::newRow("origin, other port")
+            << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << Headers{{"Origin", "http://127.0.0.1:8080"}}
+            << 0ll << false << int(K::answer) << 403;
+        QTest::newRow("origin, https") << QByteArray("POST") << QByteArray("/api/scenes/1/fire")
+                                       << Headers{{"Origin", "https://127.0.0.1:8765"}} << 0ll << false
+                                       << int(K::answer) << 403;
+        QTest::newRow("origin null") << QByteArray("POST") << QByteArray("/api/scenes/1/fire")
+                                     << Headers{{"Origin", "null"}} << 0ll << false << int(K::answer) << 403;
+        QTest::newRow("origin with path")
+            << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << Headers{{"Origin", "http://127.0.0.1:8765/x"}}
+            << 0ll << false << int(K::answer) << 403;
+        QTest::newRow("origin, rebound name")
+            << QByteArray("GET") << QByteArray("/api/state")
+            << Headers{{"Origin", "http://evil.example:8765"}, {"Host", "evil.example:8765"}} << 0ll << true
+            << int(K::answer) << 403;
+        QTest::newRow("encoded slash") << QByteArray("POST") << QByteArray("/api/scenes%2F1/fire") << none << 0ll
+                                       << false << int(K::answer) << 404;
+        QTest::newRow("number text") << QByteArray("POST") << QByteArray("/api/scenes/-1/fire") << none << 0ll << false
+                                     << int(K::answer) << 400;
+        QTest::newRow("braced id") << QByteArray("POST") << QByteArray("/api/scenes/id/{" + id + "}/fire") << none
+                                   << 0ll << false << int(K::answer) << 400;
+        QTest::newRow("body too large") << QByteArray("POST") << QByteArray("/api/scenes/1/fire") << none << 2000ll
+                                        << false << int(K::answer) << 413;
+        QTest::newRow("web page") << QByteArray("POST") << QByteArray("/api/scenes/1/fire")
+                                  << Headers{{"Origin", "http://example.org"}} << 0ll << false << int(K::answer) << 403;
+        QTest::newRow("rebound name") << QByteArray("GET") << QByteArray("/api/scenes")
+                                      << Headers{{"Host", "evil.example:8765"}} << 0ll << false << int(K::answer)
+                                      << 403;
+        QTest::newRow("localhost") << QByteArray("GET") << QByteArray("/api/scenes")
+                                   << Headers{{"host", "LocalHost:8765"}} << 0ll << false << int(K::scenes) << 0;
+        QTest::newRow("ipv6 host") << QByteArray("GET") << QByteArray("/api/scenes") << Headers{{"Host", "[::1]:8765"}}
+                                   << 0ll << false << int(K::scenes) << 0;
+        QTest::newRow("token missing") << QByteArray("GET") << QByteArray("/api/scenes") << host << 0ll << true
+                                       << int(K::answer) << 401;
+        QTest::newRow("token wrong") << QByteArray("GET") << QByteArray("/api/scenes?token=nope") << host << 0ll << true
+                                     << int(K::answer) << 401;
+        QTest::newRow("token prefix") << QByteArray("GET") << QByteArray("/api/scenes")
+                                      << Headers{{"Authorization", "Bearer geheim-"}} << 0ll << true << int(K::answer)
+                                      << 401;
+        QTest::newRow("token in query") << QByteArray("POST") << QByteArray("/api/scenes/1/fire?token=geheim-123")
+                                        << none << 0ll << true << int(K::fireNumber) << 0;
+        QTest::newRow("bearer") << QByteArray("GET") << QByteArray("/api/events")
+                                << Headers{{"authorization", "bearer  geheim-123 "}} << 0ll << true << int(K::events)
+                                << 0;
+        QTest::newRow("other scheme") << QByteArray("GET") << QByteArray("/api/scenes?token=geheim-123")
+                                      << Headers{{"Authorization", "Basic Zm9v"}} << 0ll << true << int(K::answer)
+                                      << 401;
+        QTest::newRow("token, any host") << QByteArray("GET") << QByteArray("/api/state?token=geheim-123")
+                                         << Headers{{"Host", "studio-pc:8765"}} << 0ll << true << int(K::state) << 0;
         QTest::newRow("go") << QByteArray("POST") << QByteArray("/api/go") << none << 0ll << false << int(K::go) << 0;
-        QTest::newRow("next") << QByteArray("POST") << QByteArray("/api/next") << host << 0ll << false << int(K::next) << 0;
-        QTest::newRow("previous") << QByteArray("POST") << QByteArray("/api/previous") << none << 0ll << false << int(K::previous) << 0;
-        QTest::newRow("get on go") << QByteArray("GET") << QByteArray("/api/go") << none << 0ll << false << int(K::answer) << 405;
-        QTest::newRow("go below") << QByteArray("POST") << QByteArray("/api/go/1") << none << 0ll << false << int(K::answer) << 404;
-        QTest::newRow("go from a page") << QByteArray("POST") << QByteArray("/api/go") << Headers{{"Origin", "http://example.org"}} << 0ll << false << int(K::answer) << 403;
-        QTest::newRow("go without token") << QByteArray("POST") << QByteArray("/api/go") << host << 0ll << true << int(K::answer) << 401;
-        QTest::newRow("token before path") << QByteArray("GET") << QByteArray("/nothing") << none << 0ll << true << int(K::answer) << 401;
+        QTest::newRow("next") << QByteArray("POST") << QByteArray("/api/next") << host << 0ll << false << int(K::next)
+                              << 0;
+        QTest::newRow("previous") << QByteArray("POST") << QByteArray("/api/previous") << none << 0ll << false
+                                  << int(K::previous) << 0;
+        QTest::newRow("get on go") << QByteArray("GET") << QByteArray("/api/go") << none << 0ll << false
+                                   << int(K::answer) << 405;
+        QTest::newRow("go below") << QByteArray("POST") << QByteArray("/api/go/1") << none << 0ll << false
+                                  << int(K::answer) << 404;
+        QTest::newRow("go from a page") << QByteArray("POST") << QByteArray("/api/go")
+                                        << Headers{{"Origin", "http://example.org"}} << 0ll << false << int(K::answer)
+                                        << 403;
+        QTest::newRow("go without token")
+            << QByteArray("POST") << QByteArray("/api/go") << host << 0ll << true << int(K::answer) << 401;
+        QTest::newRow("token before path")
+            << QByteArray("GET") << QByteArray("/nothing") << none << 0ll << true << int(K::answer) << 401;
     }
     void rules()
     {
@@ -311,9 +374,11 @@ private slots:
         QTest::newRow("loopback") << QString() << QByteArray("http://127.0.0.1:8765") << true;
         QTest::newRow("localhost") << QStringLiteral("localhost") << QByteArray("http://localhost:8765") << true;
         QTest::newRow("named") << QStringLiteral("192.168.10.20") << QByteArray("http://192.168.10.20:8765") << true;
-        QTest::newRow("named, loopback too") << QStringLiteral("192.168.10.20") << QByteArray("http://127.0.0.1:8765") << true;
+        QTest::newRow("named, loopback too")
+            << QStringLiteral("192.168.10.20") << QByteArray("http://127.0.0.1:8765") << true;
         QTest::newRow("named v6") << QStringLiteral("FE80::1") << QByteArray("http://[fe80::1]:8765") << true;
-        QTest::newRow("not named") << QStringLiteral("192.168.10.20") << QByteArray("http://192.168.10.21:8765") << false;
+        QTest::newRow("not named") << QStringLiteral("192.168.10.20") << QByteArray("http://192.168.10.21:8765")
+                                   << false;
         QTest::newRow("no port") << QString() << QByteArray("http://127.0.0.1") << false;
     }
     void ownOrigins()
@@ -345,10 +410,12 @@ private slots:
         QVERIFY(!page.contains("geheim-123"));
         QVERIFY(raw(port, "GET /panel/panel.js HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
                     .contains("\r\nContent-Type: text/javascript; charset=utf-8\r\n"));
-        QVERIFY(raw(port, "GET /panel/symbols.svg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").contains("<symbol id=\"mic.fill\""));
+        QVERIFY(raw(port, "GET /panel/symbols.svg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                    .contains("<symbol id=\"mic.fill\""));
         // The show itself still needs the token.
-        QVERIFY(raw(port, "GET /api/scenes HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://127.0.0.1:" + QByteArray::number(port)
-                          + "\r\n\r\n").startsWith("HTTP/1.1 401"));
+        QVERIFY(raw(port, "GET /api/scenes HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://127.0.0.1:"
+                              + QByteArray::number(port) + "\r\n\r\n")
+                    .startsWith("HTTP/1.1 401"));
         const qint64 bytes = remote::panelBytes();
         qInfo("show panel: %lld bytes", bytes);
         QVERIFY(bytes > 0 && bytes <= 150 * 1024);
@@ -364,11 +431,16 @@ private slots:
         const QString token = QStringLiteral("ein-langes-zufälliges-Wort");
         const QByteArray bearer = "Bearer ";
         QTest::newRow("header utf-8") << Headers{{"Authorization", bearer + token.toUtf8()}} << QByteArray() << true;
-        QTest::newRow("header latin-1") << Headers{{"Authorization", bearer + token.toLatin1()}} << QByteArray() << true;
+        QTest::newRow("header latin-1") << Headers{{"Authorization", bearer + token.toLatin1()}} << QByteArray()
+                                        << true;
         QTest::newRow("query utf-8") << Headers{} << ("?token=" + QUrl::toPercentEncoding(token)) << true;
-        QTest::newRow("header ascii spelling") << Headers{{"Authorization", bearer + "ein-langes-zufaelliges-Wort"}} << QByteArray() << false;
-        QTest::newRow("header other byte") << Headers{{"Authorization", bearer + "ein-langes-zuf\xe5lliges-Wort"}} << QByteArray() << false;
-        QTest::newRow("header double-encoded") << Headers{{"Authorization", bearer + QString::fromLatin1(token.toUtf8()).toUtf8()}} << QByteArray() << false;
+        QTest::newRow("header ascii spelling")
+            << Headers{{"Authorization", bearer + "ein-langes-zufaelliges-Wort"}} << QByteArray() << false;
+        QTest::newRow("header other byte")
+            << Headers{{"Authorization", bearer + "ein-langes-zuf\xe5lliges-Wort"}} << QByteArray() << false;
+        QTest::newRow("header double-encoded")
+            << Headers{{"Authorization", bearer + QString::fromLatin1(token.toUtf8()).toUtf8()}} << QByteArray()
+            << false;
     }
     void tokenEncodings()
     {
@@ -392,7 +464,8 @@ private slots:
         auto m = makeModel();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Orvella.conf"));
-        const auto wide = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        const auto wide = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                          | QFileDevice::ReadOther;
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[General]\ncontrolToken=Pult-7f3a\n");
@@ -552,17 +625,20 @@ private slots:
         QCOMPARE(record.number, 2);
         QCOMPARE(int(record.switching), int(FireRecord::Switching::confirmed));
         QCOMPARE(triggerText(record.trigger), QStringLiteral("Fernsteuerung 127.0.0.1"));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(messages.cbegin(), messages.cend(),
+                                             [serial](const QString &t) {
+                                                 const QJsonObject o = QJsonDocument::fromJson(t.toUtf8()).object();
+                                                 return o.value("type").toString() == u"fire"
+                                                        && o.value("fire").toInt() == serial
+                                                        && o.value("switching").toString() == u"confirmed";
+                                             }),
+                                 5000);
         QTRY_VERIFY_WITH_TIMEOUT(
-            std::any_of(messages.cbegin(), messages.cend(), [serial](const QString &t) {
-                const QJsonObject o = QJsonDocument::fromJson(t.toUtf8()).object();
-                return o.value("type").toString() == u"fire" && o.value("fire").toInt() == serial
-                       && o.value("switching").toString() == u"confirmed";
-            }),
-            5000);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            std::any_of(messages.cbegin(), messages.cend(), [](const QString &t) {
-                return QJsonDocument::fromJson(t.toUtf8()).object().value("live").toArray() == QJsonArray{2};
-            }),
+            std::any_of(messages.cbegin(), messages.cend(),
+                        [](const QString &t) {
+                            return QJsonDocument::fromJson(t.toUtf8()).object().value("live").toArray()
+                                   == QJsonArray{2};
+                        }),
             5000);
 
         // What the show panel draws a tile with, and its cue to read the scenes anew
@@ -622,19 +698,20 @@ private slots:
         messages.clear();
         m->atem()->disconnect();
         QTRY_VERIFY_WITH_TIMEOUT(
-            std::any_of(messages.cbegin(), messages.cend(), [](const QString &t) {
-                const QJsonObject o = QJsonDocument::fromJson(t.toUtf8()).object();
-                return o.value("status").toString() == u"idle" && o.value("live").toArray().isEmpty()
-                       && !o.value("scenes").toArray().at(0).toObject().value("canFire").toBool();
-            }),
+            std::any_of(messages.cbegin(), messages.cend(),
+                        [](const QString &t) {
+                            const QJsonObject o = QJsonDocument::fromJson(t.toUtf8()).object();
+                            return o.value("status").toString() == u"idle" && o.value("live").toArray().isEmpty()
+                                   && !o.value("scenes").toArray().at(0).toObject().value("canFire").toBool();
+                        }),
             5000);
         QSignalSpy refused(m.get(), &AppModel::fireRefused);
         a = client.ask("POST", "/api/scenes/1/fire");
         QCOMPARE(a.status, 409);
         QCOMPARE(client.error(a), QStringLiteral("Nicht verbunden – Szene 1 nicht geschaltet"));
         QCOMPARE(refused.size(), 1); // the window shows the same note
-        QTRY_VERIFY_WITH_TIMEOUT(settled.last().at(0).value<FireRecord>().switching
-                                     == FireRecord::Switching::notConnected, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            settled.last().at(0).value<FireRecord>().switching == FireRecord::Switching::notConnected, 5000);
         events.close();
     }
 
@@ -724,7 +801,8 @@ private slots:
         SimProcess sim({"--cues", "--cue-port", "0"});
         QVERIFY2(sim.ok() && !sim.cues().isEmpty(), qPrintable(sim.errors()));
         Preferences::setValue(QStringLiteral("rolavoHost"), sim.cues());
-        auto m = connectedModel(sim, R"({"name":"Opener","program":2,"rolavoCue":"opener"},{"name":"Kamera","program":3})");
+        auto m = connectedModel(sim,
+                                R"({"name":"Opener","program":2,"rolavoCue":"opener"},{"name":"Kamera","program":3})");
         QVERIFY(m);
         QVERIFY(QTest::qWaitFor([&] { return m->rolavo()->online(); }, 5000));
         m->atem()->disconnect();
@@ -750,13 +828,15 @@ private slots:
         QCOMPARE(o.value("cue").toString(), QStringLiteral("pending"));
         QCOMPARE(o.value("text").toString(), QStringLiteral("Nur Cue – Mischer nicht verbunden"));
         const int serial = o.value("fire").toInt();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            std::any_of(messages.cbegin(), messages.cend(), [serial](const QString &t) {
-                const QJsonObject e = QJsonDocument::fromJson(t.toUtf8()).object();
-                return e.value("type").toString() == u"fire" && e.value("fire").toInt() == serial
-                       && e.value("cue").toString() == u"started" && e.value("switching").toString() == u"notConnected";
-            }),
-            5000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(messages.cbegin(), messages.cend(),
+                                             [serial](const QString &t) {
+                                                 const QJsonObject e = QJsonDocument::fromJson(t.toUtf8()).object();
+                                                 return e.value("type").toString() == u"fire"
+                                                        && e.value("fire").toInt() == serial
+                                                        && e.value("cue").toString() == u"started"
+                                                        && e.value("switching").toString() == u"notConnected";
+                                             }),
+                                 5000);
 
         const Answer refused = client.ask("POST", "/api/scenes/2/fire");
         QCOMPARE(refused.status, 409);
@@ -772,8 +852,13 @@ private slots:
         const int n = RemoteServer::fullTallyLimit + 500;
         QByteArray scenes;
         for (int i = 0; i < n; ++i)
-            scenes += (i ? "," : "") + QStringLiteral(R"({"name":"S%1","program":%2,"col":%3,"row":%4})")
-                                           .arg(i + 1).arg(i % 8 + 1).arg(i % 8).arg(i / 8).toUtf8();
+            scenes += (i ? "," : "")
+                      + QStringLiteral(R"({"name":"S%1","program":%2,"col":%3,"row":%4})")
+                            .arg(i + 1)
+                            .arg(i % 8 + 1)
+                            .arg(i % 8)
+                            .arg(i / 8)
+                            .toUtf8();
         scenes += R"(,{"name":"Cue","rolavoCue":"x","col":0,"row":9999})";
         auto m = connectedModel(sim, scenes);
         QVERIFY(m);
@@ -793,10 +878,13 @@ private slots:
 
         Client client(port);
         QCOMPARE(client.ask("POST", "/api/scenes/3/fire").status, 200);
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(messages.cbegin(), messages.cend(), [](const QString &t) {
-            const QJsonObject o = QJsonDocument::fromJson(t.toUtf8()).object();
-            return o.value("type").toString() == u"tally" && o.value("lastFired").toInt() == 3;
-        }), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(messages.cbegin(), messages.cend(),
+                                             [](const QString &t) {
+                                                 const QJsonObject o = QJsonDocument::fromJson(t.toUtf8()).object();
+                                                 return o.value("type").toString() == u"tally"
+                                                        && o.value("lastFired").toInt() == 3;
+                                             }),
+                                 5000);
         QCOMPARE(client.ask("GET", "/api/scenes").json.array().size(), n + 1);
 
         // Without the switcher every scene but the cue's is refused, in one list.
@@ -822,7 +910,8 @@ private slots:
         QVERIFY(server.start(on(port)));
         Client client(port);
         QCOMPARE(client.ask("POST", "/api/scenes/1/fire").status, 200);
-        QTRY_VERIFY_WITH_TIMEOUT(client.ask("GET", "/api/state").json.object().value("live").toArray().size() == 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.ask("GET", "/api/state").json.object().value("live").toArray().size() == 1,
+                                 5000);
 
         sim.stop();
         QJsonObject state;
@@ -912,7 +1001,8 @@ private slots:
             int status;
         };
         const QList<Case> cases{
-            {"second request behind a 403", fire1 + "Origin: http://evil.example\r\nContent-Length: 0\r\n\r\n" + fire2, 403},
+            {"second request behind a 403", fire1 + "Origin: http://evil.example\r\nContent-Length: 0\r\n\r\n" + fire2,
+             403},
             {"second request behind a 404",
              "POST /api/scenes/9/fire HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n" + fire2, 404},
             {"length -1", fire1 + "Content-Length: -1\r\n\r\n", 400},
@@ -924,17 +1014,23 @@ private slots:
             {"two equal lengths", fire1 + "Content-Length: 0\r\nContent-Length: 0\r\n\r\n", 400},
             {"length list", fire1 + "Content-Length: 0, 0\r\n\r\n", 400},
             {"space before colon", fire1 + "Content-Length : " + len + "\r\n\r\n" + smuggled, 400},
-            {"length and chunked", fire1 + "Content-Length: " + len + "\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled, 400},
-            {"chunked and length", fire1 + "Transfer-Encoding: chunked\r\nContent-Length: " + len + "\r\n\r\n" + smuggled, 400},
+            {"length and chunked",
+             fire1 + "Content-Length: " + len + "\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled, 400},
+            {"chunked and length",
+             fire1 + "Transfer-Encoding: chunked\r\nContent-Length: " + len + "\r\n\r\n" + smuggled, 400},
             {"chunked", fire1 + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501},
             {"chunk size zz", fire1 + "Transfer-Encoding: chunked\r\n\r\nzz\r\n\r\n", 501},
             {"chunk size 2^68", fire1 + "Transfer-Encoding: chunked\r\n\r\n100000000000000000\r\nx\r\n0\r\n\r\n", 501},
             {"gzip", fire1 + "Transfer-Encoding: gzip\r\n\r\n", 501},
-            {"userinfo in host", "POST /api/scenes/1/fire HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "@evil.example\r\n\r\n", 400},
+            {"userinfo in host",
+             "POST /api/scenes/1/fire HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+                 + "@evil.example\r\n\r\n",
+             400},
             {"two hosts", fire1 + host + "\r\n", 400},
             {"no host", QByteArray("POST /api/scenes/1/fire HTTP/1.1\r\nContent-Length: 0\r\n\r\n"), 400},
             {"empty host", QByteArray("POST /api/scenes/1/fire HTTP/1.1\r\nHost:\r\n\r\n"), 400},
-            {"absolute target, other host", "POST http://evil.example/api/scenes/1/fire HTTP/1.1\r\n" + host + "\r\n", 400},
+            {"absolute target, other host", "POST http://evil.example/api/scenes/1/fire HTTP/1.1\r\n" + host + "\r\n",
+             400},
             {"authority target", "POST 127.0.0.1:80 HTTP/1.1\r\n" + host + "\r\n", 400},
             {"version HTTP/1.x", "POST /api/scenes/1/fire HTTP/1.x\r\n" + host + "\r\n", 400},
             {"version HTTP/2.0", "POST /api/scenes/1/fire HTTP/2.0\r\n" + host + "\r\n", 400},
@@ -942,7 +1038,11 @@ private slots:
             {"folded header", fire1 + "X-Panel: a\r\n b\r\n\r\n", 400},
             {"bare line feeds", "POST /api/scenes/1/fire HTTP/1.1\n" + host.chopped(2) + "\n\n", 400},
             {"space in target", "POST /api/scenes/1/fire now HTTP/1.1\r\n" + host + "\r\n", 400},
-            {"control byte in a value", fire1 + "X-Panel: a\x01" "b\r\n\r\n", 400},
+            {"control byte in a value",
+             fire1
+                 + "X-Panel: a\x01"
+                   "b\r\n\r\n",
+             400},
             {"lower-case method", "post /api/scenes/1/fire HTTP/1.1\r\n" + host + "\r\n", 405},
             {"declared body too large, never sent", fire1 + "Content-Length: 5000\r\n\r\n", 413},
             {"header too large", fire1 + "X-Panel: " + QByteArray(20000, 'a') + "\r\n\r\n", 413},
@@ -955,9 +1055,11 @@ private slots:
             const int status = statusOf(answer);
             const QByteArray line = answer.left(answer.indexOf('\r'));
             if (c.status)
-                QVERIFY2(status == c.status, qPrintable(QStringLiteral("%1: %2").arg(c.name, QString::fromLatin1(line))));
+                QVERIFY2(status == c.status,
+                         qPrintable(QStringLiteral("%1: %2").arg(c.name, QString::fromLatin1(line))));
             else
-                QVERIFY2(answer.isEmpty() || status >= 400, qPrintable(QStringLiteral("%1: %2").arg(c.name, QString::fromLatin1(line))));
+                QVERIFY2(answer.isEmpty() || status >= 400,
+                         qPrintable(QStringLiteral("%1: %2").arg(c.name, QString::fromLatin1(line))));
             // One answer, with a reason, and then the close (raw() returned before its deadline).
             QVERIFY2(answer.count("HTTP/1.1 ") <= 1, c.name);
             QVERIFY2(answer.isEmpty() || answer.contains("{\"error\":\""), c.name);
@@ -1059,9 +1161,9 @@ private slots:
         limits.maxEventBacklog = 64 * 1024;
         QList<ControlListener::Incoming> requests;
         QList<quint64> closed;
-        ControlListener listener({[&](const ControlListener::Incoming &i) { requests.append(i); },
-                                  [&](quint64 id) { closed.append(id); }},
-                                 limits);
+        ControlListener listener(
+            {[&](const ControlListener::Incoming &i) { requests.append(i); }, [&](quint64 id) { closed.append(id); }},
+            limits);
         const quint16 port = freePort();
         QCOMPARE(int(listener.listen({QHostAddress(QHostAddress::LocalHost)}, {}, port)),
                  int(ControlListener::ListenError::none));
@@ -1130,48 +1232,70 @@ private slots:
         const QList<Tool> tools{
             {"curl", QStandardPaths::findExecutable(QStringLiteral("curl")),
              [](const QString &base, const QString &token) {
-                 return QStringList{"-gsS", "-o", "/dev/null", "-w", "%{http_code}\n", "-X", "POST", "-H",
-                                    "Authorization: Bearer " + token, base + "/api/scenes/1/fire",
-                                    "--next", "-gsS", "-o", "/dev/null", "-w", "%{http_code}\n",
+                 return QStringList{"-gsS",
+                                    "-o",
+                                    "/dev/null",
+                                    "-w",
+                                    "%{http_code}\n",
+                                    "-X",
+                                    "POST",
+                                    "-H",
+                                    "Authorization: Bearer " + token,
+                                    base + "/api/scenes/1/fire",
+                                    "--next",
+                                    "-gsS",
+                                    "-o",
+                                    "/dev/null",
+                                    "-w",
+                                    "%{http_code}\n",
                                     base + "/api/state?token=" + QUrl::toPercentEncoding(token)};
              }},
             {"python urllib", QStandardPaths::findExecutable(QStringLiteral("python3")),
              [](const QString &base, const QString &token) {
-                 return QStringList{"-c", QStringLiteral(
-                     "import sys, urllib.request, urllib.parse\n"
-                     "base, token = sys.argv[1], sys.argv[2]\n"
-                     "r = urllib.request.Request(base + '/api/scenes/1/fire', method='POST', "
-                     "headers={'Authorization': 'Bearer ' + token})\n"
-                     "print(urllib.request.urlopen(r, timeout=5).status)\n"
-                     "print(urllib.request.urlopen(base + '/api/state?token=' + urllib.parse.quote(token), "
-                     "timeout=5).status)\n"), base, token};
+                 return QStringList{
+                     "-c",
+                     QStringLiteral(
+                         "import sys, urllib.request, urllib.parse\n"
+                         "base, token = sys.argv[1], sys.argv[2]\n"
+                         "r = urllib.request.Request(base + '/api/scenes/1/fire', method='POST', "
+                         "headers={'Authorization': 'Bearer ' + token})\n"
+                         "print(urllib.request.urlopen(r, timeout=5).status)\n"
+                         "print(urllib.request.urlopen(base + '/api/state?token=' + urllib.parse.quote(token), "
+                         "timeout=5).status)\n"),
+                     base, token};
              }},
             {"node fetch", QStandardPaths::findExecutable(QStringLiteral("node")),
              [](const QString &base, const QString &token) {
-                 return QStringList{"-e", QStringLiteral(
-                     "const [base, token] = process.argv.slice(1);\n"
-                     "(async () => {\n"
-                     "  const a = await fetch(base + '/api/scenes/1/fire', {method: 'POST', headers: {Authorization: 'Bearer ' + token}});\n"
-                     "  console.log(a.status);\n"
-                     "  const b = await fetch(base + '/api/state?token=' + encodeURIComponent(token));\n"
-                     "  console.log(b.status);\n"
-                     "})().catch(e => { console.log(String(e.cause || e)); process.exit(1); });\n"), base, token};
+                 return QStringList{
+                     "-e",
+                     QStringLiteral("const [base, token] = process.argv.slice(1);\n"
+                                    "(async () => {\n"
+                                    "  const a = await fetch(base + '/api/scenes/1/fire', {method: 'POST', headers: "
+                                    "{Authorization: 'Bearer ' + token}});\n"
+                                    "  console.log(a.status);\n"
+                                    "  const b = await fetch(base + '/api/state?token=' + encodeURIComponent(token));\n"
+                                    "  console.log(b.status);\n"
+                                    "})().catch(e => { console.log(String(e.cause || e)); process.exit(1); });\n"),
+                     base, token};
              }},
             {"node ws", haveWs ? QStandardPaths::findExecutable(QStringLiteral("node")) : QString(),
              [](const QString &base, const QString &token) {
-                 return QStringList{"-e", QStringLiteral(
-                     "const WebSocket = require('ws');\n"
-                     "const [base, token] = process.argv.slice(1);\n"
-                     "const url = base.replace('http:', 'ws:') + '/api/events';\n"
-                     "const open = (u, o) => new Promise((ok, fail) => {\n"
-                     "  const ws = new WebSocket(u, o);\n"
-                     "  ws.on('message', m => { ws.send('hallo'); console.log(JSON.parse(m).type); ws.close(); ok(); });\n"
-                     "  ws.on('error', fail);\n"
-                     "});\n"
-                     "open(url, {headers: {Authorization: 'Bearer ' + token}})\n"
-                     "  .then(() => open(url + '?token=' + encodeURIComponent(token)))\n"
-                     "  .catch(e => { console.log(String(e)); process.exit(1); });\n"), base, token};
-             }, "tally\ntally\n", false},
+                 return QStringList{"-e",
+                                    QStringLiteral("const WebSocket = require('ws');\n"
+                                                   "const [base, token] = process.argv.slice(1);\n"
+                                                   "const url = base.replace('http:', 'ws:') + '/api/events';\n"
+                                                   "const open = (u, o) => new Promise((ok, fail) => {\n"
+                                                   "  const ws = new WebSocket(u, o);\n"
+                                                   "  ws.on('message', m => { ws.send('hallo'); "
+                                                   "console.log(JSON.parse(m).type); ws.close(); ok(); });\n"
+                                                   "  ws.on('error', fail);\n"
+                                                   "});\n"
+                                                   "open(url, {headers: {Authorization: 'Bearer ' + token}})\n"
+                                                   "  .then(() => open(url + '?token=' + encodeURIComponent(token)))\n"
+                                                   "  .catch(e => { console.log(String(e)); process.exit(1); });\n"),
+                                    base, token};
+             },
+             "tally\ntally\n", false},
         };
 
         SimProcess sim;
@@ -1212,7 +1336,8 @@ private slots:
                 qInfo("%s is not installed: its rows are left out", tool.name);
                 continue;
             }
-            for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("[::1]")}) {
+            for (const QString &host :
+                 {QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("[::1]")}) {
                 if (host.startsWith(u'[') && !ipv6)
                     continue;
                 for (const auto &[p_, t] : {std::pair{port, token}, std::pair{port2, umlaut}}) {

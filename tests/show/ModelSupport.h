@@ -21,12 +21,10 @@
 
 inline MixerDiscovery *quietDiscovery()
 {
-    return new MixerDiscovery(std::make_unique<QuietBonjour>(),
-                              [](double) { return QStringList(); });
+    return new MixerDiscovery(std::make_unique<QuietBonjour>(), [](double) { return QStringList(); });
 }
 
 inline std::unique_ptr<AppModel> makeModel()
 {
     return std::make_unique<AppModel>(quietDiscovery());
 }
-

@@ -1,22 +1,25 @@
 // The model without a switcher: start-up, the fallback show and backups, scene
 // operations, grid placement, names and icons, zoom, what saves, start options.
 #include "ATEMConnection.h"
+#include "EditHistory.h"
 #include "ModelSupport.h"
 #include "Palette.h"
 #include "Preferences.h"
 #include "RolavoClient.h"
 #include "Show.h"
-#include "StillUploader.h"
 #include "ShowFile.h"
-#include "ViewSettings.h"
-#include "EditHistory.h"
+#include "StillUploader.h"
 #include "TestHome.h"
+#include "ViewSettings.h"
 
 #include <QSignalSpy>
 
 namespace {
 
-QString showPath() { return showFolder() + QStringLiteral("/show.json"); }
+QString showPath()
+{
+    return showFolder() + QStringLiteral("/show.json");
+}
 
 QByteArray fileBytes(const QString &path)
 {
@@ -47,8 +50,8 @@ void reset(const QByteArray &show = {})
 {
     QDir(showFolder()).removeRecursively();
     Preferences::clearOverrides();
-    for (const char *k : {"editorZoom", "showButtonsOnly", "rolavoHost", "page", "arrange",
-                          "fireScene", "connect", "winSize", "stillUploadMode", "testNoDialogs"})
+    for (const char *k : {"editorZoom", "showButtonsOnly", "rolavoHost", "page", "arrange", "fireScene", "connect",
+                          "winSize", "stillUploadMode", "testNoDialogs"})
         Preferences::remove(QString::fromLatin1(k));
     Preferences::setValue(QStringLiteral("rolavoHost"), QStringLiteral("127.0.0.1:9"));
     if (!show.isNull())
@@ -214,7 +217,7 @@ private slots:
         m->show()->flushSaves();
         QTRY_VERIFY(m->show()->saveError().has_value());
         QCOMPARE(*m->show()->saveError(), QStringLiteral("Die Show kann nicht gesichert werden. Die Änderungen bleiben "
-                                                 "erhalten, Orvella versucht es weiter."));
+                                                         "erhalten, Orvella versucht es weiter."));
         m->show()->addScene();
         m->show()->flushSaves();
         QCOMPARE(said.count(), 1);
@@ -238,18 +241,22 @@ private slots:
         QTest::addColumn<QString>("step");
         QTest::addColumn<std::function<void(AppModel &)>>("edit");
         auto first = [](AppModel &m) { return m.show()->scenes().at(0); };
-        QTest::newRow("add") << "Neue Szene" << std::function<void(AppModel &)>([](AppModel &m) { m.show()->addScene(); });
-        QTest::newRow("duplicate") << "Szene duplizieren"
-                                   << std::function<void(AppModel &)>([=](AppModel &m) { m.show()->duplicate(first(m)); });
-        QTest::newRow("delete") << "Szene löschen"
-                                << std::function<void(AppModel &)>([=](AppModel &m) { m.show()->deleteScene(first(m)); });
+        QTest::newRow("add") << "Neue Szene"
+                             << std::function<void(AppModel &)>([](AppModel &m) { m.show()->addScene(); });
+        QTest::newRow("duplicate") << "Szene duplizieren" << std::function<void(AppModel &)>([=](AppModel &m) {
+            m.show()->duplicate(first(m));
+        });
+        QTest::newRow("delete") << "Szene löschen" << std::function<void(AppModel &)>([=](AppModel &m) {
+            m.show()->deleteScene(first(m));
+        });
         QTest::newRow("move") << "Szene verschieben"
                               << std::function<void(AppModel &)>([=](AppModel &m) { m.show()->move(first(m), 1); });
         QTest::newRow("reorder") << "Reihenfolge ändern" << std::function<void(AppModel &)>([](AppModel &m) {
             m.show()->moveScene(m.show()->scenes().at(0).id, m.show()->scenes().at(2).id);
         });
-        QTest::newRow("place") << "Kachel verschieben"
-                               << std::function<void(AppModel &)>([=](AppModel &m) { m.show()->place(first(m).id, 3, 2); });
+        QTest::newRow("place") << "Kachel verschieben" << std::function<void(AppModel &)>([=](AppModel &m) {
+            m.show()->place(first(m).id, 3, 2);
+        });
         QTest::newRow("scene fields") << "Szene ändern" << std::function<void(AppModel &)>([=](AppModel &m) {
             ShowScene s = first(m);
             s.name = QStringLiteral("Neu");
@@ -261,8 +268,9 @@ private slots:
         QTest::newRow("route") << "Quelle ändern" << std::function<void(AppModel &)>([=](AppModel &m) {
             m.show()->setRoute(first(m).id, QStringLiteral("aux2"), 7);
         });
-        QTest::newRow("aux name") << "Ausgang benennen"
-                                  << std::function<void(AppModel &)>([](AppModel &m) { m.show()->setAuxName(1, QStringLiteral("Saal")); });
+        QTest::newRow("aux name") << "Ausgang benennen" << std::function<void(AppModel &)>([](AppModel &m) {
+            m.show()->setAuxName(1, QStringLiteral("Saal"));
+        });
         QTest::newRow("source name") << "Quelle umbenennen" << std::function<void(AppModel &)>([](AppModel &m) {
             m.show()->setSourceName(2, QStringLiteral("Pult"));
         });
@@ -273,8 +281,8 @@ private slots:
     {
         QFETCH(QString, step);
         QFETCH(std::function<void(AppModel &)>, edit);
-        reset(showWith(sceneJson("A", 0, 0) + "," + sceneJson("B", 1, 0) + "," + sceneJson("C", 2, 0)
-                       + "," + sceneJson("D", 3, 0)));
+        reset(showWith(sceneJson("A", 0, 0) + "," + sceneJson("B", 1, 0) + "," + sceneJson("C", 2, 0) + ","
+                       + sceneJson("D", 3, 0)));
         auto m = makeModel();
         m->show()->save();
         const QByteArray before = fileBytes(showPath());
@@ -341,8 +349,7 @@ private slots:
         QFETCH(int, auxCount);
         QFETCH(int, columns);
         // A later "auxCount" member replaces the first one.
-        reset(showWith(sceneJson("A", 0, 0), more
-                       + R"(,"lastHost":"127.0.0.1:9","sourceNames":{"3":"Pult"})"));
+        reset(showWith(sceneJson("A", 0, 0), more + R"(,"lastHost":"127.0.0.1:9","sourceNames":{"3":"Pult"})"));
         auto m = makeModel();
         QCOMPARE(m->show()->auxCount(), auxCount);
         QCOMPARE(m->show()->showColumns(), columns);
@@ -353,8 +360,8 @@ private slots:
 
     void startNormalisesCellsWithoutWriting()
     {
-        const QByteArray bytes = showWith(sceneJson("A", 0, 0) + "," + sceneJson("B", 0, 0)
-                                          + "," + sceneJson("C", 9, 0) + R"(,{"name":"D"})");
+        const QByteArray bytes = showWith(sceneJson("A", 0, 0) + "," + sceneJson("B", 0, 0) + "," + sceneJson("C", 9, 0)
+                                          + R"(,{"name":"D"})");
         reset(bytes);
         auto m = makeModel();
         QCOMPARE(cells(m->show()->scenes()), QStringLiteral("A:0,0 B:1,0 C:2,0 D:3,0"));
@@ -388,8 +395,10 @@ private slots:
 
     void duplicateCopiesAfterTheOriginal()
     {
-        reset(showWith(sceneJson("A", 0, 0) + R"(,{"name":"Intro","program":2,"aux":{"1":5},"rolavoCue":"c1","rolavoTitle":"Opener","transition":"mix","color":3,"col":1,"row":0},)"
-                       + sceneJson("C", 2, 0)));
+        reset(showWith(
+            sceneJson("A", 0, 0)
+            + R"(,{"name":"Intro","program":2,"aux":{"1":5},"rolavoCue":"c1","rolavoTitle":"Opener","transition":"mix","color":3,"col":1,"row":0},)"
+            + sceneJson("C", 2, 0)));
         auto m = makeModel();
         const ShowScene intro = byName(*m, "Intro");
         m->show()->duplicate(intro);
@@ -409,8 +418,8 @@ private slots:
 
     void reorderingScenes()
     {
-        reset(showWith(sceneJson("A", 0, 0) + "," + sceneJson("B", 1, 0) + ","
-                       + sceneJson("C", 2, 0) + "," + sceneJson("D", 3, 0)));
+        reset(showWith(sceneJson("A", 0, 0) + "," + sceneJson("B", 1, 0) + "," + sceneJson("C", 2, 0) + ","
+                       + sceneJson("D", 3, 0)));
         auto m = makeModel();
         const QList<ShowScene> start = m->show()->scenes();
         const QUuid a = start[0].id, b = start[1].id, c = start[2].id, d = start[3].id;
@@ -432,14 +441,13 @@ private slots:
         QCOMPARE(names(m->show()->scenes()), QStringList({"A", "C", "B", "D"}));
         QCOMPARE(names(ShowFile::read(showPath())->scenes), QStringList({"A", "C", "B", "D"}));
 
-        m->show()->deleteScene(start[2]); // C
+        m->show()->deleteScene(start[2]);                                          // C
         QCOMPARE(cells(m->show()->scenes()), QStringLiteral("A:0,0 B:1,0 D:3,0")); // cells kept
     }
 
     void placeSwapsOrEvicts()
     {
-        reset(showWith(sceneJson("A", 0, 0) + "," + sceneJson("B", 1, 0) + ","
-                       + sceneJson("C", 2, 0)));
+        reset(showWith(sceneJson("A", 0, 0) + "," + sceneJson("B", 1, 0) + "," + sceneJson("C", 2, 0)));
         auto m = makeModel();
         m->show()->place(byName(*m, "A").id, 1, 0);
         QCOMPARE(cells(m->show()->scenes()), QStringLiteral("A:1,0 B:0,0 C:2,0"));
@@ -462,9 +470,8 @@ private slots:
 
     void fewerColumnsKeepWhatFits()
     {
-        reset(showWith(sceneJson("A", 0, 0) + "," + sceneJson("B", 1, 0) + ","
-                       + sceneJson("C", 2, 0) + "," + sceneJson("D", 3, 0) + ","
-                       + sceneJson("E", 0, 1) + "," + sceneJson("F", 1, 1)));
+        reset(showWith(sceneJson("A", 0, 0) + "," + sceneJson("B", 1, 0) + "," + sceneJson("C", 2, 0) + ","
+                       + sceneJson("D", 3, 0) + "," + sceneJson("E", 0, 1) + "," + sceneJson("F", 1, 1)));
         auto m = makeModel();
         QSignalSpy columns(m->show(), &Show::showColumnsChanged);
         m->show()->setShowColumns(2);
@@ -516,17 +523,27 @@ private slots:
         QCOMPARE(m->name(4242), QStringLiteral("Quelle 4242"));
         QCOMPARE(m->source(4242).shortName, QStringLiteral("4242"));
 
-        const struct { quint16 id; const char *longName; const char *icon; } table[] = {
-            {0, "Schwarz", "rectangle.fill"},       {2, "Kamera 2", "video.fill"},
-            {3, "Präsentation", "laptopcomputer"},  {4, "Redner-Pult", "person.wave.2.fill"},
-            {1000, "Bars", "chart.bar.fill"},       {2050, "", "paintpalette.fill"},
-            {3011, "MP1 Key", "photo.fill"},        {6000, "", "square.grid.2x2.fill"},
-            {7001, "", "tv"},                       {9001, "", "rectangle.split.3x3"},
-            {10010, "", "tv.fill"},                 {10011, "", "eye.fill"},
-            {8001, "", "rectangle.on.rectangle"},   {65535, "", "rectangle.on.rectangle"}};
+        const struct
+        {
+            quint16 id;
+            const char *longName;
+            const char *icon;
+        } table[] = {{0, "Schwarz", "rectangle.fill"},
+                     {2, "Kamera 2", "video.fill"},
+                     {3, "Präsentation", "laptopcomputer"},
+                     {4, "Redner-Pult", "person.wave.2.fill"},
+                     {1000, "Bars", "chart.bar.fill"},
+                     {2050, "", "paintpalette.fill"},
+                     {3011, "MP1 Key", "photo.fill"},
+                     {6000, "", "square.grid.2x2.fill"},
+                     {7001, "", "tv"},
+                     {9001, "", "rectangle.split.3x3"},
+                     {10010, "", "tv.fill"},
+                     {10011, "", "eye.fill"},
+                     {8001, "", "rectangle.on.rectangle"},
+                     {65535, "", "rectangle.on.rectangle"}};
         for (const auto &row : table)
-            QCOMPARE(AppModel::iconFor({row.id, QString::fromUtf8(row.longName), {}}),
-                     QString::fromLatin1(row.icon));
+            QCOMPARE(AppModel::iconFor({row.id, QString::fromUtf8(row.longName), {}}), QString::fromLatin1(row.icon));
         QVERIFY(!AppModel::inCatalog(3011));
         QVERIFY(AppModel::inCatalog(3010) && AppModel::inCatalog(1000) && AppModel::inCatalog(10099));
         QVERIFY(!AppModel::inCatalog(1001) && !AppModel::inCatalog(8001) && !AppModel::inCatalog(10100));
@@ -682,10 +699,10 @@ private slots:
 
     void firingWithoutSwitcher()
     {
-        reset(showWith(R"({"name":"Leer"},{"name":"Prg","program":2},{"name":"Cue","rolavoCue":"opener","rolavoTitle":"Opener"},{"name":"Alt","rolavoCue":"x"})"));
+        reset(showWith(
+            R"({"name":"Leer"},{"name":"Prg","program":2},{"name":"Cue","rolavoCue":"opener","rolavoTitle":"Opener"},{"name":"Alt","rolavoCue":"x"})"));
         auto m = makeModel();
-        const ShowScene empty = byName(*m, "Leer"), prg = byName(*m, "Prg"),
-                        cue = byName(*m, "Cue");
+        const ShowScene empty = byName(*m, "Leer"), prg = byName(*m, "Prg"), cue = byName(*m, "Cue");
         QVERIFY(!m->canFire(empty) && !m->fire(empty) && !m->isLive(empty));
         QVERIFY(!m->canFire(prg));
         QVERIFY(!m->fire(prg)); // not connected: nothing sent
@@ -712,8 +729,7 @@ private slots:
     void startOptionsFromTheCommandLine()
     {
         reset(showWith(sceneJson("A", 0, 0)));
-        Preferences::setCommandLine({"orvella", "-page", "show", "-arrange", "true",
-                                     "-connect", " 127.0.0.1:9 "});
+        Preferences::setCommandLine({"orvella", "-page", "show", "-arrange", "true", "-connect", " 127.0.0.1:9 "});
         auto m = makeModel();
         ViewSettings view;
         QCOMPARE(view.page(), Page::show);
@@ -770,8 +786,7 @@ private slots:
             Preferences::setCommandLine({"orvella", "-stillUploadMode", text});
             QCOMPARE(Preferences::stillUploadMode(), mode);
         }
-        Preferences::setCommandLine({"orvella", "-fireScene", "2", "-testNoDialogs", "1",
-                                     "-winSize", "1280x800"});
+        Preferences::setCommandLine({"orvella", "-fireScene", "2", "-testNoDialogs", "1", "-winSize", "1280x800"});
         QCOMPARE(Preferences::fireScene(), 2);
         QVERIFY(Preferences::testNoDialogs());
         QCOMPARE(Preferences::winSize(), std::optional<QString>("1280x800"));

@@ -91,8 +91,10 @@ private slots:
         };
         row("plain", QStringLiteral("Begrüßung"), QStringLiteral("Begrüßung"), QStringLiteral("Begrüßung"));
         row("empty", QString(), QString(), QString());
-        row("separator", QStringLiteral("Talk; Teil 2"), QStringLiteral("\"Talk; Teil 2\""), QStringLiteral("Talk; Teil 2"));
-        row("quote", QStringLiteral("Der \"Gast\""), QStringLiteral("\"Der \"\"Gast\"\"\""), QStringLiteral("Der \"Gast\""));
+        row("separator", QStringLiteral("Talk; Teil 2"), QStringLiteral("\"Talk; Teil 2\""),
+            QStringLiteral("Talk; Teil 2"));
+        row("quote", QStringLiteral("Der \"Gast\""), QStringLiteral("\"Der \"\"Gast\"\"\""),
+            QStringLiteral("Der \"Gast\""));
         row("newline", QStringLiteral("Zeile 1\nZeile 2"), QStringLiteral("\"Zeile 1\nZeile 2\""),
             QStringLiteral("Zeile 1\nZeile 2"));
         row("carriage return", QStringLiteral("a\r\nb"), QStringLiteral("\"a\r\nb\""), QStringLiteral("a\r\nb"));
@@ -132,11 +134,12 @@ private slots:
         full.mixerName = QStringLiteral("Studio-Mischer");
         full.mixerHost = QStringLiteral("192.168.10.240");
         full.trigger = {FireTrigger::Kind::remote, QStringLiteral("127.0.0.1")};
-        QCOMPARE(AsRunLog::line(full),
-                 QStringLiteral("2026-12-16 21:05:07.042;3;0A1B2C3D-0000-4000-8000-00000000ABCD;Opener;2;Kamera 2;Blende;"
-                                "Aux 1 (HDMI Out 1): 3 Kamera 3, Aux 3 (Beamer): 1000 Farbbalken;opener;Intro;"
-                                "nicht übernommen;gestartet;Mischer zeigt Kamera 1;Standbild fehlt auf dem Mischer;"
-                                "Studio-Mischer;192.168.10.240;Fernsteuerung 127.0.0.1"));
+        QCOMPARE(
+            AsRunLog::line(full),
+            QStringLiteral("2026-12-16 21:05:07.042;3;0A1B2C3D-0000-4000-8000-00000000ABCD;Opener;2;Kamera 2;Blende;"
+                           "Aux 1 (HDMI Out 1): 3 Kamera 3, Aux 3 (Beamer): 1000 Farbbalken;opener;Intro;"
+                           "nicht übernommen;gestartet;Mischer zeigt Kamera 1;Standbild fehlt auf dem Mischer;"
+                           "Studio-Mischer;192.168.10.240;Fernsteuerung 127.0.0.1"));
 
         // A cue-only scene outside the show order: no switching columns.
         FireRecord cue;
@@ -145,14 +148,18 @@ private slots:
         cue.cueId = QStringLiteral("c1");
         cue.cue = FireRecord::Cue::notStarted;
         cue.trigger = {FireTrigger::Kind::key, QStringLiteral("4")};
-        QCOMPARE(AsRunLog::line(cue), QStringLiteral("2026-01-02 00:00:00.005;;;Szene 4;;;;;c1;;—;nicht gestartet;;;;;Taste 4"));
+        QCOMPARE(AsRunLog::line(cue),
+                 QStringLiteral("2026-01-02 00:00:00.005;;;Szene 4;;;;;c1;;—;nicht gestartet;;;;;Taste 4"));
 
         // The words of each switching outcome, as a reviewer reads them.
         using S = FireRecord::Switching;
-        const QList<std::pair<S, QString>> words{
-            {S::confirmed, "bestätigt"}, {S::lateConfirmed, "spät bestätigt nach 7,0 s"},
-            {S::waiting, "wartet auf den Mischer"}, {S::takenLate, "spät übernommen nach 7,0 s"},
-            {S::notConnected, "nicht verbunden"}, {S::tooLarge, "zu groß"}, {S::none, "—"}};
+        const QList<std::pair<S, QString>> words{{S::confirmed, "bestätigt"},
+                                                 {S::lateConfirmed, "spät bestätigt nach 7,0 s"},
+                                                 {S::waiting, "wartet auf den Mischer"},
+                                                 {S::takenLate, "spät übernommen nach 7,0 s"},
+                                                 {S::notConnected, "nicht verbunden"},
+                                                 {S::tooLarge, "zu groß"},
+                                                 {S::none, "—"}};
         for (const auto &[s, word] : words) {
             FireRecord r;
             r.switching = s;
@@ -185,7 +192,8 @@ private slots:
         log.append(record(QStringLiteral("Neu"), at));
         log.append(record(QStringLiteral("Neu 2"), at));
         log.flush();
-        const QStringList lines = QString::fromUtf8(readBytes(log.pathFor(at.date())).mid(3)).split(QStringLiteral("\r\n"));
+        const QStringList lines =
+            QString::fromUtf8(readBytes(log.pathFor(at.date())).mid(3)).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 6);
         QCOMPARE(lines[1], QStringLiteral("alt;1;A"));
         QCOMPARE(lines[2], AsRunLog::header());

@@ -27,11 +27,11 @@ struct Harness
     FireFate::Mirror mirror{true, false, 1, 1, {{0, 1}}, {1, 2, 3, 4}};
     qint64 now = 0;
     bool refuse = false;
-    bool alive = true;            // the switcher speaks (its datagrams are heard)
+    bool alive = true; // the switcher speaks (its datagrams are heard)
     QStringList sent;
-    QStringList lines;            // "serial switching cue [followUp]"
+    QStringList lines;              // "serial switching cue [followUp]"
     QMap<quint64, FireRecord> last; // each fire as it stands
-    int failuresShown = 0;        // Changed events that said notTaken
+    int failuresShown = 0;          // Changed events that said notTaken
 
     Harness() { changeMirror(); }
 
@@ -41,7 +41,8 @@ struct Harness
         for (auto it = s.aux.cbegin(); it != s.aux.cend(); ++it)
             t += QStringLiteral("a%1=%2 ").arg(it.key()).arg(it.value());
         if (s.program)
-            t += (s.transition == SceneTransition::mix ? QStringLiteral("mix ") : QStringLiteral("cut ")) + QString::number(*s.program);
+            t += (s.transition == SceneTransition::mix ? QStringLiteral("mix ") : QStringLiteral("cut "))
+                 + QString::number(*s.program);
         return t.trimmed();
     }
 
@@ -55,8 +56,10 @@ struct Harness
                 last[c->record.serial] = c->record;
             } else if (const auto *l = std::get_if<FireFate::Logged>(&e)) {
                 const FireRecord &r = l->record;
-                lines.append(QStringLiteral("%1 %2 %3%4").arg(r.serial).arg(switchingWord(r.switching), cueWord(r.cue),
-                                                                 r.followUp ? QStringLiteral(" followUp") : QString()));
+                lines.append(QStringLiteral("%1 %2 %3%4")
+                                 .arg(r.serial)
+                                 .arg(switchingWord(r.switching), cueWord(r.cue),
+                                      r.followUp ? QStringLiteral(" followUp") : QString()));
             }
         }
     }
@@ -145,7 +148,8 @@ struct Harness
                 alive = true;
                 changeMirror();
             } else if (what == u"cue") {
-                fate.cueFinished(w.at(2), w.at(3) == u"ok" ? QString() : QStringLiteral("Rolavo nicht erreichbar"), now);
+                fate.cueFinished(w.at(2), w.at(3) == u"ok" ? QString() : QStringLiteral("Rolavo nicht erreichbar"),
+                                 now);
                 drain();
             } else if (what == u"refuse") {
                 refuse = true;
@@ -173,40 +177,42 @@ private slots:
         // A cut: confirmed within 1 s of sending, else the switcher answers with another.
         QTest::newRow("cut confirmed") << "0 fire p2; 300 prg 2" << QStringList{"1 confirmed none"} << "cut 2" << 0;
         QTest::newRow("cut just in time") << "0 fire p2; 999 prg 2" << QStringList{"1 confirmed none"} << "cut 2" << 0;
-        QTest::newRow("cut not taken at the bound") << "0 fire p2; 1000 wait" << QStringList{"1 notTaken none"} << "cut 2" << 1;
+        QTest::newRow("cut not taken at the bound")
+            << "0 fire p2; 1000 wait" << QStringList{"1 notTaken none"} << "cut 2" << 1;
         QTest::newRow("already on air") << "0 prg 2; 10 fire p2" << QStringList{"1 confirmed none"} << "cut 2" << 0;
-        QTest::newRow("aux routes confirmed") << "0 fire a0=3 a1=4; 100 aux 0=3; 200 aux 1=4"
-                                              << QStringList{"1 confirmed none"} << "a0=3 a1=4" << 0;
+        QTest::newRow("aux routes confirmed")
+            << "0 fire a0=3 a1=4; 100 aux 0=3; 200 aux 1=4" << QStringList{"1 confirmed none"} << "a0=3 a1=4" << 0;
 
         // A stall is waiting, not failure: the take that lands after it is late, and the
         // bound starts again once the switcher answers.
-        QTest::newRow("stall, late take") << "0 stall; 1000 fire p2; 4000 answer; 4100 prg 2"
-                                          << QStringList{"1 lateConfirmed none"} << "cut 2" << 0;
+        QTest::newRow("stall, late take")
+            << "0 stall; 1000 fire p2; 4000 answer; 4100 prg 2" << QStringList{"1 lateConfirmed none"} << "cut 2" << 0;
         QTest::newRow("stall, then the bound") << "0 stall; 1000 fire p2; 4000 answer; 4999 wait; 5000 wait"
                                                << QStringList{"1 notTaken none"} << "cut 2" << 1;
-        QTest::newRow("a short stall, within the bound") << "0 fire p2; 100 stall; 400 answer; 500 prg 2"
-                                                         << QStringList{"1 confirmed none"} << "cut 2" << 0;
-        QTest::newRow("stall during the fire") << "0 fire p2; 400 stall; 8000 answer; 8300 prg 2"
-                                               << QStringList{"1 lateConfirmed none"} << "cut 2" << 0;
+        QTest::newRow("a short stall, within the bound")
+            << "0 fire p2; 100 stall; 400 answer; 500 prg 2" << QStringList{"1 confirmed none"} << "cut 2" << 0;
+        QTest::newRow("stall during the fire")
+            << "0 fire p2; 400 stall; 8000 answer; 8300 prg 2" << QStringList{"1 lateConfirmed none"} << "cut 2" << 0;
         QTest::newRow("mix after an 8 s stall") << "0 stall; 1 fire p2 mix; 8000 answer; 8100 pvw 2; 9200 prg 2"
                                                 << QStringList{"1 lateConfirmed none"} << "mix 2" << 0;
 
         // Said not taken, then it shows: a second line, while the fire is open.
-        QTest::newRow("taken after the failure") << "0 fire p2; 1000 wait; 7000 prg 2"
-                                                 << QStringList{"1 notTaken none", "1 takenLate none followUp"}
-                                                 << "cut 2" << 1;
-        QTest::newRow("too late for the open fire") << "0 fire p2; 1000 wait; 30000 prg 2"
-                                                    << QStringList{"1 notTaken none"} << "cut 2" << 1;
-        QTest::newRow("the next fire closes it") << "0 fire p2; 1000 wait; 2000 fire p3; 2100 prg 2; 2200 prg 3"
-                                                 << QStringList{"1 notTaken none", "2 confirmed none"} << "cut 2|cut 3" << 1;
+        QTest::newRow("taken after the failure")
+            << "0 fire p2; 1000 wait; 7000 prg 2" << QStringList{"1 notTaken none", "1 takenLate none followUp"}
+            << "cut 2" << 1;
+        QTest::newRow("too late for the open fire")
+            << "0 fire p2; 1000 wait; 30000 prg 2" << QStringList{"1 notTaken none"} << "cut 2" << 1;
+        QTest::newRow("the next fire closes it")
+            << "0 fire p2; 1000 wait; 2000 fire p3; 2100 prg 2; 2200 prg 3"
+            << QStringList{"1 notTaken none", "2 confirmed none"} << "cut 2|cut 3" << 1;
 
         // A mix: its source on preview within 1 s, then on program within the longest mix.
-        QTest::newRow("mix confirmed") << "0 fire p2 mix; 100 pvw 2; 1100 prg 2"
-                                       << QStringList{"1 confirmed none"} << "mix 2" << 0;
-        QTest::newRow("mix never started") << "0 fire p2 mix; 1000 wait"
-                                           << QStringList{"1 notTaken none"} << "mix 2" << 1;
-        QTest::newRow("long mix") << "0 fire p2 mix; 100 pvw 2; 10900 prg 2"
-                                  << QStringList{"1 confirmed none"} << "mix 2" << 0;
+        QTest::newRow("mix confirmed") << "0 fire p2 mix; 100 pvw 2; 1100 prg 2" << QStringList{"1 confirmed none"}
+                                       << "mix 2" << 0;
+        QTest::newRow("mix never started")
+            << "0 fire p2 mix; 1000 wait" << QStringList{"1 notTaken none"} << "mix 2" << 1;
+        QTest::newRow("long mix") << "0 fire p2 mix; 100 pvw 2; 10900 prg 2" << QStringList{"1 confirmed none"}
+                                  << "mix 2" << 0;
 
         // The last press wins: a program change waits for the running mix; a newer one
         // replaces it and says exactly what of the older went out.
@@ -221,43 +227,42 @@ private slots:
             << QStringList{"1 replaced none", "2 replaced none", "3 confirmed none"} << "cut 2|cut 3|cut 4" << 0;
 
         // The session ends: waiting; the new session's state decides.
-        QTest::newRow("lost, back with it") << "0 fire p2; 300 lost; 6000 prg 2; 6000 back"
-                                            << QStringList{"1 lateConfirmed none"} << "cut 2" << 0;
-        QTest::newRow("lost, back without it") << "0 fire p2; 300 lost; 6000 back; 6999 wait"
-                                               << QStringList{"1 notTaken none"} << "cut 2" << 1;
+        QTest::newRow("lost, back with it")
+            << "0 fire p2; 300 lost; 6000 prg 2; 6000 back" << QStringList{"1 lateConfirmed none"} << "cut 2" << 0;
+        QTest::newRow("lost, back without it")
+            << "0 fire p2; 300 lost; 6000 back; 6999 wait" << QStringList{"1 notTaken none"} << "cut 2" << 1;
         // What reached the switcher before the session ended may still run after it.
-        QTest::newRow("lost, back, then the mix runs")
-            << "0 fire p2 mix; 300 lost; 6000 back; 6300 pvw 2; 7500 prg 2"
-            << QStringList{"1 lateConfirmed none"} << "mix 2" << 0;
-        QTest::newRow("lost for good") << "0 fire p2; 300 lost; 30000 wait"
-                                       << QStringList{"1 waiting none"} << "cut 2" << 0;
+        QTest::newRow("lost, back, then the mix runs") << "0 fire p2 mix; 300 lost; 6000 back; 6300 pvw 2; 7500 prg 2"
+                                                       << QStringList{"1 lateConfirmed none"} << "mix 2" << 0;
+        QTest::newRow("lost for good") << "0 fire p2; 300 lost; 30000 wait" << QStringList{"1 waiting none"} << "cut 2"
+                                       << 0;
         // A mirror the switcher has not spoken to since the press proves nothing: a switcher
         // that died right after acknowledging, or a session already dead.
         QTest::newRow("died after its acknowledgement")
-            << "0 fire p2; 1 die; 4999 wait; 5000 lost; 6000 back; 6999 wait"
-            << QStringList{"1 notTaken none"} << "cut 2" << 1;
+            << "0 fire p2; 1 die; 4999 wait; 5000 lost; 6000 back; 6999 wait" << QStringList{"1 notTaken none"}
+            << "cut 2" << 1;
         QTest::newRow("stale mirror, dead session")
             << "0 fire p2; 100 prg 2; 200 die; 300 fire p2; 800 stall; 5300 lost; 6000 prg 1; 6000 back"
             << QStringList{"1 confirmed none", "2 notTaken none"} << "cut 2|cut 2" << 1;
         QTest::newRow("held program dropped with the session")
-            << "0 fire p2 mix; 50 pvw 2; 100 fire p3; 200 lost"
-            << QStringList{"1 replaced none", "2 notTaken none"} << "mix 2" << 1;
+            << "0 fire p2 mix; 50 pvw 2; 100 fire p3; 200 lost" << QStringList{"1 replaced none", "2 notTaken none"}
+            << "mix 2" << 1;
 
         // Nothing goes out.
         QTest::newRow("not connected") << "0 lost; 10 fire p2" << QStringList{"1 notConnected none"} << "" << 0;
         QTest::newRow("too large") << "0 refuse; 0 fire p2" << QStringList{"1 tooLarge none"} << "" << 0;
         QTest::newRow("nothing to switch") << "0 fire cue=x; 200 cue x ok" << QStringList{"1 none started"} << "" << 0;
         QTest::newRow("a cue-only press leaves the switching open")
-            << "0 fire p2; 100 fire cue=x; 200 cue x ok; 300 prg 2"
-            << QStringList{"2 none started", "1 confirmed none"} << "cut 2" << 0;
+            << "0 fire p2; 100 fire cue=x; 200 cue x ok; 300 prg 2" << QStringList{"2 none started", "1 confirmed none"}
+            << "cut 2" << 0;
 
         // The cue part has its own outcome; its failure never undoes a confirmed switching.
-        QTest::newRow("cue fails, switching confirmed") << "0 fire p2 cue=x; 100 prg 2; 300 cue x fail"
-                                                        << QStringList{"1 confirmed notStarted"} << "cut 2" << 0;
-        QTest::newRow("cue only while not connected") << "0 lost; 10 fire p2 cue=x; 200 cue x ok"
-                                                      << QStringList{"1 notConnected started"} << "" << 0;
-        QTest::newRow("cue without an answer") << "0 fire cue=x; 12000 wait"
-                                               << QStringList{"1 none notStarted"} << "" << 0;
+        QTest::newRow("cue fails, switching confirmed")
+            << "0 fire p2 cue=x; 100 prg 2; 300 cue x fail" << QStringList{"1 confirmed notStarted"} << "cut 2" << 0;
+        QTest::newRow("cue only while not connected")
+            << "0 lost; 10 fire p2 cue=x; 200 cue x ok" << QStringList{"1 notConnected started"} << "" << 0;
+        QTest::newRow("cue without an answer")
+            << "0 fire cue=x; 12000 wait" << QStringList{"1 none notStarted"} << "" << 0;
         QTest::newRow("waiting cue replaced by a newer one")
             << "0 fire cue=x; 10 fire cue=y; 20 fire cue=z; 300 cue x ok; 600 cue z ok"
             << QStringList{"1 none started", "2 none notStarted", "3 none started"} << "" << 0;
@@ -299,7 +304,7 @@ private slots:
         stalled.run("0 stall; 0 fire p2; 3500 wait");
         QCOMPARE(int(stalled.last[1].switching), int(FireRecord::Switching::waiting));
         QCOMPARE(stalled.last[1].waitingMs / 1000, 3); // the seconds count on
-        QVERIFY(stalled.lines.isEmpty());               // nothing is logged while it waits
+        QVERIFY(stalled.lines.isEmpty());              // nothing is logged while it waits
 
         Harness back;
         back.run("0 fire p2; 300 lost; 6000 back; 6999 wait");

@@ -3,10 +3,10 @@
 // options of a child process.
 #include "ATEMConnection.h"
 #include "ModelSupport.h"
-#include "StillUploader.h"
 #include "Preferences.h"
 #include "RolavoClient.h"
 #include "ShowFile.h"
+#include "StillUploader.h"
 #include "TestHome.h"
 
 #include <QImage>
@@ -17,7 +17,10 @@
 
 namespace {
 
-QString showPath() { return showFolder() + QStringLiteral("/show.json"); }
+QString showPath()
+{
+    return showFolder() + QStringLiteral("/show.json");
+}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -32,12 +35,11 @@ void reset(const QByteArray &scenes, const QString &cueHost = QStringLiteral("12
 {
     QDir(showFolder()).removeRecursively();
     Preferences::clearOverrides();
-    for (const char *k : {"editorZoom", "showButtonsOnly", "page", "arrange", "fireScene",
-                          "connect", "stillUploadMode"})
+    for (const char *k :
+         {"editorZoom", "showButtonsOnly", "page", "arrange", "fireScene", "connect", "stillUploadMode"})
         Preferences::remove(QString::fromLatin1(k));
     Preferences::setValue(QStringLiteral("rolavoHost"), cueHost);
-    writeFile(showPath(), R"({"scenes":[)" + scenes
-                              + R"(],"auxNames":{},"knownSources":[],"auxCount":4})");
+    writeFile(showPath(), R"({"scenes":[)" + scenes + R"(],"auxNames":{},"knownSources":[],"auxCount":4})");
 }
 
 QString simConfig(QTemporaryDir &dir, const QByteArray &json)
@@ -233,9 +235,8 @@ private slots:
         m->atem()->connectTo(sim.address());
         QVERIFY(waitConnected(*m));
         QCOMPARE(ready.count(), 1);
-        const QList<ATEMSource> known = {{1, "Kamera 1", "CAM1"},
-                                         {3010, "Media Player 1", "MP1"},
-                                         {10010, "Program", "PGM"}};
+        const QList<ATEMSource> known = {
+            {1, "Kamera 1", "CAM1"}, {3010, "Media Player 1", "MP1"}, {10010, "Program", "PGM"}};
         QCOMPARE(m->show()->knownSources(), known);
         QCOMPARE(m->show()->auxCount(), 6);
         QCOMPARE(m->catalog(), known);
@@ -353,19 +354,21 @@ private slots:
             QVERIFY2(r.switching == FireRecord::Switching::confirmed || r.switching == FireRecord::Switching::replaced,
                      qPrintable(switchingText(r)));
             // A start request still waiting when a newer one came was never sent.
-            QVERIFY2(r.cue == FireRecord::Cue::started
-                         || (r.cue == FireRecord::Cue::notStarted && r.cueFailure == u"von einem späteren Cue abgelöst"),
-                     qPrintable(r.cueFailure));
+            QVERIFY2(
+                r.cue == FireRecord::Cue::started
+                    || (r.cue == FireRecord::Cue::notStarted && r.cueFailure == u"von einem späteren Cue abgelöst"),
+                qPrintable(r.cueFailure));
         }
         QCOMPARE(int(final.cue), int(FireRecord::Cue::started));
         QVERIFY(m->fireWarning(last.id).isEmpty());
 
         QStringList requests;
-        QVERIFY(QTest::qWaitFor([&] {
-            requests = sim.lines().filter(QRegularExpression("^cue-request: /api/play/"));
-            return !requests.isEmpty()
-                   && requests.last() == "cue-request: /api/play/" + *last.rolavoCue + " 200";
-        }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                requests = sim.lines().filter(QRegularExpression("^cue-request: /api/play/"));
+                return !requests.isEmpty() && requests.last() == "cue-request: /api/play/" + *last.rolavoCue + " 200";
+            },
+            5000));
         QVERIFY(QTest::qWaitFor([&] { return m->rolavo()->onAirCueID() == last.rolavoCue; }, 5000));
     }
 
@@ -384,18 +387,20 @@ private slots:
         QTest::newRow("taken") << cues << "Stream" << int(S::confirmed) << int(C::none) << "";
         QTest::newRow("mix taken") << cues << "Mix" << int(S::confirmed) << int(C::none) << "";
         QTest::newRow("source missing") << cues << "Seven" << int(S::notTaken) << int(C::none)
-            << "Nicht übernommen: Seven – Eingang 7 gibt es am Mischer nicht";
+                                        << "Nicht übernommen: Seven – Eingang 7 gibt es am Mischer nicht";
         QTest::newRow("mix to a missing source") << cues << "MixSeven" << int(S::notTaken) << int(C::none)
-            << "Nicht übernommen: MixSeven – Eingang 7 gibt es am Mischer nicht";
-        QTest::newRow("aux output missing") << cues << "AuxNine" << int(S::notTaken) << int(C::none)
+                                                 << "Nicht übernommen: MixSeven – Eingang 7 gibt es am Mischer nicht";
+        QTest::newRow("aux output missing")
+            << cues << "AuxNine" << int(S::notTaken) << int(C::none)
             << "Nicht übernommen: AuxNine – Ausgang „Ausgang 10“ gibt es am Mischer nicht";
         // A cue that did not start leaves the switching it came with confirmed.
-        QTest::newRow("cue refused") << (cues + QStringList{"--cue-play-404"}) << "Opener"
-            << int(S::confirmed) << int(C::notStarted) << "Cue „Opener“ nicht gestartet – Rolavo lehnt ab (HTTP 404)";
+        QTest::newRow("cue refused") << (cues + QStringList{"--cue-play-404"}) << "Opener" << int(S::confirmed)
+                                     << int(C::notStarted)
+                                     << "Cue „Opener“ nicht gestartet – Rolavo lehnt ab (HTTP 404)";
         QTest::newRow("cue server down") << QStringList() << "Opener" << int(S::confirmed) << int(C::notStarted)
-            << "Cue „Opener“ nicht gestartet – Rolavo nicht erreichbar";
+                                         << "Cue „Opener“ nicht gestartet – Rolavo nicht erreichbar";
         QTest::newRow("cue only, server down") << QStringList() << "CueOnly" << int(S::none) << int(C::notStarted)
-            << "Cue „Begrüßung“ nicht gestartet – Rolavo nicht erreichbar";
+                                               << "Cue „Begrüßung“ nicht gestartet – Rolavo nicht erreichbar";
         QTest::newRow("cue only, started") << cues << "CueOnly" << int(S::none) << int(C::started) << "";
     }
     void firesAreConfirmed()
@@ -488,8 +493,7 @@ private slots:
         QCOMPARE(refused.count(), 1);
         QCOMPARE(refused.first().at(0).toString(), QStringLiteral("Nicht verbunden – Szene 1 nicht geschaltet"));
         QCOMPARE(settled.count(), 1);
-        QCOMPARE(int(settled.first().at(0).value<FireRecord>().switching),
-                 int(FireRecord::Switching::notConnected));
+        QCOMPARE(int(settled.first().at(0).value<FireRecord>().switching), int(FireRecord::Switching::notConnected));
         // A scene that does nothing is no fire at all.
         QVERIFY(!m->fire(byName(*m, "Nothing")));
         QCOMPARE(refused.count(), 1);
@@ -501,9 +505,10 @@ private slots:
     {
         SimProcess sim({"--cues", "--cue-port", "0"});
         QVERIFY2(sim.ok() && !sim.cues().isEmpty(), qPrintable(sim.errors()));
-        reset(R"({"name":"Eröffnung; \u0022Teil 1\u0022","program":2,"aux":{"0":3},"transition":"mix","col":0,"row":0},)"
-              R"({"name":"=Pause","program":1,"col":1,"row":0},{"name":"Nur Cue","rolavoCue":"welcome","col":2,"row":0})",
-              sim.cues());
+        reset(
+            R"({"name":"Eröffnung; \u0022Teil 1\u0022","program":2,"aux":{"0":3},"transition":"mix","col":0,"row":0},)"
+            R"({"name":"=Pause","program":1,"col":1,"row":0},{"name":"Nur Cue","rolavoCue":"welcome","col":2,"row":0})",
+            sim.cues());
         auto m = makeModel();
         m->atem()->connectTo(sim.address());
         QVERIFY(waitConnected(*m));
@@ -524,14 +529,16 @@ private slots:
 
         // Some outcomes settle only after the switcher answered (or did not).
         QStringList lines;
-        QVERIFY(QTest::qWaitFor([&] {
-            m->asRun()->flush();
-            QFile f(log);
-            const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-            lines = bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"))
-                                                      : QStringList();
-            return lines.size() >= 8;
-        }, 15000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                m->asRun()->flush();
+                QFile f(log);
+                const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                lines = bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"))
+                                                         : QStringList();
+                return lines.size() >= 8;
+            },
+            15000));
         // header, connected, three fires, disconnected, a fire, the empty rest after the
         // last line end
         QCOMPARE(lines.size(), 8);
@@ -546,16 +553,19 @@ private slots:
         lines.removeIf([](const QString &l) { return l.contains(u";Verbindung "); });
         QCOMPARE(lines.size(), 6);
         const auto id = [&](const char *name) { return uuidText(byName(*m, QString::fromUtf8(name)).id); };
-        QVERIFY2(rest(1).startsWith(QStringLiteral("1;%1;\"Eröffnung; \"\"Teil 1\"\"\";2;").arg(id("Eröffnung; \"Teil 1\""))),
+        QVERIFY2(rest(1).startsWith(
+                     QStringLiteral("1;%1;\"Eröffnung; \"\"Teil 1\"\"\";2;").arg(id("Eröffnung; \"Teil 1\""))),
                  qPrintable(lines[1]));
         QVERIFY2(rest(1).contains(u";Blende;Aux 1 (HDMI Out 1): 3 Kamera 3;;;bestätigt;—;"), qPrintable(lines[1]));
         QVERIFY2(rest(2).startsWith(QStringLiteral("2;%1;'=Pause;1;").arg(id("=Pause"))), qPrintable(lines[2]));
         QVERIFY2(rest(2).contains(u";bestätigt;—;"), qPrintable(lines[2]));
         QVERIFY2(rest(2).endsWith(u';' + sim.address() + u';'), qPrintable(lines[2])); // the switcher's address
-        QVERIFY2(rest(3).startsWith(QStringLiteral("3;%1;Nur Cue;;;;;welcome;").arg(id("Nur Cue"))), qPrintable(lines[3]));
+        QVERIFY2(rest(3).startsWith(QStringLiteral("3;%1;Nur Cue;;;;;welcome;").arg(id("Nur Cue"))),
+                 qPrintable(lines[3]));
         QVERIFY2(rest(3).contains(u";—;gestartet;"), qPrintable(lines[3]));
         QVERIFY2(rest(4).startsWith(QStringLiteral("2;%1;'=Pause;1;").arg(id("=Pause")))
-                     && rest(4).contains(u";nicht verbunden;—;"), qPrintable(lines[4]));
+                     && rest(4).contains(u";nicht verbunden;—;"),
+                 qPrintable(lines[4]));
         QVERIFY(lines[5].isEmpty());
     }
 
@@ -574,8 +584,7 @@ private slots:
             return QString::fromUtf8(child.readAllStandardOutput());
         };
         // Grid order is C, B, A: the second scene in the grid is B.
-        QCOMPARE(run({"-connect", sim.address(), "-fireScene", "2"}, 5500),
-                 QStringLiteral("fireScene 2: true\n"));
+        QCOMPARE(run({"-connect", sim.address(), "-fireScene", "2"}, 5500), QStringLiteral("fireScene 2: true\n"));
         const auto saved = ShowFile::read(showPath());
         QVERIFY(saved);
         QCOMPARE(saved->lastHost, std::optional<QString>(sim.address()));

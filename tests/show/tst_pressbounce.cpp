@@ -14,8 +14,8 @@ private slots:
         QTest::addColumn<QStringList>("presses");
         QTest::addColumn<QString>("counts");
         // The window is 300 ms from the last press that counted: 301 is 1 ms after 300.
-        QTest::newRow("same key, same scene") << QStringList{"key:3 A 0", "key:3 A 299", "key:3 A 300", "key:3 A 301"}
-                                              << "+-+-";
+        QTest::newRow("same key, same scene")
+            << QStringList{"key:3 A 0", "key:3 A 299", "key:3 A 300", "key:3 A 301"} << "+-+-";
         QTest::newRow("another scene from the same key")
             << QStringList{"key:3 A 0", "key:3 B 40", "key:3 A 80", "key:3 A 120"} << "+++-";
         QTest::newRow("the same scene from another device")

@@ -75,8 +75,8 @@ private slots:
         QTest::newRow("a bounced GO does not stretch the window")
             << "order A B C; go 0=A; fired A; go 200=bounce; go 300=B";
         QTest::newRow("a clock going back never swallows GO") << "order A B; go 500=A; go 400=A";
-        QTest::newRow("stepping stops at both ends")
-            << "order A B C; back!; next=A; fwd; fwd; next=C; fwd; next=end; fwd!; back; next=C; back; back; back!; next=A";
+        QTest::newRow("stepping stops at both ends") << "order A B C; back!; next=A; fwd; fwd; next=C; fwd; next=end; "
+                                                        "fwd!; back; next=C; back; back; back!; next=A";
         QTest::newRow("stepping fires nothing and GO fires the stepped-to scene")
             << "order A B C; fwd; fwd; go 0=C; fired C; next=end";
         QTest::newRow("before any fire or step the pointer stays at the top")
@@ -98,8 +98,7 @@ private slots:
             << "order A B:1; fired B; air B 0; due 1000=end; deadline=-";
         QTest::newRow("a manual fire stops the countdown")
             << "order A:3 B C; fired A; air A 0; deadline=3000; fired C; deadline=-; due 5000=-; next=end";
-        QTest::newRow("GO stops the countdown")
-            << "order A:3 B C; fired A; air A 0; go 500=B; deadline=-; due 5000=-";
+        QTest::newRow("GO stops the countdown") << "order A:3 B C; fired A; air A 0; go 500=B; deadline=-; due 5000=-";
         QTest::newRow("Escape and a lost link stop it, before and after on air")
             << "order A:3 B; fired A; air A 0; stop; due 5000=-; fired A; stop; air A 6000; deadline=-";
         QTest::newRow("a scene fired again restarts its countdown on air")

@@ -141,7 +141,7 @@ private slots:
                      "a row whose marks did not move was signalled");
         QVERIFY(touched.value(list.at(1).id) & SceneBoard::Live);
         QVERIFY(touched.value(list.at(2).id) & SceneBoard::LastFired);
-        QVERIFY(board->row(list.at(8).id)->live);     // the same input: on air too
+        QVERIFY(board->row(list.at(8).id)->live);       // the same input: on air too
         QVERIFY(!board->row(list.at(8).id)->lastFired); // but not the one fired
         QCOMPARE(board->lastFired(), std::optional<QUuid>(list.at(2).id));
         QCOMPARE(m->liveSceneIds().size(), 2);

@@ -1,7 +1,7 @@
 // The show file: round trip, member order, the reading rules and the one-time adoption
 // of the test build's show.
-#include "Preferences.h"
 #include "AppModel.h"
+#include "Preferences.h"
 #include "ShowFile.h"
 #include "ShowWriter.h"
 #include "TestHome.h"
@@ -145,8 +145,7 @@ private slots:
 
     void writesMembersInOrderAndOmitsNone()
     {
-        ShowScene full(QStringLiteral("A"), QStringLiteral("mic.fill"), 1, 7, {{1, 2}},
-                       SceneTransition::mix);
+        ShowScene full(QStringLiteral("A"), QStringLiteral("mic.fill"), 1, 7, {{1, 2}}, SceneTransition::mix);
         full.col = 0;
         full.row = 2;
         full.rolavoCue = QStringLiteral("c");
@@ -161,13 +160,11 @@ private slots:
         QVERIFY(out);
         QVERIFY(!out->contains('\n') && !out->contains(": "));
         const auto root = nlohmann::ordered_json::parse(out->toStdString());
-        QCOMPARE(keysOf(root), QStringList({"scenes", "auxNames", "knownSources", "auxCount",
-                                            "sourceNames", "showColumns"}));
-        QCOMPARE(keysOf(root["scenes"][0]),
-                 QStringList({"id", "name", "icon", "color", "program", "aux", "transition",
-                              "col", "row", "rolavoCue", "rolavoTitle"}));
-        QCOMPARE(keysOf(root["scenes"][1]),
-                 QStringList({"id", "name", "icon", "color", "aux", "transition"}));
+        QCOMPARE(keysOf(root),
+                 QStringList({"scenes", "auxNames", "knownSources", "auxCount", "sourceNames", "showColumns"}));
+        QCOMPARE(keysOf(root["scenes"][0]), QStringList({"id", "name", "icon", "color", "program", "aux", "transition",
+                                                         "col", "row", "rolavoCue", "rolavoTitle"}));
+        QCOMPARE(keysOf(root["scenes"][1]), QStringList({"id", "name", "icon", "color", "aux", "transition"}));
         QVERIFY(root["scenes"][1]["aux"].is_object() && root["scenes"][1]["aux"].empty());
         QCOMPARE(QString::fromStdString(root["scenes"][1]["id"].get<std::string>()),
                  QStringLiteral("ABCDEF01-2345-6789-ABCD-EF0123456789"));
@@ -182,8 +179,8 @@ private slots:
 
     void stringsSurviveEscaping()
     {
-        const QString tricky = QStringLiteral("a\"b\\c/d\n\t\r\b\f") + QChar(0x01) + QChar(0x1f)
-                               + QChar(0x7f) + QChar(0x2028) + QStringLiteral("Ä 😀 €");
+        const QString tricky = QStringLiteral("a\"b\\c/d\n\t\r\b\f") + QChar(0x01) + QChar(0x1f) + QChar(0x7f)
+                               + QChar(0x2028) + QStringLiteral("Ä 😀 €");
         ShowScene scene(tricky);
         scene.rolavoCue = tricky;
         SavedShow show;
@@ -226,8 +223,7 @@ private slots:
                   "scenes": [ {"id": "6f1c2a8e-3b4d-4e5f-8a9b-0c1d2e3f4a5b", "program": null,
                                "aux": {"+2": 5}, "color": 3.0, "unknown": true} ] } )");
         QVERIFY(show);
-        QCOMPARE(uuidText(show->scenes.at(0).id),
-                 QStringLiteral("6F1C2A8E-3B4D-4E5F-8A9B-0C1D2E3F4A5B"));
+        QCOMPARE(uuidText(show->scenes.at(0).id), QStringLiteral("6F1C2A8E-3B4D-4E5F-8A9B-0C1D2E3F4A5B"));
         QVERIFY(!show->scenes.at(0).program);
         QCOMPARE(show->scenes.at(0).aux, (QMap<int, quint16>{{2, 5}}));
         QCOMPARE(show->scenes.at(0).color, 3);
@@ -266,14 +262,17 @@ private slots:
         QTest::newRow("no scenes") << "{" + ok + "}";
         QTest::newRow("scenes null") << R"({"scenes":null,)" + ok + "}";
         QTest::newRow("no auxCount") << QByteArray(R"({"scenes":[],"auxNames":{},"knownSources":[]})");
-        QTest::newRow("auxCount string") << QByteArray(R"({"scenes":[],"auxNames":{},"knownSources":[],"auxCount":"4"})");
+        QTest::newRow("auxCount string") << QByteArray(
+            R"({"scenes":[],"auxNames":{},"knownSources":[],"auxCount":"4"})");
         QTest::newRow("scene not object") << withScene("3");
         QTest::newRow("aux key letter") << withScene(R"({"aux":{"a":1}})");
         QTest::newRow("aux key blank") << withScene(R"({"aux":{" 1":1}})");
         QTest::newRow("aux value too big") << withScene(R"({"aux":{"1":65536}})");
         QTest::newRow("aux not object") << withScene(R"({"aux":[1]})");
-        QTest::newRow("auxNames key letter") << QByteArray(R"({"scenes":[],"auxNames":{"x":"a"},"knownSources":[],"auxCount":4})");
-        QTest::newRow("auxNames value number") << QByteArray(R"({"scenes":[],"auxNames":{"1":2},"knownSources":[],"auxCount":4})");
+        QTest::newRow("auxNames key letter")
+            << QByteArray(R"({"scenes":[],"auxNames":{"x":"a"},"knownSources":[],"auxCount":4})");
+        QTest::newRow("auxNames value number")
+            << QByteArray(R"({"scenes":[],"auxNames":{"1":2},"knownSources":[],"auxCount":4})");
         QTest::newRow("program negative") << withScene(R"({"program":-1})");
         QTest::newRow("program too big") << withScene(R"({"program":65536})");
         QTest::newRow("program string") << withScene(R"({"program":"2"})");
@@ -284,8 +283,10 @@ private slots:
         QTest::newRow("id braces") << withScene(R"({"id":"{6F1C2A8E-3B4D-4E5F-8A9B-0C1D2E3F4A5B}"})");
         QTest::newRow("col bool") << withScene(R"({"col":true})");
         QTest::newRow("cue number") << withScene(R"({"rolavoCue":7})");
-        QTest::newRow("source lacks shortName") << QByteArray(R"({"scenes":[],"auxNames":{},"knownSources":[{"id":1,"longName":"A"}],"auxCount":4})");
-        QTest::newRow("source id too big") << QByteArray(R"({"scenes":[],"auxNames":{},"knownSources":[{"id":70000,"longName":"A","shortName":"A"}],"auxCount":4})");
+        QTest::newRow("source lacks shortName")
+            << QByteArray(R"({"scenes":[],"auxNames":{},"knownSources":[{"id":1,"longName":"A"}],"auxCount":4})");
+        QTest::newRow("source id too big") << QByteArray(
+            R"({"scenes":[],"auxNames":{},"knownSources":[{"id":70000,"longName":"A","shortName":"A"}],"auxCount":4})");
         QTest::newRow("lastHost number") << R"({"scenes":[],"lastHost":1,)" + ok + "}";
         QTest::newRow("sourceNames value number") << R"({"scenes":[],"sourceNames":{"1":2},)" + ok + "}";
         QTest::newRow("showColumns string") << R"({"scenes":[],"showColumns":"4",)" + ok + "}";
@@ -314,13 +315,11 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("loads");
         auto nested = [](int levels) {
-            return withScene("{\"name\":\"a\",\"x\":" + QByteArray(levels, '[')
-                             + QByteArray(levels, ']') + "}");
+            return withScene("{\"name\":\"a\",\"x\":" + QByteArray(levels, '[') + QByteArray(levels, ']') + "}");
         };
         QTest::newRow("at the limit") << nested(ShowFile::maxDepth - 3) << true;
         QTest::newRow("one beyond") << nested(ShowFile::maxDepth - 2) << false;
-        QTest::newRow("brackets in a string")
-            << withScene("{\"name\":\"\\\"" + QByteArray(200, '[') + "\"}") << true;
+        QTest::newRow("brackets in a string") << withScene("{\"name\":\"\\\"" + QByteArray(200, '[') + "\"}") << true;
         QTest::newRow("a million deep") << nested(1000 * 1000) << false;
     }
     void nestingBeyondTheLimitIsRefused()
@@ -360,8 +359,13 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("show.json"));
         QVERIFY(ShowFile::write(path, fixture("full.json")));
         const QStringList leftovers{"show.json.GoAsoE", "show.json.abcdef"};
-        const QStringList kept{"show.json",        "show.json.abcde",  "show.json.abcdefg", "show.json.abc1ef",
-                               "other.json.GoAsoE", "show.defekt-1700000000.json", "show.json.GoAsoE.json"};
+        const QStringList kept{"show.json",
+                               "show.json.abcde",
+                               "show.json.abcdefg",
+                               "show.json.abc1ef",
+                               "other.json.GoAsoE",
+                               "show.defekt-1700000000.json",
+                               "show.json.GoAsoE.json"};
         for (const QString &name : leftovers + kept.mid(1)) {
             QFile f(dir.filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -406,8 +410,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("{broken");
         f.close();
-        QCOMPARE(ShowFile::backupPath(path, 1700000000),
-                 dir.filePath(QStringLiteral("show.defekt-1700000000.json")));
+        QCOMPARE(ShowFile::backupPath(path, 1700000000), dir.filePath(QStringLiteral("show.defekt-1700000000.json")));
         QVERIFY(ShowFile::backUp(path, 1700000000));
         QVERIFY(ShowFile::backUp(path, 1700000000)); // same second, same bytes: still backed up
         QFile b(ShowFile::backupPath(path, 1700000000));
@@ -438,8 +441,8 @@ private slots:
             Preferences::remove(QString::fromLatin1(k));
         Preferences::setValue(QStringLiteral("editorZoom"), 1.2);
         {
-            QSettings testDomain(QSettings::NativeFormat, QSettings::UserScope,
-                                 QStringLiteral("KALOMIR"), Preferences::testBuildApplication());
+            QSettings testDomain(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("KALOMIR"),
+                                 Preferences::testBuildApplication());
             testDomain.setValue(QStringLiteral("rolavoHost"), QStringLiteral("127.0.0.5:9000"));
             testDomain.setValue(QStringLiteral("editorZoom"), 0.7);
             testDomain.setValue(QStringLiteral("showButtonsOnly"), true);

@@ -78,8 +78,10 @@ private slots:
         const QByteArray md5a = QCryptographicHash::hash("a", QCryptographicHash::Md5);
         const QByteArray md5b = QCryptographicHash::hash("b", QCryptographicHash::Md5);
         const QString key = StillMemory::key(kHost, QStringLiteral("Sim Switcher"));
-        stillsA.memory()->remember(key, 0, {pictures.filePath(QStringLiteral("Altar Foto.PNG")), QStringLiteral("Altar"), md5a});
-        stillsA.memory()->remember(key, 5, {pictures.filePath(QStringLiteral("lied.jpg")), QStringLiteral("Lied"), md5b});
+        stillsA.memory()->remember(
+            key, 0, {pictures.filePath(QStringLiteral("Altar Foto.PNG")), QStringLiteral("Altar"), md5a});
+        stillsA.memory()->remember(key, 5,
+                                   {pictures.filePath(QStringLiteral("lied.jpg")), QStringLiteral("Lied"), md5b});
         stillsA.memory()->remember(StillMemory::key(QStringLiteral("10.1.1.1"), QStringLiteral("X")), 1,
                                    {pictures.filePath(QStringLiteral("lied.jpg")), QStringLiteral("Fremd"), md5b});
 

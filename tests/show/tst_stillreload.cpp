@@ -17,7 +17,10 @@ Q_DECLARE_METATYPE(OnAirList)
 
 namespace {
 
-QByteArray md5(char c) { return QByteArray(16, c); }
+QByteArray md5(char c)
+{
+    return QByteArray(16, c);
+}
 
 // A picture file of one colour.
 QString picture(const QTemporaryDir &dir, const QString &name, Qt::GlobalColor colour)
@@ -28,7 +31,10 @@ QString picture(const QTemporaryDir &dir, const QString &name, Qt::GlobalColor c
     return image.save(path) ? path : QString();
 }
 
-QString memoryPath() { return showFolder() + QStringLiteral("/stills.json"); }
+QString memoryPath()
+{
+    return showFolder() + QStringLiteral("/stills.json");
+}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -80,7 +86,8 @@ private slots:
         const QString two = StillMemory::key(QStringLiteral("10.0.0.6"), QStringLiteral("Mischer A"));
         {
             StillMemory memory(path);
-            memory.remember(one, 4, {QStringLiteral("/bilder/Logo \"neu\".png"), QStringLiteral("Logo \"neu\""), md5('l')});
+            memory.remember(one, 4,
+                            {QStringLiteral("/bilder/Logo \"neu\".png"), QStringLiteral("Logo \"neu\""), md5('l')});
             memory.remember(two, 4, {QStringLiteral("/bilder/Pause.png"), QStringLiteral("Pause"), md5('p')});
             memory.remember(one, 4, {QStringLiteral("/bilder/Logo2.png"), QStringLiteral("Logo2"), md5('m')});
         }
@@ -91,14 +98,16 @@ private slots:
         QCOMPARE(again.stills(two).value(4).path, QStringLiteral("/bilder/Pause.png"));
         QVERIFY(again.stills(StillMemory::key(QStringLiteral("10.0.0.5"), QStringLiteral("Mischer B"))).isEmpty());
 
-        for (const QByteArray &damaged : {QByteArray("{\"switchers\":[{\"switcher\":1}]}"), QByteArray("{kaputt"),
-                                          QByteArray(R"({"switchers":[{"switcher":"a","stills":{"0":{"path":"/x","name":"x","md5":"ab"}}}]})")}) {
+        for (const QByteArray &damaged :
+             {QByteArray("{\"switchers\":[{\"switcher\":1}]}"), QByteArray("{kaputt"),
+              QByteArray(R"({"switchers":[{"switcher":"a","stills":{"0":{"path":"/x","name":"x","md5":"ab"}}}]})")}) {
             QVERIFY(!StillMemory::decode(damaged));
             writeFile(path, damaged);
             const QStringList before = QDir(dir.path()).entryList({QStringLiteral("stills.defekt-*")});
             StillMemory memory(path);
             QVERIFY(memory.stills(one).isEmpty());
-            QVERIFY(QDir(dir.path()).entryList({QStringLiteral("stills.defekt-*")}).size() >= std::max<qsizetype>(before.size(), 1));
+            QVERIFY(QDir(dir.path()).entryList({QStringLiteral("stills.defekt-*")}).size()
+                    >= std::max<qsizetype>(before.size(), 1));
         }
     }
 
@@ -271,18 +280,16 @@ private slots:
         QCOMPARE(stills->missingNote(3010, {}), QString());
 
         // Slot 2 (MP1's still) now holds other bytes, slot 5 still has Pause.
-        PoolReport pool{{2, {true, md5('x')}}, {5, {true, stills->memory()->stills(
-                                                    StillMemory::key(sim.address(), atem->productName())).value(5).md5}}};
+        PoolReport pool{
+            {2, {true, md5('x')}},
+            {5, {true, stills->memory()->stills(StillMemory::key(sim.address(), atem->productName())).value(5).md5}}};
         stills->setPool(pool);
         QCOMPARE(stills->missingSlots(), QList<int>{2});
         const QString note = QStringLiteral("Standbild fehlt auf dem Mischer");
         const QList<std::tuple<const char *, std::optional<quint16>, QMap<int, quint16>, QString>> scenes{
-            {"program MP1", 3010, {}, note},
-            {"aux to MP1", 1, {{1, 3010}}, note},
-            {"aux only", none, {{0, 3010}}, note},
-            {"MP2, still there", 3020, {{0, 3020}}, QString()},
-            {"unrelated", 2, {{0, 1000}}, QString()},
-            {"nothing", none, {}, QString()},
+            {"program MP1", 3010, {}, note},          {"aux to MP1", 1, {{1, 3010}}, note},
+            {"aux only", none, {{0, 3010}}, note},    {"MP2, still there", 3020, {{0, 3020}}, QString()},
+            {"unrelated", 2, {{0, 1000}}, QString()}, {"nothing", none, {}, QString()},
         };
         for (const auto &[name, program, aux, expected] : scenes)
             QVERIFY2(stills->missingNote(program, aux) == expected, name);
@@ -301,11 +308,13 @@ private slots:
         // On air now: program, then an aux output, then neither.
         const auto onAirAfter = [&](std::optional<quint16> program, const QMap<int, quint16> &aux) {
             atem->perform(program, SceneTransition::cut, aux);
-            const bool shown = QTest::qWaitFor([&] {
-                return (!program || atem->program() == program)
-                       && std::all_of(aux.keyValueBegin(), aux.keyValueEnd(),
-                                      [&](auto kv) { return atem->aux().value(kv.first) == kv.second; });
-            }, 5000);
+            const bool shown = QTest::qWaitFor(
+                [&] {
+                    return (!program || atem->program() == program)
+                           && std::all_of(aux.keyValueBegin(), aux.keyValueEnd(),
+                                          [&](auto kv) { return atem->aux().value(kv.first) == kv.second; });
+                },
+                5000);
             return shown ? stills->missingOnAir() : OnAirList{{-1, false, {}}};
         };
         QCOMPARE(onAirAfter(3010, {{0, 1}}), (OnAirList{{0, true, {}}}));
@@ -316,7 +325,6 @@ private slots:
         // A player on air whatever its still: what an upload into it replaces on air.
         QCOMPARE(stills->onAirNow(1), std::optional(StillUploader::OnAir{1, false, {0}}));
         QVERIFY(!stills->onAirNow(0));
-
     }
 };
 

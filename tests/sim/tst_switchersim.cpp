@@ -30,7 +30,10 @@ QByteArray bytes(std::initializer_list<int> list)
     return b;
 }
 
-QByteArray sourceBody(quint16 source) { return bytes({0, 0, source >> 8, source & 0xFF}); }
+QByteArray sourceBody(quint16 source)
+{
+    return bytes({0, 0, source >> 8, source & 0xFF});
+}
 
 struct Packet
 {
@@ -239,8 +242,8 @@ struct UploadResult
 
 // A transfer as a client runs it after the lock: announce, describe on the first grant,
 // chunks as granted. `announced` overrides the size given in the announcement.
-UploadResult upload(Client &c, quint16 id, int slot, const QByteArray &data,
-                    const QByteArray &hash, const QString &name, qint64 announced = -1)
+UploadResult upload(Client &c, quint16 id, int slot, const QByteArray &data, const QByteArray &hash,
+                    const QString &name, qint64 announced = -1)
 {
     UploadResult r;
     c.send({{"FTSD", announceBody(id, slot, announced >= 0 ? announced : data.size())}});
@@ -282,7 +285,10 @@ UploadResult upload(Client &c, quint16 id, int slot, const QByteArray &data,
     return r;
 }
 
-QByteArray md5(const QByteArray &d) { return QCryptographicHash::hash(d, QCryptographicHash::Md5); }
+QByteArray md5(const QByteArray &d)
+{
+    return QCryptographicHash::hash(d, QCryptographicHash::Md5);
+}
 
 } // namespace
 
@@ -444,7 +450,13 @@ void TestSwitcherSim::switchingReachesEveryClient()
         QCOMPARE(prg->body.left(4), sourceBody(3));
     }
 
-    struct Case { const char *code; QByteArray body; const char *answer; QByteArray expect; };
+    struct Case
+    {
+        const char *code;
+        QByteArray body;
+        const char *answer;
+        QByteArray expect;
+    };
     const QList<Case> cases = {
         {"CPvI", sourceBody(4), "PrvI", sourceBody(4)},
         {"CAuS", bytes({1, 2, 0x03, 0xE8}), "AuxS", bytes({2, 0, 0x03, 0xE8})},
@@ -460,8 +472,11 @@ void TestSwitcherSim::switchingReachesEveryClient()
     }
     // Unknown sources, other buses, aux outputs that do not exist and an unset mask
     // change nothing.
-    a.send({{"CPgI", sourceBody(99)}, {"CPgI", bytes({1, 0, 0, 2})}, {"CAuS", bytes({1, 9, 0, 1})},
-            {"CAuS", bytes({0, 1, 0, 2})}, {"CPvI", sourceBody(77)}});
+    a.send({{"CPgI", sourceBody(99)},
+            {"CPgI", bytes({1, 0, 0, 2})},
+            {"CAuS", bytes({1, 9, 0, 1})},
+            {"CAuS", bytes({0, 1, 0, 2})},
+            {"CPvI", sourceBody(77)}});
     const QList<Packet> after = b.collect(300);
     QVERIFY(blocksNamed(after, "PrgI").isEmpty());
     QVERIFY(blocksNamed(after, "AuxS").isEmpty());
@@ -638,7 +653,8 @@ void TestSwitcherSim::stillTransfer()
     QCOMPARE(r.end->code, QByteArray("FTDE"));
     QCOMPARE(wire::u16(r.end->body, 0), quint16(0x0322));
     QCOMPARE(quint8(r.end->body[2]), quint8(5));
-    QCOMPARE(*sim.takeLine("still:", 2000), QStringLiteral("still: slot 4 \"Falsch\" 30000 bytes md5 mismatch (error 5)"));
+    QCOMPARE(*sim.takeLine("still:", 2000),
+             QStringLiteral("still: slot 4 \"Falsch\" 30000 bytes md5 mismatch (error 5)"));
 
     // Released, the pool goes to the next one asking.
     a.send({{"LOCK", UnlockBody}});
@@ -650,14 +666,12 @@ void TestSwitcherSim::stillTransfer()
 void TestSwitcherSim::stillTransferFaults_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<int>("shortBy"); // announce this many bytes fewer than are sent
+    QTest::addColumn<int>("shortBy");       // announce this many bytes fewer than are sent
     QTest::addColumn<QList<int>>("errors"); // FTDE codes expected, in order; then FTDC
     QTest::addColumn<bool>("completes");
     QTest::newRow("busy twice, then fine")
-        << QStringList{"--transfer-error", "1", "--transfer-error-times", "2"} << 0
-        << QList<int>{1, 1} << true;
-    QTest::newRow("always refused")
-        << QStringList{"--transfer-error", "6"} << 0 << QList<int>{6, 6, 6} << false;
+        << QStringList{"--transfer-error", "1", "--transfer-error-times", "2"} << 0 << QList<int>{1, 1} << true;
+    QTest::newRow("always refused") << QStringList{"--transfer-error", "6"} << 0 << QList<int>{6, 6, 6} << false;
     QTest::newRow("more bytes than announced") << QStringList{} << 100 << QList<int>{4} << false;
 }
 
@@ -735,24 +749,20 @@ void TestSwitcherSim::configFile_data()
     QTest::newRow("not JSON") << QByteArray("{\"inputs\": [") << "not valid JSON";
     QTest::newRow("not an object") << QByteArray("[1]") << "top level";
     QTest::newRow("unknown member") << QByteArray(R"({"prog": 1})") << "\"prog\"";
-    QTest::newRow("long name too long")
-        << QByteArray(R"({"inputs": [{"id": 1, "longName": "123456789012345678901", "shortName": "A"}]})")
-        << "inputs[0].longName";
+    QTest::newRow("long name too long") << QByteArray(
+        R"({"inputs": [{"id": 1, "longName": "123456789012345678901", "shortName": "A"}]})")
+                                        << "inputs[0].longName";
     QTest::newRow("short name too long in bytes")
-        << QByteArray(R"({"inputs": [{"id": 1, "longName": "A", "shortName": "ÄÄÄ"}]})")
-        << "inputs[0].shortName";
-    QTest::newRow("id twice")
-        << QByteArray(R"({"inputs": [{"id": 1, "longName": "A", "shortName": "A"},)"
-                      R"({"id": 1, "longName": "B", "shortName": "B"}]})")
-        << "appears twice";
-    QTest::newRow("id out of range")
-        << QByteArray(R"({"inputs": [{"id": 70000, "longName": "A", "shortName": "A"}]})")
-        << "inputs[0].id";
+        << QByteArray(R"({"inputs": [{"id": 1, "longName": "A", "shortName": "ÄÄÄ"}]})") << "inputs[0].shortName";
+    QTest::newRow("id twice") << QByteArray(R"({"inputs": [{"id": 1, "longName": "A", "shortName": "A"},)"
+                                            R"({"id": 1, "longName": "B", "shortName": "B"}]})")
+                              << "appears twice";
+    QTest::newRow("id out of range") << QByteArray(R"({"inputs": [{"id": 70000, "longName": "A", "shortName": "A"}]})")
+                                     << "inputs[0].id";
     QTest::newRow("fraction") << QByteArray(R"({"videoMode": 7.5})") << "videoMode";
     QTest::newRow("still beyond the pool")
         << QByteArray(R"({"stillCount": 2, "stills": [{"slot": 2, "name": "x"}]})") << "stillCount";
-    QTest::newRow("player still out of range") << QByteArray(R"({"mediaPlayers": [300]})")
-                                                << "mediaPlayers[0]";
+    QTest::newRow("player still out of range") << QByteArray(R"({"mediaPlayers": [300]})") << "mediaPlayers[0]";
 }
 
 void TestSwitcherSim::configFile()
@@ -786,8 +796,8 @@ void TestSwitcherSim::survivesGarbage()
     QRandomGenerator rng(2024);
     QUdpSocket stranger;
     stranger.bind(QHostAddress::LocalHost, 0);
-    const QList<QByteArray> codes = {"CPgI", "CPvI", "DAut", "CAuS", "LOCK", "FTSD", "FTFD",
-                                     "FTDa", "InPr", "\xff\xfe\x00\x01"};
+    const QList<QByteArray> codes = {"CPgI", "CPvI", "DAut", "CAuS", "LOCK",
+                                     "FTSD", "FTFD", "FTDa", "InPr", "\xff\xfe\x00\x01"};
     auto randomBytes = [&rng](int n) {
         QByteArray b(n, '\0');
         for (char &ch : b)
@@ -814,15 +824,14 @@ void TestSwitcherSim::survivesGarbage()
             QByteArray payload = wire::blocks(cmds);
             if (rng.bounded(4) == 0)
                 wire::putU16(payload, 0, quint16(rng.bounded(65536))); // a lying block length
-            live.sendRaw(wire::header(wire::FlagReliable, wire::HeaderSize + int(payload.size()),
-                                      live.simSid, 0, live.takeId())
-                         + payload);
+            live.sendRaw(
+                wire::header(wire::FlagReliable, wire::HeaderSize + int(payload.size()), live.simSid, 0, live.takeId())
+                + payload);
             continue;
         }
         default: // acks and headers with lying lengths, in the live session
-            d = wire::header(quint8(rng.bounded(256)) & 0xE0 & ~wire::FlagHello,
-                             rng.bounded(12, 2048), live.simSid, quint16(rng.bounded(65536)),
-                             quint16(rng.bounded(65536)))
+            d = wire::header(quint8(rng.bounded(256)) & 0xE0 & ~wire::FlagHello, rng.bounded(12, 2048), live.simSid,
+                             quint16(rng.bounded(65536)), quint16(rng.bounded(65536)))
                 + randomBytes(rng.bounded(40));
             live.sendRaw(d);
         }

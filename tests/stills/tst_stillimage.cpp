@@ -35,8 +35,8 @@ Pair pairAt(const QByteArray &data, int width, int x, int y)
     const qsizetype at = (qsizetype(y) * width + (x & ~1)) * 4;
     const quint32 w0 = qFromBigEndian<quint32>(data.constData() + at);
     const quint32 w1 = qFromBigEndian<quint32>(data.constData() + at + 4);
-    return {int(w0 & 0x3FF), int(w1 & 0x3FF), int((w0 >> 10) & 0x3FF), int((w1 >> 10) & 0x3FF),
-            int(w0 >> 20), int(w1 >> 20)};
+    return {int(w0 & 0x3FF),         int(w1 & 0x3FF), int((w0 >> 10) & 0x3FF),
+            int((w1 >> 10) & 0x3FF), int(w0 >> 20),   int(w1 >> 20)};
 }
 
 // The encoder's formulas, written out as plainly as possible.
@@ -132,7 +132,7 @@ QByteArray pngSolid16(quint32 width, quint32 height, quint16 level)
     qToBigEndian(width, ihdr);
     qToBigEndian(height, ihdr + 4);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", QByteArray(ihdr, 13))
-        + chunk("IDAT", qCompress(raw).mid(4)) + chunk("IEND", {});
+           + chunk("IDAT", qCompress(raw).mid(4)) + chunk("IEND", {});
 }
 
 // A JPEG whose frame header claims the given size, followed by a few scan bytes.
@@ -186,8 +186,7 @@ private slots:
         QTest::newRow("red") << hex("ff0000ffff0000ff") << hex("3AC664FA3ACF00FA");
         QTest::newRow("white next to black") << hex("ffffffff000000ff") << hex("3AC803AC3AC80040");
         // Alpha 128 -> 876 * 128 / 255 + 64 = 503 (0x1F7).
-        QTest::newRow("half transparent white") << hex("ffffff80ffffff80")
-                                                << QByteArray::fromHex("1F7803AC1F7803AC");
+        QTest::newRow("half transparent white") << hex("ffffff80ffffff80") << QByteArray::fromHex("1F7803AC1F7803AC");
     }
     void encodesKnownPairs()
     {
@@ -428,7 +427,12 @@ private slots:
         const int tol = format == "jpeg" ? 8 : 4;
         QVERIFY2(std::abs(p.y0 - w.y0) <= tol && std::abs(p.cb - w.cb) <= tol && std::abs(p.cr - w.cr) <= tol,
                  qPrintable(QStringLiteral("got Y%1 Cb%2 Cr%3, want Y%4 Cb%5 Cr%6")
-                                .arg(p.y0).arg(p.cb).arg(p.cr).arg(w.y0).arg(w.cb).arg(w.cr)));
+                                .arg(p.y0)
+                                .arg(p.cb)
+                                .arg(p.cr)
+                                .arg(w.y0)
+                                .arg(w.cb)
+                                .arg(w.cr)));
         QVERIFY(std::abs(p.cr - n.cr) + std::abs(p.cb - n.cb) + std::abs(p.y0 - n.y0) > 3 * tol);
         QCOMPARE(p.a0, w.a0);
     }
@@ -510,7 +514,12 @@ private slots:
         QVERIFY(im.save(&jpg, "jpeg", 95));
         // An Exif block whose only entry is orientation 6.
         const QByteArray exif = QByteArray("Exif\0\0MM\0\x2a\0\0\0\x08", 14)
-            + QByteArray::fromHex("0001" "0112" "0003" "00000001" "00060000" "00000000");
+                                + QByteArray::fromHex("0001"
+                                                      "0112"
+                                                      "0003"
+                                                      "00000001"
+                                                      "00060000"
+                                                      "00000000");
         QByteArray app1("\xFF\xE1", 2);
         app1.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF)).append(exif);
         const QString file = path(QStringLiteral("rotated.jpg"));
@@ -530,7 +539,7 @@ private slots:
     void readsFormats_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QPoint>("at");     // in a 160 x 90 still
+        QTest::addColumn<QPoint>("at");       // in a 160 x 90 still
         QTest::addColumn<QList<int>>("yuva"); // Y, Cb, Cr, alpha (10-bit)
         QTest::addColumn<int>("tolerance");
         const QList<int> red{250, 409, 960, 940}, black{64, 512, 512, 940}, white{940, 512, 512, 940},

@@ -114,8 +114,7 @@ struct HandScan
 class Shell
 {
 public:
-    Shell()
-        : scan(std::make_shared<HandScan>())
+    Shell() : scan(std::make_shared<HandScan>())
     {
         auto bonjourOwned = std::make_unique<HandBonjour>();
         bonjour = bonjourOwned.get();
@@ -125,8 +124,7 @@ public:
             s->gate.release();
             return s->hosts;
         });
-        app = std::make_unique<OrvellaApp>(
-            [discovery](QObject *parent) { return new AppModel(discovery, parent); });
+        app = std::make_unique<OrvellaApp>([discovery](QObject *parent) { return new AppModel(discovery, parent); });
         OrvellaApp::setShared(app.get());
         engine = std::make_unique<QQmlApplicationEngine>();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -152,8 +150,7 @@ public:
             return false;
         window->show();
         window->requestActivate();
-        return QTest::qWaitForWindowExposed(window) && QTest::qWaitForWindowActive(window)
-               && startFocusDropped();
+        return QTest::qWaitForWindowExposed(window) && QTest::qWaitForWindowActive(window) && startFocusDropped();
     }
 
     // The editor page drops whatever focus it starts with 0.1 s after it is made. A test
@@ -169,7 +166,8 @@ public:
     bool settle() const { return QQuickTest::qWaitForPolish(window); }
 
     // The first object named so, in the window or in an open popup.
-    template <typename T = QQuickItem> T *find(const QString &name) const
+    template <typename T = QQuickItem>
+    T *find(const QString &name) const
     {
         if (T *t = window->findChild<T *>(name))
             return t;
@@ -199,7 +197,8 @@ public:
         QTest::mouseClick(window, Qt::LeftButton, {}, p.toPoint());
     }
 
-    template <typename T> static T *findIn(QQuickItem *root, const QString &name)
+    template <typename T>
+    static T *findIn(QQuickItem *root, const QString &name)
     {
         if (!root)
             return nullptr;
@@ -223,14 +222,14 @@ public:
     ViewSettings *view = nullptr;
 };
 
-#define ORVELLA_UI_TEST_MAIN(TestObject)                                                      \
-    int main(int argc, char **argv)                                                          \
-    {                                                                                        \
-        setUpUiHome();                                                                       \
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);                        \
-        QGuiApplication app(argc, argv);                                                     \
-        OrvellaApp::prepareLook();                                                           \
-        TestObject tc;                                                                       \
-        QTEST_SET_MAIN_SOURCE_PATH                                                           \
-        return QTest::qExec(&tc, argc, argv);                                                \
+#define ORVELLA_UI_TEST_MAIN(TestObject)                                                                               \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        setUpUiHome();                                                                                                 \
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);                                                  \
+        QGuiApplication app(argc, argv);                                                                               \
+        OrvellaApp::prepareLook();                                                                                     \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
     }

@@ -28,10 +28,12 @@ void save(Shell &shell, const QString &name)
 
 QList<ShowScene> scenes(int count)
 {
-    static const QStringList names{
-        QStringLiteral("Begrüßung"), QStringLiteral("Vortrag Dr. Sommerfeld-Lichtenberg"), QStringLiteral("Folien"),
-        QStringLiteral("Publikum"), QStringLiteral("Pause"), QStringLiteral("Musik"), QStringLiteral("Interview"),
-        QStringLiteral("   "), QStringLiteral("Abspann"), QStringLiteral("Fragen"), QStringLiteral("Totale")};
+    static const QStringList names{QStringLiteral("Begrüßung"), QStringLiteral("Vortrag Dr. Sommerfeld-Lichtenberg"),
+                                   QStringLiteral("Folien"),    QStringLiteral("Publikum"),
+                                   QStringLiteral("Pause"),     QStringLiteral("Musik"),
+                                   QStringLiteral("Interview"), QStringLiteral("   "),
+                                   QStringLiteral("Abspann"),   QStringLiteral("Fragen"),
+                                   QStringLiteral("Totale")};
     static const QList<quint16> programs{1, 2, 3010, 4, 3020, 1, 3, 2, 1000, 4, 3};
     QList<ShowScene> list;
     for (int i = 0; i < count; ++i) {
@@ -100,7 +102,8 @@ int main(int argc, char **argv)
         }
         if (p.connected) {
             shell.model->atem()->connectTo(sim.address());
-            (void)QTest::qWaitFor([&] { return shell.model->atem()->statusKind() == ATEMConnection::Connected; }, 10000);
+            (void)QTest::qWaitFor([&] { return shell.model->atem()->statusKind() == ATEMConnection::Connected; },
+                                  10000);
             shell.model->show()->setAuxName(1, QStringLiteral("Beamer links"));
             // Scene 0 live: program 1, aux 0 on 10010.
             shell.model->fire(shell.model->show()->showOrder().first());

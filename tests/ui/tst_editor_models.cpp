@@ -10,10 +10,10 @@
 #include "ModelSupport.h"
 #include "Palette.h"
 #include "Preferences.h"
+#include "RolavoClient.h"
 #include "SceneListModel.h"
 #include "SlotDrop.h"
 #include "SourceListModel.h"
-#include "RolavoClient.h"
 #include "TestHome.h"
 
 #include <QAbstractItemModelTester>
@@ -42,7 +42,8 @@ struct Fixture
             scenes.append(ShowScene(n));
         model->show()->setScenes(Show::normalizedCells(scenes, 4));
         list.setModel(model.get());
-        tester = std::make_unique<QAbstractItemModelTester>(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        tester = std::make_unique<QAbstractItemModelTester>(&list,
+                                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
     std::unique_ptr<AppModel> model;
     SceneListModel list;
@@ -115,7 +116,8 @@ private slots:
         QCOMPARE(EditorRules::mediaPlayerIndex(3010), 0);
         QCOMPARE(EditorRules::mediaPlayerIndex(3030), 0);
         QCOMPARE(EditorRules::cueSymbol(QStringLiteral("audio"), false), QStringLiteral("waveform"));
-        QCOMPARE(EditorRules::cueSymbol(QStringLiteral("audio"), true), QStringLiteral("exclamationmark.triangle.fill"));
+        QCOMPARE(EditorRules::cueSymbol(QStringLiteral("audio"), true),
+                 QStringLiteral("exclamationmark.triangle.fill"));
         QCOMPARE(EditorRules::cueSymbol(QStringLiteral("hologram"), false), QStringLiteral("film"));
         QCOMPARE(EditorRules::cueText(3, QStringLiteral("Intro")), QStringLiteral("3. Intro"));
         QCOMPARE(EditorRules::cueText(QVariant(), QStringLiteral("Intro")), QStringLiteral("Intro"));
@@ -154,7 +156,7 @@ private slots:
         QTest::addColumn<qreal>("width");
         QTest::addColumn<qreal>("palette");
         QTest::addColumn<qreal>("card");
-        QTest::newRow("narrow") << 420.0 << 160.0 << 240.0;   // 0.3·W < 160
+        QTest::newRow("narrow") << 420.0 << 160.0 << 240.0; // 0.3·W < 160
         QTest::newRow("middle") << 700.0 << 210.0 << 320.0;
         QTest::newRow("wide") << 2000.0 << 240.0 << 320.0;
         QTest::newRow("between") << 560.0 << 168.0 << 320.0; // 560 − 168 − 40 = 352 → 320
@@ -212,7 +214,9 @@ private slots:
         const qreal inner = layout.gridWidth() - 2 * layout.padding();
         qreal x = 0;
         for (int i = 0; i < n; ++i) {
-            QVERIFY2(x + card <= inner, qPrintable(QStringLiteral("card %1 ends at %2 of %3").arg(i + 1).arg(x + card, 0, 'g', 17).arg(inner)));
+            QVERIFY2(
+                x + card <= inner,
+                qPrintable(QStringLiteral("card %1 ends at %2 of %3").arg(i + 1).arg(x + card, 0, 'g', 17).arg(inner)));
             x += card + layout.spacing();
         }
         QVERIFY(card >= layout.minCardWidth() || n == 1);
@@ -355,10 +359,10 @@ private slots:
             return out;
         };
         SourceListModel inputs, outputs, players, further, program;
-        for (auto [m, s] : {std::pair{&inputs, SourceListModel::Inputs}, std::pair{&outputs, SourceListModel::Outputs},
-                            std::pair{&players, SourceListModel::MediaPlayers},
-                            std::pair{&further, SourceListModel::Further},
-                            std::pair{&program, SourceListModel::ProgramAllowed}}) {
+        for (auto [m, s] :
+             {std::pair{&inputs, SourceListModel::Inputs}, std::pair{&outputs, SourceListModel::Outputs},
+              std::pair{&players, SourceListModel::MediaPlayers}, std::pair{&further, SourceListModel::Further},
+              std::pair{&program, SourceListModel::ProgramAllowed}}) {
             m->setSection(s);
             m->setModel(f.model.get());
         }

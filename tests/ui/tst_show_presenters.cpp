@@ -91,14 +91,19 @@ private slots:
         QTest::addColumn<qreal>("w");
         QTest::addColumn<qreal>("h");
         // (1000 − 36 − 28) / 3 = 312; min(280.8, (400 − 36 − 14) / 2) = 175.
-        QTest::newRow("3 columns 1000×400") << 1000.0 << 400.0 << 3 << 2 << false << 3 << 2 << 14.0 << 18.0 << 312.0 << 175.0;
-        QTest::newRow("arranging adds a row") << 1000.0 << 400.0 << 3 << 2 << true << 3 << 3 << 14.0 << 18.0 << 312.0 << 112.0;
-        QTest::newRow("599 wide is compact") << 599.0 << 400.0 << 3 << 1 << false << 3 << 1 << 8.0 << 10.0 << 563.0 / 3 << 0.9 * 563.0 / 3;
-        QTest::newRow("600 wide is not") << 600.0 << 400.0 << 3 << 1 << false << 3 << 1 << 14.0 << 18.0 << 536.0 / 3 << 0.9 * 536.0 / 3;
+        QTest::newRow("3 columns 1000×400")
+            << 1000.0 << 400.0 << 3 << 2 << false << 3 << 2 << 14.0 << 18.0 << 312.0 << 175.0;
+        QTest::newRow("arranging adds a row")
+            << 1000.0 << 400.0 << 3 << 2 << true << 3 << 3 << 14.0 << 18.0 << 312.0 << 112.0;
+        QTest::newRow("599 wide is compact")
+            << 599.0 << 400.0 << 3 << 1 << false << 3 << 1 << 8.0 << 10.0 << 563.0 / 3 << 0.9 * 563.0 / 3;
+        QTest::newRow("600 wide is not") << 600.0 << 400.0 << 3 << 1 << false << 3 << 1 << 14.0 << 18.0 << 536.0 / 3
+                                         << 0.9 * 536.0 / 3;
         QTest::newRow("0 columns") << 800.0 << 400.0 << 0 << 1 << false << 1 << 1 << 14.0 << 18.0 << 764.0 << 364.0;
         QTest::newRow("1 column") << 800.0 << 400.0 << 1 << 1 << false << 1 << 1 << 14.0 << 18.0 << 764.0 << 364.0;
         QTest::newRow("tiny area floors") << 30.0 << 10.0 << 4 << 3 << false << 4 << 3 << 8.0 << 10.0 << 20.0 << 18.0;
-        QTest::newRow("no rows counts one") << 1000.0 << 400.0 << 8 << 0 << false << 8 << 1 << 14.0 << 18.0 << 866.0 / 8 << 0.9 * 866.0 / 8;
+        QTest::newRow("no rows counts one")
+            << 1000.0 << 400.0 << 8 << 0 << false << 8 << 1 << 14.0 << 18.0 << 866.0 / 8 << 0.9 * 866.0 / 8;
     }
     void geometry()
     {
@@ -150,22 +155,18 @@ private slots:
         QTest::addColumn<QList<qreal>>("button");
         QTest::addColumn<QList<qreal>>("table");
         QTest::addColumn<QList<qreal>>("both");
-        QTest::newRow("300×200, 1 aux") << QSizeF(300, 200) << 1 << false
-            << QList<qreal>{12, 14, 22, 52}
-            << QList<qreal>{5, 9, 2, 14.4, 10.368, 42, 122 / 2.75, 12.6}
-            << QList<qreal>{6.5, 23.4};
+        QTest::newRow("300×200, 1 aux") << QSizeF(300, 200) << 1 << false << QList<qreal>{12, 14, 22, 52}
+                                        << QList<qreal>{5, 9, 2, 14.4, 10.368, 42, 122 / 2.75, 12.6}
+                                        << QList<qreal>{6.5, 23.4};
         // A cue anywhere in the show reserves a row on every tile.
-        QTest::newRow("300×200, 1 aux, a cue") << QSizeF(300, 200) << 1 << true
-            << QList<qreal>{12, 14, 22, 52}
-            << QList<qreal>{5, 9, 3, 14.4, 10.368, 42, 121 / 3.75, 12.6}
-            << QList<qreal>{6.5, 23.4};
+        QTest::newRow("300×200, 1 aux, a cue")
+            << QSizeF(300, 200) << 1 << true << QList<qreal>{12, 14, 22, 52}
+            << QList<qreal>{5, 9, 3, 14.4, 10.368, 42, 121 / 3.75, 12.6} << QList<qreal>{6.5, 23.4};
         // Every measure at its floor; the row font never goes below a readable 9.
-        QTest::newRow("100×60, 4 aux, a cue") << QSizeF(100, 60) << 4 << true
-            << QList<qreal>{6, 8, 10, 16}
-            << QList<qreal>{4, 6, 6, 9, 8, 27.3, 10, 9}
-            << QList<qreal>{4, 10};
-        QTest::newRow("480×300, 4 aux") << QSizeF(480, 300) << 4 << false
-            << QList<qreal>{19.2, 21, 33, 78}
+        QTest::newRow("100×60, 4 aux, a cue") << QSizeF(100, 60) << 4 << true << QList<qreal>{6, 8, 10, 16}
+                                              << QList<qreal>{4, 6, 6, 9, 8, 27.3, 10, 9} << QList<qreal>{4, 10};
+        QTest::newRow("480×300, 4 aux")
+            << QSizeF(480, 300) << 4 << false << QList<qreal>{19.2, 21, 33, 78}
             << QList<qreal>{7.5, 14.4, 5, 21.6, 15.552, 63, 179.7 / 5.75, 0.56 * 179.7 / 5.75}
             << QList<qreal>{9.75, 35.1};
     }
@@ -192,7 +193,9 @@ private slots:
         };
         QCOMPARE(same({m.buttonMargin(), m.buttonBadge(), m.buttonTitle(), m.buttonSymbol()}, button), QString());
         QCOMPARE(same({m.rowSpacing(), m.tableMargin(), qreal(m.routeRows()), m.tableTitle(), m.tableBadge(),
-                       m.headerHeight(), m.rowHeight(), m.rowFont()}, table), QString());
+                       m.headerHeight(), m.rowHeight(), m.rowFont()},
+                      table),
+                 QString());
         QCOMPARE(same({m.frameWidth(), m.moveBadge()}, both), QString());
         QCOMPARE(m.previewWidth(), std::min(size.width(), 220.0));
         QCOMPARE(m.previewHeight(), std::min(size.height(), 160.0));
@@ -214,7 +217,8 @@ private slots:
         for (const QSizeF area : {QSizeF(740, 400), QSizeF(420, 170), QSizeF(1260, 600), QSizeF(2280, 1100)})
             for (int columns : {3, 4, 5, 8})
                 for (bool table : {true, false})
-                    QTest::addRow("%gx%g, %d columns, %s", area.width(), area.height(), columns, table ? "table" : "buttons")
+                    QTest::addRow("%gx%g, %d columns, %s", area.width(), area.height(), columns,
+                                  table ? "table" : "buttons")
                         << area << columns << 2 << 4 << true << table;
         QTest::newRow("many outputs") << QSizeF(740, 400) << 5 << 2 << 10 << true << true;
         QTest::newRow("one output, no cue") << QSizeF(740, 400) << 5 << 2 << 1 << false << true;
@@ -254,13 +258,15 @@ private slots:
             QVERIFY2(m.rowHeight() * 0.56 >= m.rowFont() - 1e-9, qPrintable(QString::number(m.rowHeight())));
             const qreal used = 2 * m.tableMargin() + m.headerHeight() + 3 * m.rowSpacing()
                                + (m.routeRows() + 0.75) * m.rowHeight() + m.routeRows() + 1;
-            QVERIFY2(used <= g.cellHeight() + 1e-6, qPrintable(QStringLiteral("%1 of %2").arg(used).arg(g.cellHeight())));
+            QVERIFY2(used <= g.cellHeight() + 1e-6,
+                     qPrintable(QStringLiteral("%1 of %2").arg(used).arg(g.cellHeight())));
         } else {
             QVERIFY(g.cellWidth() >= ShowGridGeometry::leastButtonWidth);
             QVERIFY(g.cellHeight() >= ShowGridGeometry::leastButtonHeight);
         }
         // Where the plain cell is big enough, nothing changes.
-        if (plain.cellWidth() >= 200 && plain.cellHeight() >= TileMetrics::tableHeightFor(plain.cellWidth(), m.routeRows())) {
+        if (plain.cellWidth() >= 200
+            && plain.cellHeight() >= TileMetrics::tableHeightFor(plain.cellWidth(), m.routeRows())) {
             QCOMPARE(g.cellWidth(), plain.cellWidth());
             QCOMPARE(g.cellHeight(), plain.cellHeight());
         }
@@ -543,7 +549,8 @@ private slots:
         QCOMPARE(missing(choices.aux()), (QList<int>{3, 4, 5, 6, 7, 8, 3020, 10010, 9001}));
         const QVariantMap first = choices.program()[0].toMap(), seventh = choices.program()[6].toMap();
         QCOMPARE(first[QStringLiteral("label")], first[QStringLiteral("name")]);
-        QCOMPARE(seventh[QStringLiteral("label")], seventh[QStringLiteral("name")].toString() + QStringLiteral(" (nicht am Mischer)"));
+        QCOMPARE(seventh[QStringLiteral("label")],
+                 seventh[QStringLiteral("name")].toString() + QStringLiteral(" (nicht am Mischer)"));
     }
 
     // A fire that cannot go out becomes the page's note, which goes by itself.

@@ -3,9 +3,9 @@
 // field while the show saves, names that follow the switcher, and an accessible name
 // on every control.
 
-#include "UiFixture.h"
 #include "RolavoClient.h"
 #include "ShowFile.h"
+#include "UiFixture.h"
 
 #include <QAccessible>
 #include <QImage>
@@ -24,7 +24,10 @@ QJsonObject showFile(AppModel *model)
     return QJsonDocument::fromJson(f.readAll()).object();
 }
 
-QString text(QQuickItem *item) { return item ? item->property("text").toString() : QStringLiteral("<none>"); }
+QString text(QQuickItem *item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("<none>");
+}
 
 // Drags `mime` onto the middle of `item` (enter, move, drop); whether the drop was taken.
 bool dropOn(QQuickWindow *window, QQuickItem *item, QMimeData *mime)
@@ -154,7 +157,8 @@ private slots:
         } else {
             QVERIFY(!hint->isVisible());
             QCOMPARE(text(in(slot, QStringLiteral("chipName"))), shell.model->name(program));
-            QCOMPARE(showFile(shell.model).value("scenes").toArray().at(0).toObject().value("program").toInt(), program);
+            QCOMPARE(showFile(shell.model).value("scenes").toArray().at(0).toObject().value("program").toInt(),
+                     program);
         }
         if (rejected)
             QTRY_COMPARE_WITH_TIMEOUT(text(hint), QStringLiteral("Quelle hierher ziehen"), 4000);
@@ -194,7 +198,8 @@ private slots:
         // The third scene's handle dropped on the first card's body (its program slot,
         // which keeps its value): it moves to the front.
         const QList<ShowScene> before = shell.model->show()->scenes();
-        QVERIFY(dropOn(shell.window, in(first, QStringLiteral("programSlot")), textData(QStringLiteral("scene:") + uuidText(before.at(2).id))));
+        QVERIFY(dropOn(shell.window, in(first, QStringLiteral("programSlot")),
+                       textData(QStringLiteral("scene:") + uuidText(before.at(2).id))));
         QCOMPARE(shell.model->show()->scenes().at(0).id, before.at(2).id);
         QCOMPARE(shell.model->show()->scenes().at(1).id, before.at(0).id);
         QCOMPARE(shell.model->show()->scenes().at(1).program, before.at(0).program);
@@ -307,9 +312,9 @@ private slots:
         };
         QObject *menu = openActions(0);
         QVERIFY(menu);
-        QCOMPARE(menuTexts(menu), QStringList({"Farbe", "Blau", "Lila", "Türkis", "Grün", "Orange", "Pink", "Grau",
-                                                "Duplizieren", "Nur im Editor (Tasten bleiben)", "Nach vorne",
-                                                "Nach hinten", "Szene löschen"}));
+        QCOMPARE(menuTexts(menu),
+                 QStringList({"Farbe", "Blau", "Lila", "Türkis", "Grün", "Orange", "Pink", "Grau", "Duplizieren",
+                              "Nur im Editor (Tasten bleiben)", "Nach vorne", "Nach hinten", "Szene löschen"}));
         QVERIFY(choose(shell, menu, QStringLiteral("Pink")));
         QCOMPARE(shell.model->show()->scenes().at(0).color, 5);
 
@@ -354,7 +359,8 @@ private slots:
         QCOMPARE(label(0), QStringLiteral("· 10"));
         QCOMPARE(label(1), QStringLiteral("9"));
         QCOMPARE(label(9), QStringLiteral("1"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(in(card(shell, 9), QStringLiteral("cardKeyBadge")))->text(QAccessible::Name),
+        QCOMPARE(QAccessible::queryAccessibleInterface(in(card(shell, 9), QStringLiteral("cardKeyBadge")))
+                     ->text(QAccessible::Name),
                  QStringLiteral("Show-Seite: Taste 1 · Kachel 1 – die Reihenfolge dort ändert „Kacheln anordnen“"));
 
         // "Nach hinten" on the card of key 9: the card moves, its key stays.
@@ -388,7 +394,8 @@ private slots:
         for (const QString &entry : entries)
             QVERIFY2(!entry.contains(u'.'), qPrintable(entry));
         for (QQuickItem *item : menuItems(menu))
-            QCOMPARE(QAccessible::queryAccessibleInterface(item)->text(QAccessible::Name), item->property("text").toString());
+            QCOMPARE(QAccessible::queryAccessibleInterface(item)->text(QAccessible::Name),
+                     item->property("text").toString());
         QVERIFY(choose(shell, menu, QStringLiteral("Mikrofon")));
         QCOMPARE(shell.model->show()->scenes().at(0).icon, QStringLiteral("mic.fill"));
     }
@@ -444,7 +451,8 @@ private slots:
             QTest::keyClick(shell.window, typed.at(i).toLatin1());
             const QString expected = start + typed.left(i + 1);
             QCOMPARE(shell.model->show()->scenes().at(0).name, expected);
-            QCOMPARE(showFile(shell.model).value("scenes").toArray().at(0).toObject().value("name").toString(), expected);
+            QCOMPARE(showFile(shell.model).value("scenes").toArray().at(0).toObject().value("name").toString(),
+                     expected);
             QVERIFY(field->hasActiveFocus());
             QCOMPARE(field->property("cursorPosition").toInt(), expected.size());
             QCOMPARE(in(card(shell, 0), QStringLiteral("nameField")), field); // the same delegate
@@ -536,7 +544,8 @@ private slots:
             shell.model->show()->setAuxCount(aux);
             QVERIFY(shell.settle());
             QTRY_COMPARE(grid->property("cellHeight").toReal(), card(shell, 0)->implicitHeight() + 16);
-            QVERIFY2(content->childItems().size() <= atStart + 8, qPrintable(QString::number(content->childItems().size())));
+            QVERIFY2(content->childItems().size() <= atStart + 8,
+                     qPrintable(QString::number(content->childItems().size())));
         }
 
         // Held at the bottom edge, a source scrolls the cards.
@@ -555,7 +564,8 @@ private slots:
             grid->setProperty("contentY", grid->property("contentY").toReal() + grid->height() / 2);
             QVERIFY(shell.settle());
         }
-        QVERIFY2(content->childItems().size() <= atStart + 8, qPrintable(QString::number(content->childItems().size())));
+        QVERIFY2(content->childItems().size() <= atStart + 8,
+                 qPrintable(QString::number(content->childItems().size())));
         QQuickItem *last = card(shell, 299);
         QVERIFY(last && last->isVisible());
         QVERIFY(dropOn(shell.window, in(last, QStringLiteral("programSlot")), textData(QStringLiteral("atemsrc:3"))));
@@ -565,7 +575,8 @@ private slots:
         QMetaObject::invokeMethod(grid, "positionViewAtEnd");
         QVERIFY(shell.settle());
         last = card(shell, 299);
-        QVERIFY(dropOn(shell.window, in(last, QStringLiteral("cardDrop")), textData(QStringLiteral("scene:") + uuidText(firstId))));
+        QVERIFY(dropOn(shell.window, in(last, QStringLiteral("cardDrop")),
+                       textData(QStringLiteral("scene:") + uuidText(firstId))));
         QCOMPARE(shell.model->show()->scenes().at(299).id, firstId);
         QCOMPARE(shell.model->show()->scenes().at(298).id, list.last().id);
 
@@ -667,20 +678,29 @@ private slots:
         auto config = [&](const QString &file, const QString &name) {
             QFile f(dir.filePath(file));
             f.open(QIODevice::WriteOnly);
-            f.write(QJsonDocument(QJsonObject{{"inputs", QJsonArray{QJsonObject{{"id", 1}, {"longName", name}, {"shortName", "C1"}},
-                                                                    QJsonObject{{"id", 3010}, {"longName", "MP 1"}, {"shortName", "MP1"}}}},
-                                              {"aux", QJsonArray{1}}, {"mediaPlayers", QJsonArray{0}}})
+            f.write(QJsonDocument(
+                        QJsonObject{{"inputs",
+                                     QJsonArray{QJsonObject{{"id", 1}, {"longName", name}, {"shortName", "C1"}},
+                                                QJsonObject{{"id", 3010}, {"longName", "MP 1"}, {"shortName", "MP1"}}}},
+                                    {"aux", QJsonArray{1}},
+                                    {"mediaPlayers", QJsonArray{0}}})
                         .toJson());
             return f.fileName();
         };
-        SimProcess first({QStringLiteral("--config"), config(QStringLiteral("a.json"), QStringLiteral("Kamera Links"))});
-        SimProcess second({QStringLiteral("--config"), config(QStringLiteral("b.json"), QStringLiteral("Kamera Rechts"))});
+        SimProcess first(
+            {QStringLiteral("--config"), config(QStringLiteral("a.json"), QStringLiteral("Kamera Links"))});
+        SimProcess second(
+            {QStringLiteral("--config"), config(QStringLiteral("b.json"), QStringLiteral("Kamera Rechts"))});
         if (!first.ok() || !second.ok())
             QSKIP("orvella-sim did not start");
         Shell shell;
         QVERIFY(shell.show());
         QVERIFY(connectTo(shell, first.address()));
-        shell.model->show()->updateScene([&] { ShowScene s = shell.model->show()->scenes().at(0); s.program = 1; return s; }());
+        shell.model->show()->updateScene([&] {
+            ShowScene s = shell.model->show()->scenes().at(0);
+            s.program = 1;
+            return s;
+        }());
         QVERIFY(shell.settle());
         QQuickItem *chip = shell.find(QStringLiteral("paletteChip_1"));
         QQuickItem *slotName = in(in(card(shell, 0), QStringLiteral("programSlot")), QStringLiteral("chipName"));
@@ -688,7 +708,8 @@ private slots:
         QCOMPARE(text(slotName), QStringLiteral("Kamera Links"));
         QVERIFY(!shell.find(QStringLiteral("namesNote"))->isVisible());
         QVERIFY(connectTo(shell, second.address()));
-        QTRY_COMPARE(text(Shell::findIn<QQuickItem>(chip, QStringLiteral("chipName"))), QStringLiteral("Kamera Rechts"));
+        QTRY_COMPARE(text(Shell::findIn<QQuickItem>(chip, QStringLiteral("chipName"))),
+                     QStringLiteral("Kamera Rechts"));
         QCOMPARE(text(slotName), QStringLiteral("Kamera Rechts"));
         QCOMPARE(shell.find(QStringLiteral("paletteChip_1")), chip);
         // Disconnected: the names of the last connection, and the note says so.
@@ -711,7 +732,8 @@ private slots:
         QVERIFY(image.save(png));
         const QString txt = dir.filePath(QStringLiteral("notes.txt"));
         QFile(txt).open(QIODevice::WriteOnly);
-        Preferences::setCommandLine({QStringLiteral("orvella"), QStringLiteral("-testNoDialogs"), QStringLiteral("true")});
+        Preferences::setCommandLine(
+            {QStringLiteral("orvella"), QStringLiteral("-testNoDialogs"), QStringLiteral("true")});
 
         Shell shell;
         QVERIFY(shell.show());
@@ -739,14 +761,19 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("line");
-        QTest::newRow("nothing") << "" << "";
-        QTest::newRow("link down") << "stop" << "Nicht geladen: Kein Mischer verbunden.";
+        QTest::newRow("nothing") << ""
+                                 << "";
+        QTest::newRow("link down") << "stop"
+                                   << "Nicht geladen: Kein Mischer verbunden.";
         QTest::newRow("link dropped and back") << "restart"
-            << "Nicht geladen: Die Verbindung zum Mischer war unterbrochen. Bitte das Bild noch einmal auf den Media Player ziehen.";
+                                               << "Nicht geladen: Die Verbindung zum Mischer war unterbrochen. Bitte "
+                                                  "das Bild noch einmal auf den Media Player ziehen.";
         QTest::newRow("another switcher") << "other"
-            << "Nicht geladen: Inzwischen ist ein anderer Mischer verbunden. Bitte das Bild noch einmal auf den Media Player ziehen.";
+                                          << "Nicht geladen: Inzwischen ist ein anderer Mischer verbunden. Bitte das "
+                                             "Bild noch einmal auf den Media Player ziehen.";
         QTest::newRow("another upload") << "upload"
-            << "Nicht geladen: Gerade läuft ein anderer Upload. Danach das Bild noch einmal auf den Media Player ziehen.";
+                                        << "Nicht geladen: Gerade läuft ein anderer Upload. Danach das Bild noch "
+                                           "einmal auf den Media Player ziehen.";
     }
     void staleConfirmation()
     {
@@ -785,7 +812,8 @@ private slots:
         } else if (change == u"upload") {
             // A full-size foreign still: it must still be on its way when Return is pressed
             // (a tiny one ended before that on a loaded machine).
-            QVERIFY(atem->uploadStill(QByteArray(1920 * 1080 * 4, '\0'), QByteArray(16, '\1'), 3, QStringLiteral("Fremd")));
+            QVERIFY(
+                atem->uploadStill(QByteArray(1920 * 1080 * 4, '\0'), QByteArray(16, '\1'), 3, QStringLiteral("Fremd")));
             QVERIFY(atem->uploadProgress().has_value());
         }
         QSignalSpy started(atem, &ATEMConnection::uploadProgressChanged);
@@ -834,12 +862,18 @@ private slots:
         // The pool comes back empty, as after a power cut.
         stills->setPool(PoolReport{});
         QTRY_VERIFY(note->isVisible());
-        QCOMPARE(text(shell.find(QStringLiteral("missingStillsNote"))), QStringLiteral("2 Standbilder fehlen auf dem Mischer"));
+        QCOMPARE(text(shell.find(QStringLiteral("missingStillsNote"))),
+                 QStringLiteral("2 Standbilder fehlen auf dem Mischer"));
         if (!qEnvironmentVariableIsEmpty("ORVELLA_SHOT"))
             shell.window->grabWindow().save(qEnvironmentVariable("ORVELLA_SHOT"));
-        stills->setPool(PoolReport{{stills->slotFor(0), {true, stills->memory()->stills(
-                                        StillMemory::key(sim.address(), shell.model->atem()->productName())).value(stills->slotFor(0)).md5}}});
-        QTRY_COMPARE(text(shell.find(QStringLiteral("missingStillsNote"))), QStringLiteral("1 Standbild fehlt auf dem Mischer"));
+        stills->setPool(
+            PoolReport{{stills->slotFor(0),
+                        {true, stills->memory()
+                                   ->stills(StillMemory::key(sim.address(), shell.model->atem()->productName()))
+                                   .value(stills->slotFor(0))
+                                   .md5}}});
+        QTRY_COMPARE(text(shell.find(QStringLiteral("missingStillsNote"))),
+                     QStringLiteral("1 Standbild fehlt auf dem Mischer"));
 
         // MP2 (whose still is the missing one) on an aux output: the button asks first;
         // cancelled, nothing is loaded.
@@ -849,8 +883,10 @@ private slots:
         shell.click(shell.find(QStringLiteral("reloadStills")));
         QObject *ask = nullptr;
         QTRY_VERIFY((ask = shell.find<QObject>(QStringLiteral("stillReloadAsk"))) && ask->property("opened").toBool());
-        QVERIFY(shell.find(QStringLiteral("stillReloadQuestion"))->property("text").toString().startsWith(
-            shell.model->name(3020) + QStringLiteral(" ist gerade auf Sendung (")));
+        QVERIFY(shell.find(QStringLiteral("stillReloadQuestion"))
+                    ->property("text")
+                    .toString()
+                    .startsWith(shell.model->name(3020) + QStringLiteral(" ist gerade auf Sendung (")));
         shell.click(shell.find(QStringLiteral("stillReloadCancel")));
         QTRY_VERIFY(!ask->property("visible").toBool());
         QVERIFY(!stills->reloading() && note->isVisible());
@@ -899,7 +935,8 @@ private slots:
         QQuickItem *slot = in(card(shell, 0), QStringLiteral("cueSlot"));
         rightClick(shell.window, slot);
         QObject *menu = nullptr;
-        QTRY_VERIFY((menu = Shell::findIn<QObject>(slot, QStringLiteral("cueMenu"))) && menu->property("opened").toBool());
+        QTRY_VERIFY((menu = Shell::findIn<QObject>(slot, QStringLiteral("cueMenu")))
+                    && menu->property("opened").toBool());
         QVERIFY(menuTexts(menu).contains(QStringLiteral("↳ Jingle")));
         QVERIFY(!menuTexts(menu).contains(QStringLiteral("Leeren")));
         QVERIFY(choose(shell, menu, QStringLiteral("2. Begrüßung")));
@@ -963,7 +1000,11 @@ private slots:
     {
         Shell shell;
         QVERIFY(shell.show());
-        shell.model->show()->updateScene([&] { ShowScene s = shell.model->show()->scenes().at(0); s.program = 2; return s; }());
+        shell.model->show()->updateScene([&] {
+            ShowScene s = shell.model->show()->scenes().at(0);
+            s.program = 2;
+            return s;
+        }());
         QVERIFY(shell.settle());
         QQuickItem *editor = shell.find(QStringLiteral("editorView"));
         QVERIFY(editor);

@@ -3,9 +3,9 @@
 
 #include "HostText.h"
 #include "MixerPicker.h"
+#include "PanelLink.h"
 #include "PracticeSwitcher.h"
 #include "RolavoClient.h"
-#include "PanelLink.h"
 #include "UiFixture.h"
 
 #include <QFileInfo>
@@ -131,9 +131,10 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connected), 10000);
             sim->stop();
         }
-        const auto want = state == u"idle" ? ATEMConnection::Idle
-                        : state == u"connecting" || state == u"lost" ? ATEMConnection::Connecting
-                        : state == u"connected" ? ATEMConnection::Connected : ATEMConnection::Failed;
+        const auto want = state == u"idle"                             ? ATEMConnection::Idle
+                          : state == u"connecting" || state == u"lost" ? ATEMConnection::Connecting
+                          : state == u"connected"                      ? ATEMConnection::Connected
+                                                                       : ATEMConnection::Failed;
         QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(want), 10000);
 
         QString title;
@@ -166,9 +167,9 @@ private slots:
         if (state != u"idle") {
             QVERIFY(shell.popoverItem(QStringLiteral("disconnectButton"))->isVisible());
             QCOMPARE(text(shell.popoverItem(QStringLiteral("versionText"))),
-                     state == u"connected" ? atem->productName() + QStringLiteral(" · Firmware-Protokoll ")
-                                                 + atem->version()
-                                           : QString());
+                     state == u"connected"
+                         ? atem->productName() + QStringLiteral(" · Firmware-Protokoll ") + atem->version()
+                         : QString());
         }
     }
 
@@ -266,13 +267,14 @@ private slots:
         QTest::addColumn<QString>("status"); // %1: the port; empty: off
         QTest::addColumn<bool>("failed");
         QTest::newRow("off") << QString() << QString() << false;
-        QTest::newRow("this machine") << "" << "OSC: 127.0.0.1:%1 · ohne Anmeldung, nur von diesem Rechner" << false;
-        QTest::newRow("beyond it") << "127.0.0.1,192.168.10.0/24"
-                                   << "OSC: Port %1 · ohne Anmeldung – schalten kann jeder Absender aus 127.0.0.1, 192.168.10.0/24"
-                                   << false;
-        QTest::newRow("bad entry") << "studio"
-                                   << "OSC aus: oscAllow „studio“ ist weder eine IP-Adresse noch ein Netz (z. B. 192.168.10.0/24)."
-                                   << true;
+        QTest::newRow("this machine") << ""
+                                      << "OSC: 127.0.0.1:%1 · ohne Anmeldung, nur von diesem Rechner" << false;
+        QTest::newRow("beyond it")
+            << "127.0.0.1,192.168.10.0/24"
+            << "OSC: Port %1 · ohne Anmeldung – schalten kann jeder Absender aus 127.0.0.1, 192.168.10.0/24" << false;
+        QTest::newRow("bad entry")
+            << "studio"
+            << "OSC aus: oscAllow „studio“ ist weder eine IP-Adresse noch ein Netz (z. B. 192.168.10.0/24)." << true;
     }
     void oscStatusLine()
     {
@@ -319,7 +321,8 @@ private slots:
         auto *scanned = shell.popoverItem(QStringLiteral("mixerEntry_10.0.0.9"));
         auto *bonjour = shell.popoverItem(QStringLiteral("mixerEntry_10.0.0.7"));
         QVERIFY(scanned && bonjour);
-        QCOMPARE(text(Shell::findIn<QQuickItem>(scanned, QStringLiteral("entryName"))), QStringLiteral("ATEM 10.0.0.9"));
+        QCOMPARE(text(Shell::findIn<QQuickItem>(scanned, QStringLiteral("entryName"))),
+                 QStringLiteral("ATEM 10.0.0.9"));
         QCOMPARE(text(Shell::findIn<QQuickItem>(scanned, QStringLiteral("entryDetail"))),
                  QStringLiteral("10.0.0.9 · Netzsuche"));
         QCOMPARE(text(Shell::findIn<QQuickItem>(bonjour, QStringLiteral("entryName"))), QStringLiteral("Studio Zwei"));
@@ -528,7 +531,8 @@ private slots:
 
         shell.click(shell.popoverItem(QStringLiteral("mixerEntry_") + sim.address()));
         answer(shell, QStringLiteral("switchQuestion"),
-               QStringLiteral("Verbindung zu „%1“ trennen und mit „ATEM %2“ verbinden?").arg(silent.address(), sim.address()),
+               QStringLiteral("Verbindung zu „%1“ trennen und mit „ATEM %2“ verbinden?")
+                   .arg(silent.address(), sim.address()),
                QStringLiteral("switchConfirm"));
         QTRY_VERIFY(!shell.popoverOpen());
         QTRY_COMPARE_WITH_TIMEOUT(shell.model->atem()->statusKind(), int(ATEMConnection::Connected), 10000);
@@ -596,8 +600,9 @@ private slots:
             QVERIFY(picker);
             picker->setManual(silent.address());
             QVERIFY(!picker->connectManual());
-            QCOMPARE(picker->question(), QStringLiteral("Verbindung zu „Übungsmischer“ trennen und mit „%1“ verbinden?")
-                                             .arg(silent.address()));
+            QCOMPARE(
+                picker->question(),
+                QStringLiteral("Verbindung zu „Übungsmischer“ trennen und mit „%1“ verbinden?").arg(silent.address()));
             QVERIFY(picker->confirmSwitch());
         } else {
             shell.click(shell.popoverItem(QStringLiteral("disconnectButton")));
@@ -636,9 +641,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("missing") << QString()
                                  << QStringLiteral("Der Übungsmischer „orvella-sim“ wurde nicht gefunden.");
-        QTest::newRow("ends at once")
-            << QStringLiteral("#!/bin/sh\necho 'Port belegt' >&2\nexit 2\n")
-            << QStringLiteral("Der Übungsmischer hat sich beim Start beendet: Port belegt");
+        QTest::newRow("ends at once") << QStringLiteral("#!/bin/sh\necho 'Port belegt' >&2\nexit 2\n")
+                                      << QStringLiteral("Der Übungsmischer hat sich beim Start beendet: Port belegt");
     }
     void practiceFailures()
     {
@@ -679,7 +683,8 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("reason");
         const QString port = QStringLiteral("der Port nach dem Doppelpunkt muss eine Zahl von 1 bis 65535 sein.");
-        const QString ipv4 = QStringLiteral("eine IP-Adresse besteht aus vier Zahlen von 0 bis 255, z. B. 192.168.10.240.");
+        const QString ipv4 = QStringLiteral(
+            "eine IP-Adresse besteht aus vier Zahlen von 0 bis 255, z. B. 192.168.10.240.");
         const QString other = QStringLiteral("erwartet wird eine IP-Adresse oder ein Gerätename, wahlweise mit Port "
                                              "(z. B. 192.168.10.240:9910).");
         QTest::newRow("letters as port") << "abc:xyz" << port;
@@ -735,15 +740,24 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
-        QTest::newRow("IPv4") << "192.168.10.240" << "192.168.10.240" << 9910;
-        QTest::newRow("IPv4 and port") << "10.0.0.1:65535" << "10.0.0.1" << 65535;
-        QTest::newRow("zero in a field") << "10.0.0.0" << "10.0.0.0" << 9910;
-        QTest::newRow("name") << "regie-1.local" << "regie-1.local" << 9910;
-        QTest::newRow("name with trailing dot and port") << "mischer.example.:9911" << "mischer.example." << 9911;
-        QTest::newRow("umlaut name") << "Bühne" << "Bühne" << 9910;
-        QTest::newRow("underscore") << "atem_2" << "atem_2" << 9910;
-        QTest::newRow("IPv6") << "fe80::1" << "fe80::1" << 9910;
-        QTest::newRow("IPv6 with zone") << "fe80::1%eth0" << "fe80::1%eth0" << 9910;
+        QTest::newRow("IPv4") << "192.168.10.240"
+                              << "192.168.10.240" << 9910;
+        QTest::newRow("IPv4 and port") << "10.0.0.1:65535"
+                                       << "10.0.0.1" << 65535;
+        QTest::newRow("zero in a field") << "10.0.0.0"
+                                         << "10.0.0.0" << 9910;
+        QTest::newRow("name") << "regie-1.local"
+                              << "regie-1.local" << 9910;
+        QTest::newRow("name with trailing dot and port") << "mischer.example.:9911"
+                                                         << "mischer.example." << 9911;
+        QTest::newRow("umlaut name") << "Bühne"
+                                     << "Bühne" << 9910;
+        QTest::newRow("underscore") << "atem_2"
+                                    << "atem_2" << 9910;
+        QTest::newRow("IPv6") << "fe80::1"
+                              << "fe80::1" << 9910;
+        QTest::newRow("IPv6 with zone") << "fe80::1%eth0"
+                                        << "fe80::1%eth0" << 9910;
     }
     void validAddress()
     {
@@ -820,9 +834,11 @@ private slots:
         } else {
             QVERIFY(shell.popoverOpen());
             QCOMPARE(atem->host(), from);
-            QCOMPARE(atem->statusKind(), int(fromSim && !lost ? ATEMConnection::Connected : ATEMConnection::Connecting));
+            QCOMPARE(atem->statusKind(),
+                     int(fromSim && !lost ? ATEMConnection::Connected : ATEMConnection::Connecting));
             QCOMPARE(shell.model->show()->lastHost(), std::optional<QString>(from));
-            QCOMPARE(shell.popover()->property("picker").value<QObject *>()->property("question").toString(), QString());
+            QCOMPARE(shell.popover()->property("picker").value<QObject *>()->property("question").toString(),
+                     QString());
         }
     }
 
@@ -918,8 +934,8 @@ private slots:
         ATEMConnection *atem = shell.model->atem();
         shell.model->connectTo(sim.address());
         QTRY_COMPARE_WITH_TIMEOUT(atem->statusKind(), int(ATEMConnection::Connected), 10000);
-        const QString question = QStringLiteral("Verbindung zu „%1“ trennen und den Übungsmischer starten?")
-                                     .arg(atem->productName());
+        const QString question =
+            QStringLiteral("Verbindung zu „%1“ trennen und den Übungsmischer starten?").arg(atem->productName());
 
         triggerPractice(shell);
         answer(shell, QStringLiteral("practiceQuestion"), question, QStringLiteral("practiceQuestionCancel"));

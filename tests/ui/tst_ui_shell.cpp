@@ -12,8 +12,8 @@
 
 #include <QDesktopServices>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QQuickItem>
+#include <QSignalSpy>
 
 // Takes the URLs the window hands to the desktop.
 class UrlCatcher : public QObject
@@ -195,8 +195,11 @@ private slots:
         QMetaObject::invokeMethod(asRunAction, "trigger");
         QTRY_VERIFY(shell.find<QObject>(QStringLiteral("openFailed"))
                     && shell.find<QObject>(QStringLiteral("openFailed"))->property("opened").toBool());
-        QVERIFY(shell.find(QStringLiteral("openFailedText"))->property("text").toString().endsWith(
-            QStringLiteral(":\n") + QDir::toNativeSeparators(shell.model->asRun()->pathFor(QDate::currentDate()))));
+        QVERIFY(shell.find(QStringLiteral("openFailedText"))
+                    ->property("text")
+                    .toString()
+                    .endsWith(QStringLiteral(":\n")
+                              + QDir::toNativeSeparators(shell.model->asRun()->pathFor(QDate::currentDate()))));
         QTest::keyClick(shell.window, Qt::Key_Escape);
         QCOMPARE(menus.at(2)->property("title").toString(), QStringLiteral("Hilfe"));
         // The donation item only when the build names an address for it.
@@ -283,7 +286,9 @@ private slots:
         auto *ask = shell.find<QObject>(QStringLiteral("importQuestion"));
         QVERIFY(ask);
         QTRY_VERIFY(ask->property("opened").toBool());
-        QVERIFY(shell.find(QStringLiteral("importQuestionText"))->property("text").toString()
+        QVERIFY(shell.find(QStringLiteral("importQuestionText"))
+                    ->property("text")
+                    .toString()
                     .contains(QStringLiteral("2 Szenen")));
         QCOMPARE(show->scenes(), before); // asked, nothing replaced yet
         QQuickItem *box = shell.find(QStringLiteral("importTakeRolavoHost"));
@@ -303,7 +308,9 @@ private slots:
         auto *outcome = shell.find<QObject>(QStringLiteral("showMoveOutcome"));
         QVERIFY(outcome);
         QTRY_VERIFY(outcome->property("opened").toBool());
-        QVERIFY(shell.find(QStringLiteral("showMoveOutcomeText"))->property("text").toString()
+        QVERIFY(shell.find(QStringLiteral("showMoveOutcomeText"))
+                    ->property("text")
+                    .toString()
                     .startsWith(QStringLiteral("Show importiert: 2 Szenen")));
     }
 
@@ -485,8 +492,8 @@ private slots:
         auto *mixer = shell.find(QStringLiteral("mixerButton"));
         const QPointF mixerEnd = mixer->mapToItem(bar, QPointF(mixer->width(), 0));
         QCOMPARE(mixerEnd.x(), bar->width() - side);
-        QCOMPARE(bar->height(), mixer->height() > pageSwitch->height()
-                                    ? mixer->height() + 2 * top : pageSwitch->height() + 2 * top);
+        QCOMPARE(bar->height(),
+                 mixer->height() > pageSwitch->height() ? mixer->height() + 2 * top : pageSwitch->height() + 2 * top);
         if (compact)
             QCOMPARE(pageSwitch->mapToItem(bar, QPointF(0, 0)).x(), side);
         // No element of the bar runs over the next one.

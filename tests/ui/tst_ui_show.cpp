@@ -2,9 +2,9 @@
 // order, arrange mode and tile drops, live marks, the route choosers, the status strip,
 // a huge grid row, and an accessibility walk.
 
-#include "UiFixture.h"
-#include "ShowStatus.h"
 #include "GoControl.h"
+#include "ShowStatus.h"
+#include "UiFixture.h"
 
 #include <QAccessible>
 #include <QImage>
@@ -58,7 +58,8 @@ class TestUiShow : public QObject
                 return;
             if (connect) {
                 shell.model->atem()->connectTo(sim.address());
-                if (!QTest::qWaitFor([&] { return shell.model->atem()->statusKind() == ATEMConnection::Connected; }, 10000))
+                if (!QTest::qWaitFor([&] { return shell.model->atem()->statusKind() == ATEMConnection::Connected; },
+                                     10000))
                     return;
             }
             shell.view->setPage(::Page::show);
@@ -68,7 +69,10 @@ class TestUiShow : public QObject
         QQuickItem *tile(int number) const { return shell.find(QStringLiteral("tile_%1").arg(number)); }
         QQuickItem *in(QQuickItem *item, const QString &name) const { return Shell::findIn<QQuickItem>(item, name); }
         QQuickItem *cell(int col, int row) const { return shell.find(QStringLiteral("cell_%1_%2").arg(col).arg(row)); }
-        ShowScene sceneAt(int col, int row) const { return shell.model->show()->sceneAt(col, row).value_or(ShowScene()); }
+        ShowScene sceneAt(int col, int row) const
+        {
+            return shell.model->show()->sceneAt(col, row).value_or(ShowScene());
+        }
 
         // A text drag from outside entering, moving over and dropped on the middle of a
         // cell; whether the drop was taken.
@@ -123,7 +127,8 @@ private slots:
             QQuickItem *tile = page.tile(number);
             QVERIFY(tile);
             QCOMPARE(tile->property("title").toString(), QStringLiteral("Szene %1").arg(QChar(u'A' + number)));
-            QCOMPARE(page.in(tile, QStringLiteral("keyBadge"))->property("label").toString(), QString::number(number + 1));
+            QCOMPARE(page.in(tile, QStringLiteral("keyBadge"))->property("label").toString(),
+                     QString::number(number + 1));
             // Start from elsewhere, so each key must change something.
             atem->perform(quint16(number == 1 ? 3 : 2), SceneTransition::cut, {{0, 3010}});
             QTRY_VERIFY(atem->program() == quint16(number == 1 ? 3 : 2));
@@ -215,7 +220,8 @@ private slots:
         page.shell.model->show()->setShowColumns(8);
         QVERIFY(page.shell.settle());
         QVERIFY(!page.shell.find(QStringLiteral("columnsMore"))->isEnabled());
-        QCOMPARE(page.shell.find(QStringLiteral("columnLabel"))->property("text").toString(), QStringLiteral("Spalten: 8"));
+        QCOMPARE(page.shell.find(QStringLiteral("columnLabel"))->property("text").toString(),
+                 QStringLiteral("Spalten: 8"));
 
         // Leaving the page ends arrange mode.
         page.shell.view->setPage(::Page::editor);
@@ -238,12 +244,15 @@ private slots:
         QTest::newRow("onto its own cell") << true << "A" << QPoint(0, 0) << true << QPoint(0, 0) << QPoint(1, 0);
         QTest::newRow("into the arrange row") << true << "A" << QPoint(2, 2) << true << QPoint(2, 2) << QPoint(1, 0);
         QTest::newRow("outside arrange mode") << false << "A" << QPoint(3, 0) << false << QPoint(0, 0) << QPoint(1, 0);
-        QTest::newRow("a source payload") << true << "atemsrc:1" << QPoint(3, 0) << false << QPoint(0, 0) << QPoint(1, 0);
+        QTest::newRow("a source payload")
+            << true << "atemsrc:1" << QPoint(3, 0) << false << QPoint(0, 0) << QPoint(1, 0);
         // Any UUID the parser takes, lower-case hex included; a cut-off one is refused.
         QTest::newRow("lower-case id") << true << "a" << QPoint(3, 0) << true << QPoint(3, 0) << QPoint(1, 0);
         QTest::newRow("cut-off id") << true << "A-" << QPoint(3, 0) << false << QPoint(0, 0) << QPoint(1, 0);
-        QTest::newRow("wrong prefix case") << true << "Scene:A" << QPoint(3, 0) << false << QPoint(0, 0) << QPoint(1, 0);
-        QTest::newRow("unknown scene") << true << "scene:00000000-0000-0000-0000-000000000001" << QPoint(3, 0) << false << QPoint(0, 0) << QPoint(1, 0);
+        QTest::newRow("wrong prefix case")
+            << true << "Scene:A" << QPoint(3, 0) << false << QPoint(0, 0) << QPoint(1, 0);
+        QTest::newRow("unknown scene") << true << "scene:00000000-0000-0000-0000-000000000001" << QPoint(3, 0) << false
+                                       << QPoint(0, 0) << QPoint(1, 0);
         QTest::newRow("empty text") << true << "" << QPoint(3, 0) << false << QPoint(0, 0) << QPoint(1, 0);
     }
     void drops()
@@ -251,7 +260,8 @@ private slots:
         QFETCH(bool, arranging);
         QFETCH(QString, payload);
         QFETCH(QPoint, target);
-        ShowScene a = scene(QStringLiteral("A"), 1), b = scene(QStringLiteral("B"), 2), c = scene(QStringLiteral("C"), 3);
+        ShowScene a = scene(QStringLiteral("A"), 1), b = scene(QStringLiteral("B"), 2),
+                  c = scene(QStringLiteral("C"), 3);
         a.col = 0, a.row = 0, b.col = 1, b.row = 0, c.col = 0, c.row = 1;
         Page page({a, b, c}, false);
         QVERIFY(page.ready);
@@ -281,7 +291,9 @@ private slots:
         // The saved show has the new places.
         const QJsonArray saved = showFile(page.shell.model)[QStringLiteral("scenes")].toArray();
         QCOMPARE(saved.size(), 3);
-        QTEST(QPoint(saved[0].toObject()[QStringLiteral("col")].toInt(), saved[0].toObject()[QStringLiteral("row")].toInt()), "aAfter");
+        QTEST(QPoint(saved[0].toObject()[QStringLiteral("col")].toInt(),
+                     saved[0].toObject()[QStringLiteral("row")].toInt()),
+              "aAfter");
         if (QTest::currentDataTag() == QByteArray("into the arrange row")) {
             // The grid grew a row of scenes and a new arrange row below it.
             QVERIFY(page.shell.settle());
@@ -311,7 +323,8 @@ private slots:
         auto *undo = page.shell.find<QObject>(QStringLiteral("actionUndo"));
         auto *redo = page.shell.find<QObject>(QStringLiteral("actionRedo"));
         QVERIFY(note && undo && redo);
-        for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+        for (const Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
             QTest::keyClick(page.shell.window, Qt::Key_Z, modifiers);
             QVERIFY(note->isVisible());
             QCOMPARE(page.in(note, QStringLiteral("stepNoteText"))->property("text").toString(),
@@ -361,8 +374,9 @@ private slots:
     // Space never reaches a focused button, and arrange mode blocks it.
     void goWalksTheRunningOrder()
     {
-        QList<ShowScene> list{scene(QStringLiteral("A"), 1), scene(QStringLiteral("B"), 2), scene(QStringLiteral("C"), 3),
-                              scene(QStringLiteral("D"), 4), scene(QStringLiteral("Leer"), std::nullopt)};
+        QList<ShowScene> list{scene(QStringLiteral("A"), 1), scene(QStringLiteral("B"), 2),
+                              scene(QStringLiteral("C"), 3), scene(QStringLiteral("D"), 4),
+                              scene(QStringLiteral("Leer"), std::nullopt)};
         Page page(list);
         QVERIFY(page.ready);
         AppModel *model = page.shell.model;
@@ -387,7 +401,8 @@ private slots:
         QTRY_COMPARE(atem->program().value_or(0), quint16(2));
         // C is out of the running order: D is next.
         QCOMPARE(next->property("text").toString(), QStringLiteral("D"));
-        QCOMPARE(page.shell.find(QStringLiteral("afterTitle"))->property("text").toString(), QStringLiteral("Danach: Leer"));
+        QCOMPARE(page.shell.find(QStringLiteral("afterTitle"))->property("text").toString(),
+                 QStringLiteral("Danach: Leer"));
         // A key jumps: after A comes B.
         QTest::keyClick(page.shell.window, '1');
         QTRY_COMPARE(atem->program().value_or(0), quint16(1));
@@ -434,7 +449,8 @@ private slots:
     // countdown stops it; arrange mode lets none start.
     void autoFollow()
     {
-        QList<ShowScene> list{scene(QStringLiteral("A"), 1), scene(QStringLiteral("B"), 2), scene(QStringLiteral("C"), 3)};
+        QList<ShowScene> list{scene(QStringLiteral("A"), 1), scene(QStringLiteral("B"), 2),
+                              scene(QStringLiteral("C"), 3)};
         Page page(list);
         QVERIFY(page.ready);
         AppModel *model = page.shell.model;
@@ -584,10 +600,12 @@ private slots:
                 return nullptr;
             page.shell.click(chooser);
             QObject *menu = nullptr;
-            if (!QTest::qWaitFor([&] {
-                    menu = chooser->findChild<QObject *>(QStringLiteral("sourceMenuPopup"));
-                    return menu && menu->property("opened").toBool();
-                }, 3000))
+            if (!QTest::qWaitFor(
+                    [&] {
+                        menu = chooser->findChild<QObject *>(QStringLiteral("sourceMenuPopup"));
+                        return menu && menu->property("opened").toBool();
+                    },
+                    3000))
                 return nullptr;
             return menu;
         };
@@ -607,8 +625,9 @@ private slots:
         QObject *menu = openMenu(QStringLiteral("prg"));
         QVERIFY(menu);
         // What the switcher has comes first; below it what it lacks.
-        QCOMPARE(entries(menu), (QStringList{"choice_1", "choice_2", "choice_3", "choice_4", "choice_3010", "choice_3020",
-                                             "choice_5", "choice_6", "choice_7", "choice_8", "choiceNone"}));
+        QCOMPARE(entries(menu),
+                 (QStringList{"choice_1", "choice_2", "choice_3", "choice_4", "choice_3010", "choice_3020", "choice_5",
+                              "choice_6", "choice_7", "choice_8", "choiceNone"}));
         const auto entry = [](QObject *menu, const QString &name) { return menu->findChild<QQuickItem *>(name); };
         // The list stays fixed; what the simulator (inputs 1–4) lacks is greyed and says so.
         for (int id : {1, 4, 5, 8, 3010}) {
@@ -622,9 +641,15 @@ private slots:
         QCOMPARE(entry(menu, QStringLiteral("choice_2"))->property("symbolColor").value<QColor>().alpha(), 0);
         page.shell.click(entry(menu, QStringLiteral("choice_3")));
         QTRY_COMPARE(page.shell.model->show()->scenes()[0].program, std::optional<quint16>(3));
-        QCOMPARE(showFile(page.shell.model)[QStringLiteral("scenes")].toArray()[0].toObject()[QStringLiteral("program")].toInt(), 3);
+        QCOMPARE(showFile(page.shell.model)[QStringLiteral("scenes")]
+                     .toArray()[0]
+                     .toObject()[QStringLiteral("program")]
+                     .toInt(),
+                 3);
         QVERIFY(page.shell.settle());
-        QCOMPARE(page.in(page.in(tile, QStringLiteral("sourceMenu_prg")), QStringLiteral("sourceMenuText"))->property("text").toString(),
+        QCOMPARE(page.in(page.in(tile, QStringLiteral("sourceMenu_prg")), QStringLiteral("sourceMenuText"))
+                     ->property("text")
+                     .toString(),
                  page.shell.model->name(3));
 
         QTRY_VERIFY(!menu->property("visible").toBool());
@@ -686,8 +711,9 @@ private slots:
         const qreal gridBottom = grid->mapToScene({0, grid->height()}).y();
         QQuickItem *second = page.tile(4);
         QVERIFY(second);
-        QVERIFY2(second->mapToScene({0, second->height()}).y() <= gridBottom,
-                 qPrintable(QStringLiteral("%1 > %2").arg(second->mapToScene({0, second->height()}).y()).arg(gridBottom)));
+        QVERIFY2(
+            second->mapToScene({0, second->height()}).y() <= gridBottom,
+            qPrintable(QStringLiteral("%1 > %2").arg(second->mapToScene({0, second->height()}).y()).arg(gridBottom)));
 
         QQuickItem *tile = page.tile(0);
         QQuickItem *source = page.in(page.in(tile, QStringLiteral("sourceMenu_prg")), QStringLiteral("sourceMenuText"));
@@ -695,7 +721,8 @@ private slots:
         QVERIFY(!source->property("truncated").toBool());
         const int auxCount = page.shell.model->show()->auxCount();
         for (int i = 0; i < auxCount; ++i) {
-            QQuickItem *target = page.in(page.in(tile, QStringLiteral("routeRow_aux%1").arg(i)), QStringLiteral("routeTarget"));
+            QQuickItem *target = page.in(page.in(tile, QStringLiteral("routeRow_aux%1").arg(i)),
+                                         QStringLiteral("routeTarget"));
             QVERIFY2(!target->property("truncated").toBool(), qPrintable(target->property("text").toString()));
         }
     }
@@ -719,7 +746,9 @@ private slots:
         const int auxCount = page.shell.model->show()->auxCount();
         QVERIFY(page.shell.find(QStringLiteral("statusAux_%1").arg(auxCount - 1)));
         QVERIFY(!page.shell.find(QStringLiteral("statusAux_%1").arg(auxCount)));
-        QCOMPARE(page.in(page.shell.find(QStringLiteral("statusAux_1")), QStringLiteral("statusLabel"))->property("text").toString(),
+        QCOMPARE(page.in(page.shell.find(QStringLiteral("statusAux_1")), QStringLiteral("statusLabel"))
+                     ->property("text")
+                     .toString(),
                  QStringLiteral("BEAMER LINKS"));
         QVERIFY(!visibleIn(page.shell.find(QStringLiteral("connectionBanner"))));
         QVERIFY(!visibleIn(page.shell.find(QStringLiteral("rolavoStatusTile"))));
@@ -731,7 +760,8 @@ private slots:
         page.shell.model->show()->setScenes(scenes);
         QVERIFY(page.shell.settle());
         QVERIFY(visibleIn(page.shell.find(QStringLiteral("rolavoStatusTile"))));
-        QCOMPARE(page.shell.find(QStringLiteral("rolavoValue"))->property("text").toString(), QStringLiteral("nicht erreichbar"));
+        QCOMPARE(page.shell.find(QStringLiteral("rolavoValue"))->property("text").toString(),
+                 QStringLiteral("nicht erreichbar"));
         // The cue row on the tile, titled "Rolavo" with the stored title; no chooser.
         auto *cueRow = page.in(page.tile(0), QStringLiteral("routeRow_po"));
         QVERIFY(cueRow);
@@ -774,7 +804,8 @@ private slots:
         QVERIFY(page.tile(0)->property("warning").toString().startsWith(u"Nur Cue – Mischer nicht verbunden"));
         // No cue server here: the cue's own outcome follows on the tile.
         QTRY_COMPARE(page.tile(0)->property("warning").toString(),
-                     QStringLiteral("Nur Cue – Mischer nicht verbunden\nCue „opener“ nicht gestartet – Rolavo nicht erreichbar"));
+                     QStringLiteral(
+                         "Nur Cue – Mischer nicht verbunden\nCue „opener“ nicht gestartet – Rolavo nicht erreichbar"));
         QCOMPARE(page.tile(0)->property("warningTone").toString(), QStringLiteral("fail"));
 
         // On the button face the note never covers the scene's name.
@@ -804,8 +835,9 @@ private slots:
         };
         const auto note = [&] {
             auto *n = page.shell.find(QStringLiteral("showNote"));
-            return n && n->property("opacity").toReal() > 0 ? page.in(n, QStringLiteral("noteText"))->property("text").toString()
-                                                              : QString();
+            return n && n->property("opacity").toReal() > 0
+                       ? page.in(n, QStringLiteral("noteText"))->property("text").toString()
+                       : QString();
         };
         atem->perform(quint16(3), SceneTransition::cut, {{1, 4}});
         QTRY_COMPARE(strip(QStringLiteral("statusProgram"), "text").toString(), model->name(3));
@@ -856,7 +888,8 @@ private slots:
         QVERIFY(!page.shell.find(QStringLiteral("statusProgram"))->property("stale").toBool());
         QVERIFY(!visibleIn(page.shell.find(QStringLiteral("connectionBanner"))));
         // A fresh switcher: its own program, current again.
-        QTRY_COMPARE(strip(QStringLiteral("statusProgram"), "text").toString(), model->name(atem->program().value_or(0)));
+        QTRY_COMPARE(strip(QStringLiteral("statusProgram"), "text").toString(),
+                     model->name(atem->program().value_or(0)));
         QCOMPARE(strip(QStringLiteral("statusProgram"), "color").value<QColor>(), current);
         QVERIFY(!visibleIn(page.in(page.tile(0), QStringLiteral("offWash"))));
         QTest::keyClick(page.shell.window, '2');
@@ -955,7 +988,8 @@ private slots:
         QTRY_COMPARE(model->atem()->program().value_or(0), quint16(3010));
         page.shell.click(reload);
         QObject *ask = nullptr;
-        QTRY_VERIFY((ask = page.shell.find<QObject>(QStringLiteral("stillReloadAsk"))) && ask->property("opened").toBool());
+        QTRY_VERIFY((ask = page.shell.find<QObject>(QStringLiteral("stillReloadAsk")))
+                    && ask->property("opened").toBool());
         QCOMPARE(ask->property("title").toString(), QStringLiteral("Standbild auf Sendung ersetzen?"));
         QCOMPARE(page.shell.find(QStringLiteral("stillReloadQuestion"))->property("text").toString(),
                  QStringLiteral("Media Player 1 ist gerade auf Sendung (Program). Das Standbild jetzt neu laden?"));
@@ -973,7 +1007,9 @@ private slots:
         QCOMPARE(stills->message(), QStringLiteral("1 Standbild neu geladen."));
         QTRY_VERIFY_WITH_TIMEOUT(!visibleIn(strip), 5000);
         QVERIFY(!band(0) && !band(1));
-        QTRY_COMPARE(page.in(page.shell.find(QStringLiteral("showNote")), QStringLiteral("noteText"))->property("text").toString(),
+        QTRY_COMPARE(page.in(page.shell.find(QStringLiteral("showNote")), QStringLiteral("noteText"))
+                         ->property("text")
+                         .toString(),
                      QStringLiteral("1 Standbild neu geladen."));
     }
 
@@ -1091,16 +1127,18 @@ private slots:
             QVERIFY(page.shell.settle());
             QStringList nameless, names;
             const QSet<QAccessible::Role> interactive{
-                QAccessible::Button, QAccessible::CheckBox, QAccessible::RadioButton, QAccessible::ComboBox,
-                QAccessible::SpinBox, QAccessible::MenuItem, QAccessible::PageTab, QAccessible::EditableText,
-                QAccessible::Slider, QAccessible::Link};
+                QAccessible::Button,  QAccessible::CheckBox, QAccessible::RadioButton, QAccessible::ComboBox,
+                QAccessible::SpinBox, QAccessible::MenuItem, QAccessible::PageTab,     QAccessible::EditableText,
+                QAccessible::Slider,  QAccessible::Link};
             std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node, int depth) {
                 if (!node || depth > 60)
                     return;
                 const QString name = node->text(QAccessible::Name);
                 if (!node->state().invisible) {
                     if (interactive.contains(node->role()) && name.trimmed().isEmpty())
-                        nameless << QStringLiteral("%1 (%2)").arg(int(node->role())).arg(node->object() ? node->object()->objectName() : QString());
+                        nameless << QStringLiteral("%1 (%2)")
+                                        .arg(int(node->role()))
+                                        .arg(node->object() ? node->object()->objectName() : QString());
                     names << name;
                 }
                 for (int i = 0; i < node->childCount(); ++i)
@@ -1110,7 +1148,8 @@ private slots:
             QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u", ")));
             // The walk reached the page.
             QVERIFY(names.contains(QStringLiteral("Szene C")));
-            QVERIFY(names.contains(QStringLiteral("PROGRAM · ") + page.shell.model->name(page.shell.model->atem()->program().value())));
+            QVERIFY(names.contains(QStringLiteral("PROGRAM · ")
+                                   + page.shell.model->name(page.shell.model->atem()->program().value())));
             QVERIFY(names.contains(arranging ? QStringLiteral("Fertig") : QStringLiteral("Kacheln anordnen")));
             if (!arranging)
                 QVERIFY(names.contains(QStringLiteral("Eingang für diese Zeile wählen")));

@@ -75,8 +75,8 @@ private slots:
 
     void unknownNamesFallBack()
     {
-        for (const QString &name : {QString(), QStringLiteral("no.such.symbol"), QStringLiteral("mic"),
-                                    QStringLiteral("Mic.Fill")})
+        for (const QString &name :
+             {QString(), QStringLiteral("no.such.symbol"), QStringLiteral("mic"), QStringLiteral("Mic.Fill")})
             QCOMPARE(Symbols::glyph(name), Symbols::fallback());
         QCOMPARE(Symbols::glyph(QStringLiteral("mic.fill")), QStringLiteral("mic"));
     }
@@ -172,10 +172,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("trimmed");
-        QTest::newRow("spaces and tabs") << " \t10.0.0.1\t " << "10.0.0.1";
-        QTest::newRow("inner kept") << " a b " << "a b";
-        QTest::newRow("blank") << " \t \t" << "";
-        QTest::newRow("newline is not a blank") << "\n10.0.0.1" << "\n10.0.0.1";
+        QTest::newRow("spaces and tabs") << " \t10.0.0.1\t "
+                                         << "10.0.0.1";
+        QTest::newRow("inner kept") << " a b "
+                                    << "a b";
+        QTest::newRow("blank") << " \t \t"
+                               << "";
+        QTest::newRow("newline is not a blank") << "\n10.0.0.1"
+                                                << "\n10.0.0.1";
     }
     void trimBlanks()
     {

@@ -56,11 +56,11 @@ int main(int argc, char **argv)
         ::Page page;
         bool buttonsOnly;
     };
-    for (const Shot &p : {Shot{"editor-normal", {1100, 700}, Page::editor, false},
-                          Shot{"show-normal", {1100, 700}, Page::show, false},
-                          Shot{"editor-compact", {820, 560}, Page::editor, false},
-                          Shot{"show-compact-buttons", {820, 560}, Page::show, true},
-                          Shot{"smallest-420x300", {420, 300}, Page::editor, false}}) {
+    for (const Shot &p :
+         {Shot{"editor-normal", {1100, 700}, Page::editor, false}, Shot{"show-normal", {1100, 700}, Page::show, false},
+          Shot{"editor-compact", {820, 560}, Page::editor, false},
+          Shot{"show-compact-buttons", {820, 560}, Page::show, true},
+          Shot{"smallest-420x300", {420, 300}, Page::editor, false}}) {
         clearShowAndPreferences();
         Shell shell;
         shell.window->resize(p.size);
@@ -92,10 +92,13 @@ int main(int argc, char **argv)
                     shell.window->resize(size);
                     shell.show();
                     QList<ShowScene> list;
-                    ShowScene a(QStringLiteral("Begrüßung"), QStringLiteral("hand.wave.fill"), 0, 1, {{0, 10010}, {1, 1}});
+                    ShowScene a(QStringLiteral("Begrüßung"), QStringLiteral("hand.wave.fill"), 0, 1,
+                                {{0, 10010}, {1, 1}});
                     a.rolavoCue = QStringLiteral("welcome");
                     a.rolavoTitle = QStringLiteral("Begrüßung");
-                    list << a << ShowScene(QStringLiteral("Vortrag"), QStringLiteral("person.wave.2.fill"), 1, 2, {{0, 10010}})
+                    list << a
+                         << ShowScene(QStringLiteral("Vortrag"), QStringLiteral("person.wave.2.fill"), 1, 2,
+                                      {{0, 10010}})
                          << ShowScene(QStringLiteral("Folien"), QStringLiteral("laptopcomputer"), 2, 3010, {{2, 2}},
                                       SceneTransition::mix);
                     shell.model->show()->setScenes(Show::normalizedCells(list, 4));

@@ -6,14 +6,20 @@ const QString scenePrefix = QStringLiteral("scene:");
 const QString cuePrefix = QStringLiteral("rolavocue:");
 } // namespace
 
-QString DragPayload::source(quint16 id) { return sourcePrefix + QString::number(id); }
+QString DragPayload::source(quint16 id)
+{
+    return sourcePrefix + QString::number(id);
+}
 
 QString DragPayload::scene(const QUuid &id)
 {
     return scenePrefix + id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-QString DragPayload::cue(const QString &id) { return cuePrefix + id; }
+QString DragPayload::cue(const QString &id)
+{
+    return cuePrefix + id;
+}
 
 std::optional<quint16> DragPayload::parseSource(const QString &text)
 {
@@ -66,7 +72,10 @@ QString DragPayload::sceneText(const QString &id)
     return u.isNull() ? QString() : scene(u);
 }
 
-QString DragPayload::cueText(const QString &id) { return cue(id); }
+QString DragPayload::cueText(const QString &id)
+{
+    return cue(id);
+}
 
 QVariant DragPayload::sourceOf(const QString &text)
 {

@@ -19,7 +19,10 @@ QVariantList EditorRules::colors()
     return list;
 }
 
-QStringList EditorRules::sceneIcons() { return Palette::sceneIcons(); }
+QStringList EditorRules::sceneIcons()
+{
+    return Palette::sceneIcons();
+}
 
 QStringList EditorRules::imageFilters()
 {
@@ -28,14 +31,16 @@ QStringList EditorRules::imageFilters()
 
 QString EditorRules::colorName(int index)
 {
-    static const QStringList names = {QStringLiteral("Blau"),   QStringLiteral("Lila"),
-                                      QStringLiteral("Türkis"), QStringLiteral("Grün"),
-                                      QStringLiteral("Orange"), QStringLiteral("Pink"),
+    static const QStringList names = {QStringLiteral("Blau"), QStringLiteral("Lila"),   QStringLiteral("Türkis"),
+                                      QStringLiteral("Grün"), QStringLiteral("Orange"), QStringLiteral("Pink"),
                                       QStringLiteral("Grau")};
     return names.at(((index % 7) + 7) % 7);
 }
 
-int EditorRules::mediaPlayerIndex(int sourceId) { return sourceId == 3020 ? 1 : 0; }
+int EditorRules::mediaPlayerIndex(int sourceId)
+{
+    return sourceId == 3020 ? 1 : 0;
+}
 
 bool EditorRules::isImageFile(const QUrl &file)
 {
@@ -75,7 +80,10 @@ QVariant EditorRules::trimmedOrNull(const QString &text)
     return trimmed.isEmpty() ? QVariant() : QVariant(trimmed);
 }
 
-bool EditorRules::noDialogs() { return Preferences::testNoDialogs(); }
+bool EditorRules::noDialogs()
+{
+    return Preferences::testNoDialogs();
+}
 
 QString EditorRules::confirmTitle(const QUrl &file, const QString &playerName)
 {
@@ -88,9 +96,8 @@ QString EditorRules::confirmText(int slot, const QString &playerName, const QSiz
 {
     return QStringLiteral("Das Bild ersetzt Standbild %1 im Media Pool des Mischers (das Bild, das ")
                .arg(qint64(slot) + 1)
-           + playerName + QStringLiteral(" gerade zeigt). Es wird auf %1×%2 skaliert.")
-                              .arg(size.width())
-                              .arg(size.height());
+           + playerName
+           + QStringLiteral(" gerade zeigt). Es wird auf %1×%2 skaliert.").arg(size.width()).arg(size.height());
 }
 
 QUrl EditorRules::picturesFolder()

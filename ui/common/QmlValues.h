@@ -16,7 +16,10 @@ QVariant toVariant(const std::optional<T> &v)
 }
 
 // Source ids are ints in QML.
-inline QVariant toVariant(const std::optional<quint16> &v) { return v ? QVariant(int(*v)) : QVariant(); }
+inline QVariant toVariant(const std::optional<quint16> &v)
+{
+    return v ? QVariant(int(*v)) : QVariant();
+}
 
 inline std::optional<quint16> sourceIdFrom(const QVariant &v)
 {

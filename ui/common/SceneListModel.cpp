@@ -18,11 +18,17 @@ using QmlValues::sourceIdFrom;
 namespace {
 
 template <typename T>
-QVariant variant(const std::optional<T> &v) { return QmlValues::toVariant(v); }
+QVariant variant(const std::optional<T> &v)
+{
+    return QmlValues::toVariant(v);
+}
 
 } // namespace
 
-SceneListModel::SceneListModel(QObject *parent) : QAbstractListModel(parent) { m_clock.start(); }
+SceneListModel::SceneListModel(QObject *parent) : QAbstractListModel(parent)
+{
+    m_clock.start();
+}
 
 void SceneListModel::setModel(AppModel *model)
 {
@@ -66,18 +72,30 @@ int SceneListModel::rowCount(const QModelIndex &parent) const
 
 QHash<int, QByteArray> SceneListModel::roleNames() const
 {
-    return {{SceneIdRole, "sceneId"},       {NameRole, "name"},
-            {IconRole, "icon"},             {ColorRole, "color"},
-            {TintRole, "tint"},             {ProgramRole, "program"},
-            {AuxRole, "aux"},               {TransitionRole, "transition"},
-            {ColRole, "col"},               {RowRole, "row"},
-            {CueRole, "rolavoCue"},         {CueTitleRole, "rolavoTitle"},
-            {CueLabelRole, "cueLabel"},     {HasCueRole, "hasCue"},
-            {CanFireRole, "canFire"},       {LiveRole, "live"},
-            {NumberRole, "number"},         {TitleRole, "title"},
-            {KeyLabelRole, "keyLabel"},     {RoutesRole, "routes"},
-            {WarningRole, "warning"},       {HasActionRole, "hasAction"},
-            {WarningToneRole, "warningTone"}, {LastFiredRole, "lastFired"},
+    return {{SceneIdRole, "sceneId"},
+            {NameRole, "name"},
+            {IconRole, "icon"},
+            {ColorRole, "color"},
+            {TintRole, "tint"},
+            {ProgramRole, "program"},
+            {AuxRole, "aux"},
+            {TransitionRole, "transition"},
+            {ColRole, "col"},
+            {RowRole, "row"},
+            {CueRole, "rolavoCue"},
+            {CueTitleRole, "rolavoTitle"},
+            {CueLabelRole, "cueLabel"},
+            {HasCueRole, "hasCue"},
+            {CanFireRole, "canFire"},
+            {LiveRole, "live"},
+            {NumberRole, "number"},
+            {TitleRole, "title"},
+            {KeyLabelRole, "keyLabel"},
+            {RoutesRole, "routes"},
+            {WarningRole, "warning"},
+            {HasActionRole, "hasAction"},
+            {WarningToneRole, "warningTone"},
+            {LastFiredRole, "lastFired"},
             {CueOnlyRole, "cueOnly"},
             {StillNoteRole, "stillNote"}};
 }
@@ -383,8 +401,9 @@ void SceneListModel::setName(int row, const QString &name)
     if (!m_model || row < 0 || row >= m_rows.size())
         return;
     // Typing during one visit of the field is one undo step.
-    edit(row, QStringLiteral("Name ändern"), [&](ShowScene &s) { s.name = name; },
-         QStringLiteral("name:%1:%2").arg(uuidText(m_rows.at(row).id)).arg(m_model->show()->history()->visit()));
+    edit(
+        row, QStringLiteral("Name ändern"), [&](ShowScene &s) { s.name = name; },
+        QStringLiteral("name:%1:%2").arg(uuidText(m_rows.at(row).id)).arg(m_model->show()->history()->visit()));
 }
 
 void SceneListModel::setIcon(int row, const QString &icon)

@@ -24,9 +24,9 @@
 #include <optional>
 
 #include "AppModel.h"
-#include "SceneBoard.h"
 #include "Binding.h"
 #include "PressBounce.h"
+#include "SceneBoard.h"
 
 class SceneListModel : public QAbstractListModel
 {
@@ -40,32 +40,32 @@ class SceneListModel : public QAbstractListModel
 public:
     enum Role {
         SceneIdRole = Qt::UserRole + 1, // "sceneId": upper-case UUID text
-        NameRole,        // "name"
-        IconRole,        // "icon": symbol name
-        ColorRole,       // "color": palette index as stored
-        TintRole,        // "tint": the palette colour (QColor)
-        ProgramRole,     // "program": source id or null
-        AuxRole,         // "aux": map "index" -> source id
-        TransitionRole,  // "transition": "cut" or "mix"
-        ColRole,         // "col": int or null
-        RowRole,         // "row": int or null
-        CueRole,         // "rolavoCue": cue id or null
-        CueTitleRole,    // "rolavoTitle": stored cue title or null
-        CueLabelRole,    // "cueLabel": the cue's label for display ("Cue" when unknown)
-        HasCueRole,      // "hasCue"
-        CanFireRole,     // "canFire"
-        LiveRole,        // "live"
-        NumberRole,      // "number": index in the show order, from 0
-        TitleRole,       // "title": the name, or "Szene N" when it is only blanks
-        KeyLabelRole,    // "keyLabel": "1" … "9", else "·"
-        RoutesRole,      // "routes": list of {routeId, source, target, isRolavo, sourceID}
-        WarningRole,     // "warning": why the scene's last fire did not take (German), else empty
-        HasActionRole,   // "hasAction": it switches something or starts a cue
-        WarningToneRole, // "warningTone": how the note shows: "info", "wait", "fail" or ""
-        LastFiredRole,   // "lastFired": the scene fired last, still on air
-        CueOnlyRole,     // "cueOnly": it switches and has a cue, but only the cue can start now
-        StillNoteRole,   // "stillNote": "Standbild fehlt auf dem Mischer" when the scene puts a
-                         // media player whose still is missing on air, else empty
+        NameRole,                       // "name"
+        IconRole,                       // "icon": symbol name
+        ColorRole,                      // "color": palette index as stored
+        TintRole,                       // "tint": the palette colour (QColor)
+        ProgramRole,                    // "program": source id or null
+        AuxRole,                        // "aux": map "index" -> source id
+        TransitionRole,                 // "transition": "cut" or "mix"
+        ColRole,                        // "col": int or null
+        RowRole,                        // "row": int or null
+        CueRole,                        // "rolavoCue": cue id or null
+        CueTitleRole,                   // "rolavoTitle": stored cue title or null
+        CueLabelRole,                   // "cueLabel": the cue's label for display ("Cue" when unknown)
+        HasCueRole,                     // "hasCue"
+        CanFireRole,                    // "canFire"
+        LiveRole,                       // "live"
+        NumberRole,                     // "number": index in the show order, from 0
+        TitleRole,                      // "title": the name, or "Szene N" when it is only blanks
+        KeyLabelRole,                   // "keyLabel": "1" … "9", else "·"
+        RoutesRole,                     // "routes": list of {routeId, source, target, isRolavo, sourceID}
+        WarningRole,                    // "warning": why the scene's last fire did not take (German), else empty
+        HasActionRole,                  // "hasAction": it switches something or starts a cue
+        WarningToneRole,                // "warningTone": how the note shows: "info", "wait", "fail" or ""
+        LastFiredRole,                  // "lastFired": the scene fired last, still on air
+        CueOnlyRole,                    // "cueOnly": it switches and has a cue, but only the cue can start now
+        StillNoteRole,                  // "stillNote": "Standbild fehlt auf dem Mischer" when the scene puts a
+                                        // media player whose still is missing on air, else empty
     };
     Q_ENUM(Role)
 

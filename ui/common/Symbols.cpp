@@ -111,8 +111,8 @@ QString Symbols::fontFamily()
         const QString name = QStringLiteral("Material Icons");
         if (!QFontDatabase::families().contains(name)) {
             // Debian's package puts the font here; fontconfig may not have indexed it.
-            const int id = QFontDatabase::addApplicationFont(QStringLiteral(
-                "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+            const int id = QFontDatabase::addApplicationFont(
+                QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
             const QStringList loaded = QFontDatabase::applicationFontFamilies(id);
             if (!loaded.isEmpty())
                 return loaded.first();

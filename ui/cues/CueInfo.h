@@ -11,7 +11,6 @@
 
 #include "RolavoClient.h"
 
-
 class CueInfo : public QObject
 {
     Q_OBJECT

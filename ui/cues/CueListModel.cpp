@@ -5,7 +5,6 @@
 
 CueListModel::CueListModel(QObject *parent) : QAbstractListModel(parent) {}
 
-
 void CueListModel::setClient(RolavoClient *client)
 {
     if (client == m_client)
@@ -50,8 +49,8 @@ int CueListModel::rowCount(const QModelIndex &parent) const
 
 QHash<int, QByteArray> CueListModel::roleNames() const
 {
-    return {{CueIdRole, "cueId"}, {NumberRole, "number"}, {TitleRole, "title"}, {KindRole, "kind"},
-            {InBlockRole, "inBlock"}, {LabelRole, "label"}, {TextRole, "text"}};
+    return {{CueIdRole, "cueId"},     {NumberRole, "number"}, {TitleRole, "title"}, {KindRole, "kind"},
+            {InBlockRole, "inBlock"}, {LabelRole, "label"},   {TextRole, "text"}};
 }
 
 QVariant CueListModel::data(const QModelIndex &index, int role) const

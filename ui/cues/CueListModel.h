@@ -10,7 +10,6 @@
 #include "RolavoClient.h"
 #include "RolavoCue.h"
 
-
 class CueListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -21,12 +20,12 @@ class CueListModel : public QAbstractListModel
 public:
     enum Role {
         CueIdRole = Qt::UserRole + 1, // "cueId"
-        NumberRole,   // "number": int or null
-        TitleRole,    // "title"
-        KindRole,     // "kind"
-        InBlockRole,  // "inBlock"
-        LabelRole,    // "label": "3. Intro", "↳ Intro" (menus)
-        TextRole,     // "text": "3. Intro" or the title (chips)
+        NumberRole,                   // "number": int or null
+        TitleRole,                    // "title"
+        KindRole,                     // "kind"
+        InBlockRole,                  // "inBlock"
+        LabelRole,                    // "label": "3. Intro", "↳ Intro" (menus)
+        TextRole,                     // "text": "3. Intro" or the title (chips)
     };
 
     explicit CueListModel(QObject *parent = nullptr);

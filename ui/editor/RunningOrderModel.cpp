@@ -63,8 +63,8 @@ void RunningOrderModel::refresh()
             const SceneBoard::Row *row = model->board()->row(e.id);
             if (!s || !row)
                 continue;
-            rows.append({e.id, row->title, s->icon, Palette::color(s->color),
-                         e.inOrder, e.followSeconds.value_or(0), e.inOrder ? ++place : 0});
+            rows.append({e.id, row->title, s->icon, Palette::color(s->color), e.inOrder, e.followSeconds.value_or(0),
+                         e.inOrder ? ++place : 0});
         }
     }
     const bool sameRows = rows.size() == m_rows.size()
@@ -115,7 +115,7 @@ QVariant RunningOrderModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> RunningOrderModel::roleNames() const
 {
-    return {{SceneIdRole, "sceneId"}, {TitleRole, "title"},        {IconRole, "icon"},  {TintRole, "tint"},
+    return {{SceneIdRole, "sceneId"}, {TitleRole, "title"},          {IconRole, "icon"},  {TintRole, "tint"},
             {InOrderRole, "inOrder"}, {FollowRole, "followSeconds"}, {PlaceRole, "place"}};
 }
 
@@ -134,8 +134,7 @@ void RunningOrderModel::setInOrder(int row, bool in)
 void RunningOrderModel::setFollowSeconds(int row, int seconds)
 {
     if (m_model && row >= 0 && row < m_rows.size())
-        m_model->show()->setFollowSeconds(m_rows.at(row).id,
-                                          seconds > 0 ? std::optional<int>(seconds) : std::nullopt);
+        m_model->show()->setFollowSeconds(m_rows.at(row).id, seconds > 0 ? std::optional<int>(seconds) : std::nullopt);
 }
 
 void RunningOrderModel::reset()

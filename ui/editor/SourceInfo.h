@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-
 class SourceInfo : public QObject
 {
     Q_OBJECT

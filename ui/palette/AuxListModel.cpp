@@ -1,9 +1,9 @@
 #include "AuxListModel.h"
 
 #include "AppModel.h"
-#include "SourceCatalog.h"
 #include "EditHistory.h"
 #include "Show.h"
+#include "SourceCatalog.h"
 
 AuxListModel::AuxListModel(QObject *parent) : QAbstractListModel(parent) {}
 

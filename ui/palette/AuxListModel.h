@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-
 class AuxListModel : public QAbstractListModel
 {
     Q_OBJECT

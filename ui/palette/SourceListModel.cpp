@@ -1,8 +1,8 @@
 #include "SourceListModel.h"
 
 #include "AppModel.h"
-#include "SourceCatalog.h"
 #include "EditorRules.h"
+#include "SourceCatalog.h"
 
 SourceListModel::SourceListModel(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -112,7 +112,7 @@ int SourceListModel::rowCount(const QModelIndex &parent) const
 
 QHash<int, QByteArray> SourceListModel::roleNames() const
 {
-    return {{SourceIdRole, "sourceId"}, {NameRole, "name"},         {LongNameRole, "longName"},
+    return {{SourceIdRole, "sourceId"}, {NameRole, "name"},          {LongNameRole, "longName"},
             {IconRole, "icon"},         {OwnNameRole, "hasOwnName"}, {MediaPlayerRole, "mediaPlayer"},
             {StillRole, "stillLabel"}};
 }

@@ -24,23 +24,23 @@ class SourceListModel : public QAbstractListModel
 
 public:
     enum Section {
-        Catalog,      // every catalogue source
+        Catalog,        // every catalogue source
         ProgramAllowed, // catalogue sources that can go on program (ids below 7000)
-        Inputs,       // 1 … 999
-        Outputs,      // 10010, 10011, 9001 in this order
-        MediaPlayers, // 3000 … 3999
-        Further,      // everything else
+        Inputs,         // 1 … 999
+        Outputs,        // 10010, 10011, 9001 in this order
+        MediaPlayers,   // 3000 … 3999
+        Further,        // everything else
     };
     Q_ENUM(Section)
 
     enum Role {
         SourceIdRole = Qt::UserRole + 1, // "sourceId"
-        NameRole,        // "name": the display name
-        LongNameRole,    // "longName": as the catalogue holds it
-        IconRole,        // "icon"
-        OwnNameRole,     // "hasOwnName": the operator named it
-        MediaPlayerRole, // "mediaPlayer": media-player index of the source
-        StillRole,       // "stillLabel": "Bild N" for a media player that reports its still, else ""
+        NameRole,                        // "name": the display name
+        LongNameRole,                    // "longName": as the catalogue holds it
+        IconRole,                        // "icon"
+        OwnNameRole,                     // "hasOwnName": the operator named it
+        MediaPlayerRole,                 // "mediaPlayer": media-player index of the source
+        StillRole,                       // "stillLabel": "Bild N" for a media player that reports its still, else ""
     };
 
     explicit SourceListModel(QObject *parent = nullptr);

@@ -60,11 +60,20 @@ void UploadStatus::setRefused(const QString &text)
     emit changed();
 }
 
-bool UploadStatus::canUpload() const { return m_uploader && m_uploader->canUpload(); }
+bool UploadStatus::canUpload() const
+{
+    return m_uploader && m_uploader->canUpload();
+}
 
-bool UploadStatus::uploading() const { return m_uploader && m_uploader->uploading(); }
+bool UploadStatus::uploading() const
+{
+    return m_uploader && m_uploader->uploading();
+}
 
-double UploadStatus::progress() const { return m_uploader ? m_uploader->progress() : 0.0; }
+double UploadStatus::progress() const
+{
+    return m_uploader ? m_uploader->progress() : 0.0;
+}
 
 QString UploadStatus::line() const
 {
@@ -117,9 +126,15 @@ bool UploadStatus::staleSuccess() const
     return !m_uploader->failed() && !missingNote().isEmpty();
 }
 
-QSize UploadStatus::videoSize() const { return m_uploader ? m_uploader->videoSize() : QSize(); }
+QSize UploadStatus::videoSize() const
+{
+    return m_uploader ? m_uploader->videoSize() : QSize();
+}
 
-int UploadStatus::slotFor(int mp) const { return m_uploader ? m_uploader->slotFor(mp) : mp; }
+int UploadStatus::slotFor(int mp) const
+{
+    return m_uploader ? m_uploader->slotFor(mp) : mp;
+}
 
 void UploadStatus::confirmOpened()
 {
@@ -204,7 +219,8 @@ QString UploadStatus::onAirNote(int mp) const
         outputs.append(QStringLiteral("Program"));
     for (int i : on->aux)
         outputs.append(m_model ? m_model->auxName(i) : QStringLiteral("Ausgang %1").arg(i + 1));
-    const QString player = m_model ? m_model->name(quint16(3000 + 10 * (mp + 1))) : QStringLiteral("Media Player %1").arg(mp + 1);
+    const QString player = m_model ? m_model->name(quint16(3000 + 10 * (mp + 1)))
+                                   : QStringLiteral("Media Player %1").arg(mp + 1);
     return QStringLiteral("%1 ist gerade auf Sendung (%2): das neue Bild ist dort sofort zu sehen.")
         .arg(player, outputs.join(QStringLiteral(", ")));
 }

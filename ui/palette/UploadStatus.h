@@ -21,7 +21,6 @@
 
 #include <optional>
 
-
 class UploadStatus : public QObject
 {
     Q_OBJECT
@@ -34,7 +33,8 @@ class UploadStatus : public QObject
     Q_PROPERTY(bool canUpload READ canUpload NOTIFY changed)
     Q_PROPERTY(bool uploading READ uploading NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
-    // The status line: the uploader's message, or the hint when it has none. `tone`: "error", "ok", "hint" or "progress".
+    // The status line: the uploader's message, or the hint when it has none. `tone`: "error", "ok", "hint" or
+    // "progress".
     Q_PROPERTY(QString line READ line NOTIFY changed)
     Q_PROPERTY(QString tone READ tone NOTIFY changed)
     Q_PROPERTY(QSize videoSize READ videoSize NOTIFY changed)
@@ -115,11 +115,11 @@ private:
     Binding<ATEMConnection> m_link;
     QPointer<AppModel> m_model;
     std::optional<Asked> m_asked;
-    int m_session = 0;       // counts the link's turns to connected
-    int m_uploads = 0;       // counts uploads begun
+    int m_session = 0; // counts the link's turns to connected
+    int m_uploads = 0; // counts uploads begun
     bool m_wasConnected = false;
     bool m_wasUploading = false;
-    QString m_refused;       // why the last asked-for upload was not sent
+    QString m_refused; // why the last asked-for upload was not sent
     // The running transfer: since when its bytes go, and the link's resends then.
     QElapsedTimer m_transferClock;
     quint64 m_resendsAtStart = 0;

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-
 class MixerListModel : public QAbstractListModel
 {
     Q_OBJECT

@@ -2,10 +2,10 @@
 
 #include "ATEMConnection.h"
 #include "AppModel.h"
-#include "Show.h"
 #include "HostText.h"
 #include "MixerDiscovery.h"
 #include "PracticeSwitcher.h"
+#include "Show.h"
 
 #include <QHostAddress>
 
@@ -28,8 +28,9 @@ QString faultText(HostTextFault fault, const QString &text)
     case HostTextFault::ipv4:
         return start + QStringLiteral("eine IP-Adresse besteht aus vier Zahlen von 0 bis 255, z. B. 192.168.10.240.");
     case HostTextFault::characters:
-        return start + QStringLiteral("erwartet wird eine IP-Adresse oder ein Gerätename, "
-                                      "wahlweise mit Port (z. B. 192.168.10.240:9910).");
+        return start
+               + QStringLiteral("erwartet wird eine IP-Adresse oder ein Gerätename, "
+                                "wahlweise mit Port (z. B. 192.168.10.240:9910).");
     case HostTextFault::none: break;
     }
     return {};
@@ -200,8 +201,8 @@ bool MixerPicker::request(const QString &host, const QString &name)
     ATEMConnection *atem = m_model->atem();
     if (atem->statusKind() == ATEMConnection::Idle || sameHostText(atem->host(), host))
         return connectTo(host);
-    QString question = QStringLiteral("Verbindung zu „%1“ trennen und mit „%2“ verbinden?")
-                           .arg(linkName(), named(name, host));
+    QString question =
+        QStringLiteral("Verbindung zu „%1“ trennen und mit „%2“ verbinden?").arg(linkName(), named(name, host));
     if (m_model->stills()->uploading())
         question += QStringLiteral(" Die laufende Übertragung eines Standbilds wird dabei abgebrochen.");
     setQuestion(question);

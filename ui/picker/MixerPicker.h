@@ -22,7 +22,6 @@
 
 #include <functional>
 
-
 class MixerPicker : public QObject
 {
     Q_OBJECT
@@ -115,8 +114,8 @@ private:
     QString m_manual;
     QString m_error;
     QString m_question;
-    QString m_pendingHost;  // what `question` would connect to
+    QString m_pendingHost; // what `question` would connect to
     QString m_noAnswer;
-    QString m_triedHost;    // the address the no-answer timer runs for
+    QString m_triedHost; // the address the no-answer timer runs for
     QTimer m_noAnswerTimer;
 };

@@ -27,8 +27,7 @@ QString MixerStatus::title() const
     const QString named = m_link->productName().isEmpty() ? m_link->host() : m_link->productName();
     switch (m_link->phase()) {
     case LinkView::Phase::failed: return m_link->statusText();
-    case LinkView::Phase::lost:
-        return QStringLiteral("Verbindung zu „%1“ unterbrochen – verbinde neu …").arg(named);
+    case LinkView::Phase::lost: return QStringLiteral("Verbindung zu „%1“ unterbrochen – verbinde neu …").arg(named);
     case LinkView::Phase::connecting: return QStringLiteral("Verbinde mit ") + m_link->host() + QStringLiteral(" …");
     case LinkView::Phase::connected: return named;
     case LinkView::Phase::none: break;

@@ -34,7 +34,7 @@ public:
     LinkView *link() const { return m_link; }
     void setLink(LinkView *link);
 
-    QString kind() const;  // "idle", "connecting", "connected" or "failed"
+    QString kind() const; // "idle", "connecting", "connected" or "failed"
     QString title() const;
     QColor dotColor() const;
     bool idle() const;

@@ -54,6 +54,6 @@ void QrCode::paint(QPainter *painter)
     for (int y = 0; y < m_width; ++y)
         for (int x = 0; x < m_width; ++x)
             if (m_modules.at(y * m_width + x))
-                painter->fillRect(QRect(offset + (x + quietZone) * scale, offset + (y + quietZone) * scale, scale, scale),
-                                  Qt::black);
+                painter->fillRect(
+                    QRect(offset + (x + quietZone) * scale, offset + (y + quietZone) * scale, scale, scale), Qt::black);
 }

@@ -25,8 +25,7 @@ bool KeyRepeatGuard::eventFilter(QObject *watched, QEvent *event)
     case QEvent::ShortcutOverride: {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool repeat = key->isAutoRepeat()
-                            || (key->key() == m_releasedKey && key->timestamp() == m_releasedAt
-                                && m_releasedAt != 0);
+                            || (key->key() == m_releasedKey && key->timestamp() == m_releasedAt && m_releasedAt != 0);
         if (repeat && !isTextInput(watched)) {
             // Taken by the focused object: no shortcut runs for this press.
             key->accept();
@@ -34,8 +33,7 @@ bool KeyRepeatGuard::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

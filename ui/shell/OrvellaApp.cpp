@@ -7,8 +7,8 @@
 #include "KeyRepeatGuard.h"
 #include "MixerDiscovery.h"
 #include "PracticeSwitcher.h"
-#include "QuietBonjour.h"
 #include "Preferences.h"
+#include "QuietBonjour.h"
 #include "RenderChoice.h"
 #include "RolavoClient.h"
 #include "SubnetScanner.h"
@@ -23,14 +23,14 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include <cstdio>
 #include <QHostAddress>
 #include <QQmlApplicationEngine>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QQuickItem>
 #include <QScreen>
+#include <cstdio>
 
 #ifndef ORVELLA_WEBSITE_URL
 #define ORVELLA_WEBSITE_URL ""
@@ -67,10 +67,7 @@ MixerDiscovery *loopbackDiscovery()
 
 } // namespace
 
-OrvellaApp::OrvellaApp(ModelFactory factory, QObject *parent)
-    : QObject(parent), m_factory(std::move(factory))
-{
-}
+OrvellaApp::OrvellaApp(ModelFactory factory, QObject *parent) : QObject(parent), m_factory(std::move(factory)) {}
 
 OrvellaApp::~OrvellaApp()
 {
@@ -137,7 +134,6 @@ PracticeSwitcher *OrvellaApp::practice()
         m_practice = new PracticeSwitcher(model(), this);
     return m_practice;
 }
-
 
 QUrl OrvellaApp::websiteUrl()
 {

@@ -2,9 +2,9 @@
 
 // The application object the views reach as the QML singleton `OrvellaApp`: it holds
 // the one desk (AppModel) with its control interface (RemoteServer) and its OSC way in
-// (OscServer), each listening as the preferences say, and the view settings, each made the first time a view asks for it
-// and kept for the life of the process, and the help menu's addresses. main() (or a test) makes one and hands
-// it to QML with setShared() before the first view is built.
+// (OscServer), each listening as the preferences say, and the view settings, each made the first time a view asks for
+// it and kept for the life of the process, and the help menu's addresses. main() (or a test) makes one and hands it to
+// QML with setShared() before the first view is built.
 
 #include "ATEMConnection.h"
 #include "AppModel.h"

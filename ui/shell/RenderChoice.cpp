@@ -38,7 +38,8 @@ bool softwareFor(const Facts &facts)
 bool chooseBackend()
 {
     Facts facts;
-    facts.explicitChoice = qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
+    facts.explicitChoice = qEnvironmentVariableIsSet("QT_QUICK_BACKEND")
+                           || qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
     facts.forcedSoftware = qEnvironmentVariableIntValue("LIBGL_ALWAYS_SOFTWARE") != 0;
 #ifdef ORVELLA_HAVE_XCB
     if (!facts.explicitChoice && QGuiApplication::platformName() == u"xcb") {

@@ -10,10 +10,10 @@ namespace RenderChoice {
 
 struct Facts
 {
-    bool explicitChoice = false; // QT_QUICK_BACKEND or QSG_RHI_BACKEND is set
-    bool x11 = false;            // the window goes to an X server
+    bool explicitChoice = false;  // QT_QUICK_BACKEND or QSG_RHI_BACKEND is set
+    bool x11 = false;             // the window goes to an X server
     bool directRendering = false; // the X server offers DRI2 or DRI3
-    bool forcedSoftware = false; // LIBGL_ALWAYS_SOFTWARE is set
+    bool forcedSoftware = false;  // LIBGL_ALWAYS_SOFTWARE is set
 };
 
 // The choice for a set of facts: true for the software backend.

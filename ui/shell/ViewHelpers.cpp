@@ -55,8 +55,7 @@ QSizeF ViewHelpers::winSizeOption()
         return QSizeF(-1, -1);
     const auto size = parseWinSize(*text);
     // A size the window cannot take is no size at all.
-    if (!size || size->width() <= 0 || size->height() <= 0 || size->width() > 100000
-        || size->height() > 100000)
+    if (!size || size->width() <= 0 || size->height() <= 0 || size->width() > 100000 || size->height() > 100000)
         return QSizeF(-1, -1);
     return *size;
 }

@@ -62,9 +62,18 @@ double ViewSettings::zoomStep(double zoom, double delta)
     return std::clamp(z, 0.6, 1.6);
 }
 
-void ViewSettings::zoomIn() { setEditorZoom(zoomStep(m_editorZoom, 0.1)); }
-void ViewSettings::zoomOut() { setEditorZoom(zoomStep(m_editorZoom, -0.1)); }
-void ViewSettings::resetZoom() { setEditorZoom(1.0); }
+void ViewSettings::zoomIn()
+{
+    setEditorZoom(zoomStep(m_editorZoom, 0.1));
+}
+void ViewSettings::zoomOut()
+{
+    setEditorZoom(zoomStep(m_editorZoom, -0.1));
+}
+void ViewSettings::resetZoom()
+{
+    setEditorZoom(1.0);
+}
 
 void ViewSettings::setShowButtonsOnly(bool on)
 {

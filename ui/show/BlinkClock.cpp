@@ -49,8 +49,7 @@ std::unique_ptr<BlinkTicker> &ticker()
 }
 } // namespace
 
-BlinkClock::BlinkClock(QObject *parent)
-    : QObject(parent)
+BlinkClock::BlinkClock(QObject *parent) : QObject(parent)
 {
     if (!ticker())
         ticker() = std::make_unique<BlinkTicker>();
@@ -82,11 +81,20 @@ void BlinkClock::setBright(bool on)
     emit brightChanged();
 }
 
-void BlinkClock::setClockForTesting(std::function<qint64()> clock) { BlinkTicker::clock = std::move(clock); }
+void BlinkClock::setClockForTesting(std::function<qint64()> clock)
+{
+    BlinkTicker::clock = std::move(clock);
+}
 
-bool BlinkClock::tickerRunning() { return ticker() && ticker()->timer.isActive(); }
+bool BlinkClock::tickerRunning()
+{
+    return ticker() && ticker()->timer.isActive();
+}
 
-int BlinkClock::nextTickInForTesting() { return ticker() ? ticker()->timer.interval() : -1; }
+int BlinkClock::nextTickInForTesting()
+{
+    return ticker() ? ticker()->timer.interval() : -1;
+}
 
 void BlinkClock::tickForTesting()
 {

@@ -22,7 +22,7 @@ void RunningOrderInfo::setModel(AppModel *model)
 void RunningOrderInfo::update()
 {
     const auto now = std::tie(m_nowTitle, m_nowIcon, m_nowTint, m_atEnd, m_nextTitle, m_nextIcon, m_nextTint,
-                                 m_nextRoutes, m_nextCue, m_afterTitle, m_placeText, m_nowFollow);
+                              m_nextRoutes, m_nextCue, m_afterTitle, m_placeText, m_nowFollow);
     const auto old = std::make_tuple(m_nowTitle, m_nowIcon, m_nowTint, m_atEnd, m_nextTitle, m_nextIcon, m_nextTint,
                                      m_nextRoutes, m_nextCue, m_afterTitle, m_placeText, m_nowFollow);
     m_nowTitle = m_nowIcon = m_nextTitle = m_nextIcon = m_nextRoutes = m_nextCue = m_afterTitle = m_placeText = {};
@@ -32,7 +32,9 @@ void RunningOrderInfo::update()
     if (AppModel *model = m_model.get()) {
         const Show *show = model->show();
         const GoControl *go = model->go();
-        const auto title = [model](const ShowScene &s) { return AppModel::sceneTitle(s.name, model->showNumber(s.id)); };
+        const auto title = [model](const ShowScene &s) {
+            return AppModel::sceneTitle(s.name, model->showNumber(s.id));
+        };
         if (const auto id = model->lastFired(); id) {
             if (const auto s = show->scene(*id)) {
                 m_nowTitle = title(*s);
@@ -62,8 +64,7 @@ void RunningOrderInfo::update()
             if (const auto s = show->scene(*id))
                 m_afterTitle = title(*s);
         }
-        m_placeText = m_atEnd ? QStringLiteral("Ende")
-                              : QStringLiteral("%1 / %2").arg(go->place()).arg(go->count());
+        m_placeText = m_atEnd ? QStringLiteral("Ende") : QStringLiteral("%1 / %2").arg(go->place()).arg(go->count());
     }
     if (now != old)
         emit changed();

@@ -10,13 +10,12 @@ namespace {
 constexpr int maxColumns = 64;
 
 const QHash<int, QByteArray> ownRoles{{ShowCellModel::ColRole, "col"},
-                                       {ShowCellModel::RowRole, "row"},
-                                       {ShowCellModel::DisplayRowRole, "displayRow"},
-                                       {ShowCellModel::SceneRowRole, "sceneRow"}};
+                                      {ShowCellModel::RowRole, "row"},
+                                      {ShowCellModel::DisplayRowRole, "displayRow"},
+                                      {ShowCellModel::SceneRowRole, "sceneRow"}};
 } // namespace
 
-ShowCellModel::ShowCellModel(QObject *parent)
-    : QAbstractListModel(parent)
+ShowCellModel::ShowCellModel(QObject *parent) : QAbstractListModel(parent)
 {
     takeRoles();
     rebuild();
@@ -231,16 +230,11 @@ QVariant ShowCellModel::data(const QModelIndex &index, int role) const
         return m_scenes->data(m_scenes->index(cell.sceneRow, 0), role - sceneRoleOffset);
     }
     switch (role) {
-    case ColRole:
-        return cell.col;
-    case RowRole:
-        return int(cell.row);
-    case DisplayRowRole:
-        return cell.displayRow;
-    case SceneRowRole:
-        return cell.sceneRow;
-    default:
-        return {};
+    case ColRole: return cell.col;
+    case RowRole: return int(cell.row);
+    case DisplayRowRole: return cell.displayRow;
+    case SceneRowRole: return cell.sceneRow;
+    default: return {};
     }
 }
 

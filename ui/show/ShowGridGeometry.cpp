@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-ShowGridGeometry::ShowGridGeometry(QObject *parent)
-    : QObject(parent)
+ShowGridGeometry::ShowGridGeometry(QObject *parent) : QObject(parent)
 {
     update();
 }

@@ -8,10 +8,7 @@
 
 #include <algorithm>
 
-ShowSourceChoices::ShowSourceChoices(QObject *parent)
-    : QObject(parent)
-{
-}
+ShowSourceChoices::ShowSourceChoices(QObject *parent) : QObject(parent) {}
 
 void ShowSourceChoices::setModel(AppModel *model)
 {

@@ -14,7 +14,6 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-
 class ShowSourceChoices : public QObject
 {
     Q_OBJECT

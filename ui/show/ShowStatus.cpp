@@ -2,15 +2,14 @@
 
 #include "AppModel.h"
 #include "LinkView.h"
-#include "SceneBoard.h"
-#include "SourceCatalog.h"
 #include "RolavoClient.h"
+#include "SceneBoard.h"
 #include "Show.h"
+#include "SourceCatalog.h"
 
 #include <tuple>
 
-ShowStatus::ShowStatus(QObject *parent)
-    : QObject(parent)
+ShowStatus::ShowStatus(QObject *parent) : QObject(parent)
 {
     m_noteTimer.setSingleShot(true);
     m_noteTimer.setTimerType(Qt::PreciseTimer);
@@ -69,9 +68,7 @@ void ShowStatus::update()
         case LinkView::Phase::lost:
             bannerText = QStringLiteral("Verbindung zum Mischer unterbrochen – verbinde neu …");
             break;
-        case LinkView::Phase::connecting:
-            bannerText = QStringLiteral("Verbinde mit dem Mischer …");
-            break;
+        case LinkView::Phase::connecting: bannerText = QStringLiteral("Verbinde mit dem Mischer …"); break;
         case LinkView::Phase::connected: break;
         case LinkView::Phase::failed:
         case LinkView::Phase::none:
@@ -80,9 +77,7 @@ void ShowStatus::update()
             break;
         }
 
-        const auto nameOf = [names](std::optional<quint16> id) {
-            return id ? names->name(*id) : QStringLiteral("–");
-        };
+        const auto nameOf = [names](std::optional<quint16> id) { return id ? names->name(*id) : QStringLiteral("–"); };
         // Live while connected, as last seen while the link to that switcher is down.
         // (Not connected and nothing seen: the link's own values, which are empty.)
         const QMap<int, quint16> &aux = link->aux();
@@ -96,16 +91,18 @@ void ShowStatus::update()
             });
         }
         if (stale)
-            staleText = QStringLiteral("zuletzt gesehen %1").arg(link->seenUntil().toString(QStringLiteral("HH:mm:ss")));
+            staleText =
+                QStringLiteral("zuletzt gesehen %1").arg(link->seenUntil().toString(QStringLiteral("HH:mm:ss")));
         cueTileVisible = model->rolavo()->online() || model->show()->anySceneHasCue();
     }
-    const auto now = std::tie(bannerVisible, bannerText, programName, previewName, auxTiles, cueTileVisible,
-                              stale, staleText);
-    if (now == std::tie(m_bannerVisible, m_bannerText, m_programName, m_previewName, m_auxTiles,
-                        m_cueTileVisible, m_stale, m_staleText))
+    const auto now = std::tie(bannerVisible, bannerText, programName, previewName, auxTiles, cueTileVisible, stale,
+                              staleText);
+    if (now
+        == std::tie(m_bannerVisible, m_bannerText, m_programName, m_previewName, m_auxTiles, m_cueTileVisible, m_stale,
+                    m_staleText))
         return;
-    std::tie(m_bannerVisible, m_bannerText, m_programName, m_previewName, m_auxTiles, m_cueTileVisible,
-             m_stale, m_staleText) = now;
+    std::tie(m_bannerVisible, m_bannerText, m_programName, m_previewName, m_auxTiles, m_cueTileVisible, m_stale,
+             m_staleText) = now;
     emit statusChanged();
 }
 
@@ -157,8 +154,7 @@ QString ShowStatus::reloadQuestion() const
         return {};
     AppModel *model = m_model.data();
     return StillUploader::onAirQuestion(
-        model->stills()->missingOnAir(),
-        [model](int mp) { return model->name(3000 + 10 * (mp + 1)); },
+        model->stills()->missingOnAir(), [model](int mp) { return model->name(3000 + 10 * (mp + 1)); },
         [model](int aux) { return model->auxName(aux); });
 }
 

@@ -22,7 +22,6 @@
 #include <chrono>
 #include <optional>
 
-
 class ShowStatus : public QObject
 {
     Q_OBJECT
@@ -113,5 +112,5 @@ private:
     QString m_note;
     QString m_noteTone;
     QTimer m_noteTimer;
-    bool m_reloading = false;  // the uploader was loading missing stills again
+    bool m_reloading = false; // the uploader was loading missing stills again
 };

@@ -19,20 +19,20 @@ class TileMetrics : public QObject
     Q_PROPERTY(bool anySceneHasCue READ anySceneHasCue WRITE setAnySceneHasCue NOTIFY inputsChanged)
 
     // --- button face ---
-    Q_PROPERTY(qreal buttonMargin READ buttonMargin NOTIFY metricsChanged)  // F
-    Q_PROPERTY(qreal buttonBadge READ buttonBadge NOTIFY metricsChanged)    // G
-    Q_PROPERTY(qreal buttonTitle READ buttonTitle NOTIFY metricsChanged)    // T
-    Q_PROPERTY(qreal buttonSymbol READ buttonSymbol NOTIFY metricsChanged)  // S
+    Q_PROPERTY(qreal buttonMargin READ buttonMargin NOTIFY metricsChanged) // F
+    Q_PROPERTY(qreal buttonBadge READ buttonBadge NOTIFY metricsChanged)   // G
+    Q_PROPERTY(qreal buttonTitle READ buttonTitle NOTIFY metricsChanged)   // T
+    Q_PROPERTY(qreal buttonSymbol READ buttonSymbol NOTIFY metricsChanged) // S
 
     // --- table face ---
-    Q_PROPERTY(qreal rowSpacing READ rowSpacing NOTIFY metricsChanged)      // Z
-    Q_PROPERTY(qreal tableMargin READ tableMargin NOTIFY metricsChanged)    // P
-    Q_PROPERTY(int routeRows READ routeRows NOTIFY metricsChanged)          // n
-    Q_PROPERTY(qreal tableTitle READ tableTitle NOTIFY metricsChanged)      // C
-    Q_PROPERTY(qreal tableBadge READ tableBadge NOTIFY metricsChanged)      // s
-    Q_PROPERTY(qreal headerHeight READ headerHeight NOTIFY metricsChanged)  // D
-    Q_PROPERTY(qreal rowHeight READ rowHeight NOTIFY metricsChanged)        // E
-    Q_PROPERTY(qreal rowFont READ rowFont NOTIFY metricsChanged)            // F
+    Q_PROPERTY(qreal rowSpacing READ rowSpacing NOTIFY metricsChanged)     // Z
+    Q_PROPERTY(qreal tableMargin READ tableMargin NOTIFY metricsChanged)   // P
+    Q_PROPERTY(int routeRows READ routeRows NOTIFY metricsChanged)         // n
+    Q_PROPERTY(qreal tableTitle READ tableTitle NOTIFY metricsChanged)     // C
+    Q_PROPERTY(qreal tableBadge READ tableBadge NOTIFY metricsChanged)     // s
+    Q_PROPERTY(qreal headerHeight READ headerHeight NOTIFY metricsChanged) // D
+    Q_PROPERTY(qreal rowHeight READ rowHeight NOTIFY metricsChanged)       // E
+    Q_PROPERTY(qreal rowFont READ rowFont NOTIFY metricsChanged)           // F
     // The column heads' font: small capitals, yet never below a readable size.
     Q_PROPERTY(qreal headFont READ headFont NOTIFY metricsChanged)
     // The least font size any text of a face shrinks to.
