@@ -6,10 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
-# The C++ layout (.clang-format). While format_check is "report" the unformatted files
-# are listed and the run goes on; "enforce" makes them fail the run.
-format_check=report
-bash scripts/format-check.sh || [ "$format_check" = report ]
+# The C++ layout (.clang-format): an unformatted file fails the run
+# (bash scripts/format-check.sh --fix lays them out).
+bash scripts/format-check.sh
 
 bash scripts/build.sh
 (cd build && ctest --output-on-failure -j2)
