@@ -31,6 +31,11 @@ SceneBoard::SceneBoard(const Show *show, const ATEMConnection *atem, const Rolav
     syncScenes();
 }
 
+bool SceneBoard::anyCue() const
+{
+    return std::any_of(m_scenes.cbegin(), m_scenes.cend(), [](const ShowScene &s) { return s.hasCue(); });
+}
+
 const ShowScene *SceneBoard::scene(const QUuid &id) const
 {
     const auto it = m_index.constFind(id);

@@ -92,6 +92,8 @@ public:
     // The show's scenes in the list's order (the editor's), as the rows were made from.
     const QList<ShowScene> &scenes() const { return m_scenes; }
     int count() const { return int(m_scenes.size()); }
+    // Whether any scene has a cue.
+    bool anyCue() const;
     const ShowScene *scene(const QUuid &id) const;
     const Row *row(const QUuid &id) const;
     // The scene ids in the show order: by (row, col), a missing one counting as 0; ties

@@ -1,5 +1,7 @@
 #include "MixerPicker.h"
 
+#include "LinkView.h"
+
 #include "ATEMConnection.h"
 #include "AppModel.h"
 #include "HostText.h"
@@ -81,9 +83,7 @@ void MixerPicker::setModel(AppModel *model)
     if (!m_model.reset(model))
         return;
     if (model) {
-        ATEMConnection *atem = model->atem();
-        m_model.connect(atem, &ATEMConnection::statusChanged, this, &MixerPicker::followLink);
-        m_model.connect(atem, &ATEMConnection::hostChanged, this, &MixerPicker::followLink);
+        m_model.connect(model->link(), &LinkView::changed, this, &MixerPicker::followLink);
     }
     setQuestion({});
     followLink();
@@ -133,27 +133,35 @@ void MixerPicker::setNoAnswer(const QString &text)
     emit noAnswerChanged();
 }
 
+namespace {
+// Whether the link is trying to reach a switcher (for the first time or again).
+bool reaching(const LinkView &link)
+{
+    return link.phase() == LinkView::Phase::connecting || link.phase() == LinkView::Phase::lost;
+}
+} // namespace
+
 // Times each address the link tries; any other state or address ends the wait.
 void MixerPicker::followLink()
 {
-    ATEMConnection *atem = m_model ? m_model->atem() : nullptr;
-    if (!atem || atem->statusKind() != ATEMConnection::Connecting) {
+    const LinkView *link = m_model ? m_model->link() : nullptr;
+    if (!link || !reaching(*link)) {
         m_noAnswerTimer.stop();
         m_triedHost.clear();
         setNoAnswer({});
         return;
     }
-    if (m_triedHost == atem->host() && (m_noAnswerTimer.isActive() || !m_noAnswer.isEmpty()))
+    if (m_triedHost == link->host() && (m_noAnswerTimer.isActive() || !m_noAnswer.isEmpty()))
         return;
-    m_triedHost = atem->host();
+    m_triedHost = link->host();
     setNoAnswer({});
     m_noAnswerTimer.start(noAnswerDelay);
 }
 
 void MixerPicker::linkUnanswered()
 {
-    ATEMConnection *atem = m_model ? m_model->atem() : nullptr;
-    if (!atem || atem->statusKind() != ATEMConnection::Connecting || atem->host() != m_triedHost)
+    const LinkView *link = m_model ? m_model->link() : nullptr;
+    if (!link || !reaching(*link) || link->host() != m_triedHost)
         return;
     setNoAnswer(QStringLiteral("Keine Antwort von %1 – läuft der Mischer, stimmt die Adresse?").arg(m_triedHost));
 }
@@ -178,8 +186,8 @@ QString MixerPicker::linkName() const
 {
     if (m_practice && m_practice->active())
         return PracticeSwitcher::name();
-    ATEMConnection *atem = m_model->atem();
-    return named(atem->productName(), atem->host());
+    const LinkView *link = m_model->link();
+    return named(link->productName(), link->host());
 }
 
 QString MixerPicker::named(const QString &name, const QString &host)
@@ -198,8 +206,8 @@ bool MixerPicker::request(const QString &host, const QString &name)
 {
     if (!m_model || host.isEmpty())
         return false;
-    ATEMConnection *atem = m_model->atem();
-    if (atem->statusKind() == ATEMConnection::Idle || sameHostText(atem->host(), host))
+    const LinkView *link = m_model->link();
+    if (link->phase() == LinkView::Phase::none || sameHostText(link->host(), host))
         return connectTo(host);
     QString question =
         QStringLiteral("Verbindung zu „%1“ trennen und mit „%2“ verbinden?").arg(linkName(), named(name, host));

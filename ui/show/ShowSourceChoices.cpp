@@ -1,10 +1,7 @@
 #include "ShowSourceChoices.h"
 
-#include "ATEMConnection.h"
 #include "AppModel.h"
-#include "Show.h"
-
-#include <QSet>
+#include "SourceCatalog.h"
 
 #include <algorithm>
 
@@ -26,15 +23,10 @@ void ShowSourceChoices::update()
     if (m_model) {
         // The switcher's inputs as the link last had them, else as the show remembers
         // them from the last switcher; neither: nothing is marked.
-        QSet<quint16> has;
-        for (const ATEMSource &s : m_model->atem()->sources())
-            has.insert(s.id);
-        if (has.isEmpty())
-            for (const ATEMSource &s : m_model->show()->knownSources())
-                has.insert(s.id);
-        for (quint16 id : AppModel::showChoices()) {
-            const QString name = m_model->name(id);
-            const bool missing = !has.isEmpty() && !has.contains(id);
+        const SourceCatalog *names = m_model->sources();
+        for (quint16 id : SourceCatalog::showChoices()) {
+            const QString name = names->name(id);
+            const bool missing = !names->known(id);
             const QVariantMap entry{{QStringLiteral("id"), int(id)},
                                     {QStringLiteral("name"), name},
                                     {QStringLiteral("missing"), missing},

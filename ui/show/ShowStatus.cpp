@@ -93,7 +93,7 @@ void ShowStatus::update()
         if (stale)
             staleText =
                 QStringLiteral("zuletzt gesehen %1").arg(link->seenUntil().toString(QStringLiteral("HH:mm:ss")));
-        cueTileVisible = model->rolavo()->online() || model->show()->anySceneHasCue();
+        cueTileVisible = model->rolavo()->online() || model->board()->anyCue();
     }
     const auto now = std::tie(bannerVisible, bannerText, programName, previewName, auxTiles, cueTileVisible, stale,
                               staleText);
