@@ -1,7 +1,8 @@
 #include "RunningOrderInfo.h"
 
 #include "Palette.h"
-#include "Show.h"
+#include "SceneBoard.h"
+#include "SourceCatalog.h"
 
 #include <tuple>
 
@@ -11,9 +12,9 @@ void RunningOrderInfo::setModel(AppModel *model)
         return;
     if (model) {
         m_model.connect(model->go(), &GoControl::changed, this, &RunningOrderInfo::update);
-        m_model.connect(model, &AppModel::namesChanged, this, &RunningOrderInfo::update);
-        m_model.connect(model, &AppModel::firingChanged, this, &RunningOrderInfo::update);
-        m_model.connect(model->show(), &Show::auxNamesChanged, this, &RunningOrderInfo::update);
+        // The board's rows carry titles, routes and cue labels, and follow names too.
+        m_model.connect(model->board(), &SceneBoard::scenesChanged, this, &RunningOrderInfo::update);
+        m_model.connect(model->board(), &SceneBoard::rowsChanged, this, &RunningOrderInfo::update);
     }
     emit modelChanged();
     update();
@@ -30,13 +31,11 @@ void RunningOrderInfo::update()
     m_atEnd = true;
     m_nowFollow = 0;
     if (AppModel *model = m_model.get()) {
-        const Show *show = model->show();
+        const SceneBoard *board = model->board();
         const GoControl *go = model->go();
-        const auto title = [model](const ShowScene &s) {
-            return AppModel::sceneTitle(s.name, model->showNumber(s.id));
-        };
-        if (const auto id = model->lastFired(); id) {
-            if (const auto s = show->scene(*id)) {
+        const auto title = [board](const ShowScene &s) { return board->row(s.id)->title; };
+        if (const auto id = board->lastFired(); id) {
+            if (const auto s = board->scene(*id)) {
                 m_nowTitle = title(*s);
                 m_nowIcon = s->icon;
                 m_nowTint = Palette::color(s->color);
@@ -45,23 +44,25 @@ void RunningOrderInfo::update()
             }
         }
         if (const auto id = go->core().next()) {
-            if (const auto s = show->scene(*id)) {
+            if (const auto s = board->scene(*id)) {
                 m_atEnd = false;
                 m_nextTitle = title(*s);
                 m_nextIcon = s->icon;
                 m_nextTint = Palette::color(s->color);
+                const SceneBoard::Row *row = board->row(*id);
                 QStringList parts;
                 if (s->program)
-                    parts << QStringLiteral("Program: ") + model->name(*s->program);
+                    parts << QStringLiteral("Program: ") + model->sources()->name(*s->program);
                 for (auto it = s->aux.cbegin(); it != s->aux.cend(); ++it)
-                    parts << model->auxName(it.key()) + QStringLiteral(": ") + model->name(it.value());
+                    parts << model->sources()->auxName(it.key()) + QStringLiteral(": ")
+                                 + model->sources()->name(it.value());
                 m_nextRoutes = parts.join(QStringLiteral(" · "));
                 if (s->hasCue())
-                    m_nextCue = model->rolavoTitle(*s);
+                    m_nextCue = row->cueLabel;
             }
         }
         if (const auto id = go->core().afterNext()) {
-            if (const auto s = show->scene(*id))
+            if (const auto s = board->scene(*id))
                 m_afterTitle = title(*s);
         }
         m_placeText = m_atEnd ? QStringLiteral("Ende") : QStringLiteral("%1 / %2").arg(go->place()).arg(go->count());
