@@ -9,7 +9,7 @@ import Orvella.Ui
 // went on air. Folds to a narrow bar.
 Rectangle {
     id: root
-    required property QtObject model
+    required property AppModel model
     property bool open: true
     readonly property int rowHeight: 58
 
