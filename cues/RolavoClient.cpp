@@ -280,18 +280,18 @@ void RolavoClient::finishCueList(bool readable)
 
 void RolavoClient::abandonPoll()
 {
-    // Raised first, so that the aborted requests below and any decoding still running
-    // for the old address find themselves stale and change nothing.
+    // Raised first, so that the requests still out and any decoding still running for
+    // the old address find themselves stale and change nothing.
     ++m_generation;
     // A start request to the old address never calls back now; a waiting one goes to
     // the new address when asked for again, not by itself.
     m_playing = false;
     m_nextPlay.reset();
-    const auto replies = std::exchange(m_pollReplies, {});
-    for (const QPointer<QNetworkReply> &reply : replies) {
-        if (reply)
-            endOnce(reply);
-    }
+    // The old address's requests run out by themselves (their limits still hold) and
+    // their answers are stale. Aborting them here raced a failure already on its way
+    // from the network thread (a refused connection is one at once), which failed
+    // such a reply twice.
+    m_pollReplies.clear();
     m_busy = false;
     m_lastCuesBody.clear();
     m_lastCuesReadable.reset();
