@@ -2,6 +2,8 @@
 
 #include "ShowFile.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -59,6 +61,45 @@ void StillMemory::remember(const QString &switcher, int slot, const RememberedSt
         return;
     held.insert(slot, still);
     save();
+}
+
+QString StillMemory::previewPath(const QString &switcher, int slot) const
+{
+    if (m_path.isEmpty() || slot < 0)
+        return {};
+    // The key is an address and a product name as the switcher gave them: only letters,
+    // digits, dots and dashes of it make the name, and a digest of the whole keeps two
+    // keys that tame alike apart.
+    QString tame;
+    for (QChar c : switcher.left(60))
+        tame += (c.isLetterOrNumber() && c.unicode() < 128) || c == u'.' || c == u'-' ? c : u'_';
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(switcher.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    return QFileInfo(m_path).dir().filePath(
+        QStringLiteral("standbild-vorschau/%1-%2-%3.png").arg(tame, digest, QString::number(slot)));
+}
+
+void StillMemory::keepPreview(const QString &switcher, int slot, const QByteArray &png)
+{
+    const QString path = previewPath(switcher, slot);
+    if (path.isEmpty())
+        return;
+    ++m_pendingPreviews[path];
+    m_saver.start([this, path, png] {
+        // The old picture goes first: should the new one not land, none shows rather
+        // than the wrong one.
+        QFile::remove(path);
+        if (!png.isEmpty() && QDir().mkpath(QFileInfo(path).path()))
+            ShowFile::write(path, png);
+        QMetaObject::invokeMethod(
+            this,
+            [this, path] {
+                if (--m_pendingPreviews[path] <= 0)
+                    m_pendingPreviews.remove(path);
+                emit previewsChanged();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void StillMemory::save()

@@ -7,6 +7,7 @@
 // thread of its own. Main thread only.
 
 #include <QByteArray>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -56,6 +57,15 @@ public:
     Switchers switchersAt(const QString &host) const;
     // Keeps what went into `slot` (replacing what was there before) and saves.
     void remember(const QString &switcher, int slot, const RememberedStill &still);
+    // The small picture of what this desk last put into `slot` of `switcher`: a PNG in
+    // "standbild-vorschau/" beside the memory file, named from the slot and a tame form
+    // of the key only. Empty without a memory file.
+    QString previewPath(const QString &switcher, int slot) const;
+    // Keeps `png` as that picture (none: removes the old one, which shows another still
+    // now) on the writer's thread; previewsChanged() once it is on disk.
+    void keepPreview(const QString &switcher, int slot, const QByteArray &png);
+    // Whether a write of that picture is still on its way (the file may be the old one).
+    bool previewPending(const QString &path) const { return m_pendingPreviews.contains(path); }
     // Whether the last write failed.
     bool saveFailed() const { return m_saveFailed; }
     // Returns once every write so far is done (tests).
@@ -71,6 +81,7 @@ public:
 
 signals:
     void saveFailedChanged();
+    void previewsChanged();
 
 private:
     void save();
@@ -78,5 +89,6 @@ private:
     QString m_path;
     Switchers m_switchers;
     bool m_saveFailed = false;
-    QThreadPool m_saver; // one thread: writes land in the order they were made
+    QHash<QString, int> m_pendingPreviews; // path -> writes not yet done
+    QThreadPool m_saver;                   // one thread: writes land in the order they were made
 };

@@ -7,10 +7,13 @@
 #include "ShowMove.h"
 #include "StillImage.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QPainter>
+#include <QPainterPath>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -19,8 +22,36 @@
 struct StillUploader::Conversion
 {
     std::optional<StillImage::Converted> still;
+    QByteArray preview; // PNG
     QString error;
 };
+
+namespace {
+
+// The preview with rounded corners, as a PNG: the chip shows it as it is.
+QByteArray previewPng(const QImage &preview)
+{
+    if (preview.isNull())
+        return {};
+    QImage rounded(preview.size(), QImage::Format_ARGB32_Premultiplied);
+    rounded.fill(Qt::transparent);
+    {
+        QPainter painter(&rounded);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath corners;
+        const qreal radius = std::max(preview.width(), preview.height()) / 16.0;
+        corners.addRoundedRect(QRectF(rounded.rect()), radius, radius);
+        painter.setClipPath(corners);
+        painter.drawImage(0, 0, preview);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !rounded.save(&buffer, "PNG"))
+        return {};
+    return png;
+}
+
+} // namespace
 
 StillUploader::StillUploader(ATEMConnection *atem, QObject *parent) : QObject(parent), m_atem(atem)
 {
@@ -91,6 +122,25 @@ int StillUploader::slotFor(int mp) const
     return m_atem ? m_atem->mpStill().value(mp, mp) : mp;
 }
 
+std::optional<StillUploader::Preview> StillUploader::previewFor(int mp) const
+{
+    if (!m_atem || m_switcher.isEmpty() || !m_pool || !m_atem->mpStill().contains(mp))
+        return std::nullopt;
+    const int slot = m_atem->mpStill().value(mp);
+    const StillMemory::Slots remembered = m_memory->stills(m_switcher);
+    if (!remembered.contains(slot))
+        return std::nullopt;
+    // Only while the switcher holds the very bytes this desk sent there.
+    const QByteArray md5 = remembered.value(slot).md5;
+    const PoolStill there = m_pool->value(slot);
+    if (!there.used || there.md5 != md5)
+        return std::nullopt;
+    const QString path = m_memory->previewPath(m_switcher, slot);
+    if (path.isEmpty() || m_memory->previewPending(path) || !QFileInfo(path).isFile())
+        return std::nullopt;
+    return Preview{path, QString::fromLatin1(md5.toHex())};
+}
+
 void StillUploader::setError(const std::optional<QString> &error)
 {
     if (error == m_error)
@@ -133,7 +183,7 @@ void StillUploader::convertAndSend(const QString &path, int slot, const QString 
         const bool sent = m_atem->uploadStill(c.still->data, c.still->hash, slot, stillName,
                                               Preferences::intValue(QStringLiteral("stillUploadMode"), 0));
         if (sent && idle)
-            m_sent = Sent{slot, {QFileInfo(path).absoluteFilePath(), stillName, c.still->hash}};
+            m_sent = Sent{slot, {QFileInfo(path).absoluteFilePath(), stillName, c.still->hash}, c.preview};
         else if (m_reload)
             endReload(QStringLiteral("Nicht verbunden"));
         else if (!sent)
@@ -143,12 +193,16 @@ void StillUploader::convertAndSend(const QString &path, int slot, const QString 
     });
     watcher->setFuture(QtConcurrent::task([path, size]() -> Conversion {
                            try {
-                               return {StillImage::convert(path, size.width(), size.height()), {}};
+                               StillImage::Converted still = StillImage::convert(path, size.width(), size.height(),
+                                                                                 previewSide);
+                               QByteArray preview = previewPng(still.preview);
+                               still.preview = QImage();
+                               return {std::move(still), std::move(preview), {}};
                            } catch (const StillImage::Failure &) {
-                               return {std::nullopt, StillImage::Failure::text()};
+                               return {std::nullopt, {}, StillImage::Failure::text()};
                            } catch (const std::exception &) {
                                // Out of memory on a huge image reads like an unreadable one.
-                               return {std::nullopt, StillImage::Failure::text()};
+                               return {std::nullopt, {}, StillImage::Failure::text()};
                            }
                        })
                            .withPriority(1)
@@ -162,6 +216,7 @@ void StillUploader::setMemoryFile(const QString &path)
     delete m_memory;
     m_memory = new StillMemory(path, this);
     connect(m_memory, &StillMemory::saveFailedChanged, this, &StillUploader::changed);
+    connect(m_memory, &StillMemory::previewsChanged, this, &StillUploader::changed);
     emit changed();
 }
 
@@ -235,6 +290,7 @@ void StillUploader::progressChanged()
     if (ok && !m_switcher.isEmpty()) {
         // The switcher checked the bytes against the MD5 before it said done.
         m_memory->remember(m_switcher, sent.slot, sent.still);
+        m_memory->keepPreview(m_switcher, sent.slot, sent.preview);
         if (m_pool)
             m_pool->insert(sent.slot, PoolStill{true, sent.still.md5});
     }
@@ -478,8 +534,11 @@ QVariantMap StillUploader::importShow(Show *show, const QUrl &folder)
         return {{QStringLiteral("ok"), false},
                 {QStringLiteral("text"), QStringLiteral("Die bisherige Show kann nicht gesichert werden; "
                                                         "die Show wurde nicht ersetzt.")}};
-    for (const ShowMove::Still &s : read.package->stills)
+    for (const ShowMove::Still &s : read.package->stills) {
         m_memory->remember(s.switcher, s.slot, {s.file, s.name, s.md5});
+        // A package brings no previews; one left from an earlier still there is not this one.
+        m_memory->keepPreview(s.switcher, s.slot, {});
+    }
     QString text = QStringLiteral("Show importiert: %1, %2.")
                        .arg(sceneCount(read.package->show.scenes.size()), stillCount(read.package->stills.size()));
     if (!backup->isEmpty())

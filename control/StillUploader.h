@@ -57,6 +57,18 @@ public:
     // The still that media player `mp` shows now, or `mp` when the switcher says none.
     int slotFor(int mp) const;
 
+    // The small picture of the still media player `mp` shows now, when this desk put it
+    // there and the switcher still holds those bytes: {path, MD5 in hex}. None otherwise
+    // (another program's still, or not connected).
+    struct Preview
+    {
+        QString path;
+        QString md5;
+    };
+    std::optional<Preview> previewFor(int mp) const;
+    // The longer side of the previews kept, in pixels.
+    static constexpr int previewSide = 160;
+
     // Clears the last error, converts the file on a worker and puts it into the still
     // that media player `mp` shows now. Does nothing unless connected.
     void uploadImage(const QString &path, int mp);
@@ -137,6 +149,7 @@ private:
     {
         int slot = 0;
         RememberedStill still;
+        QByteArray preview;   // PNG; empty when none could be made
         bool started = false; // the link has published it running
     };
     // A run of "Neu laden".

@@ -871,13 +871,19 @@ bool readsFormat(const QByteArray &format)
     return taken.contains(format.toLower());
 }
 
-Converted convert(const QString &path, int width, int height)
+Converted convert(const QString &path, int width, int height, int previewSide)
 {
     const Decoded decoded = decode(path, width, height);
     Converted result;
     // The canvas is encoded in place: the still has the same size and each pixel pair
     // becomes the two words at the same offset.
     result.data = renderImage(decoded.image, decoded.stored, width, height);
+    if (previewSide > 0 && width > 0 && height > 0) {
+        // From the canvas, not the file: the preview shows the bars the switcher shows.
+        const QImage canvas(reinterpret_cast<const uchar *>(result.data.constData()), width, height,
+                            qsizetype(width) * 4, QImage::Format_RGBA8888);
+        result.preview = canvas.scaled(previewSide, previewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
     result.hash = encodeAndHash(reinterpret_cast<uchar *>(result.data.data()), result.data.size());
     return result;
 }

@@ -14,6 +14,9 @@ struct Converted
 {
     QByteArray data; // width * height * 4 bytes
     QByteArray hash; // MD5 of data, 16 bytes
+    // The fitted canvas made small (its longer side `previewSide` pixels, straight
+    // alpha); null unless asked for.
+    QImage preview;
 };
 
 // The one failure: the file cannot be read as an image.
@@ -31,8 +34,8 @@ struct Failure : std::exception
 bool readsFormat(const QByteArray &format);
 
 // Throws Failure when the file cannot be opened, is not in a format taken (above) or its
-// first image cannot be decoded.
-Converted convert(const QString &path, int width, int height);
+// first image cannot be decoded. With `previewSide` above 0 also makes `preview`.
+Converted convert(const QString &path, int width, int height, int previewSide = 0);
 
 // Draws the image fitted and centred into a new straight-alpha RGBA8888 canvas.
 QByteArray render(const QImage &image, int width, int height);

@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QImage>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -753,6 +754,76 @@ private slots:
         QVERIFY(!atem->uploadFailed());
         QCOMPARE(text(shell.find(QStringLiteral("uploadStatus"))), *atem->uploadMessage());
         Preferences::clearOverrides();
+    }
+
+    // The confirmation shows the chosen picture, turned as its orientation tag says; once
+    // it is in the pool the chip shows it small. The other player, whose still this
+    // program did not put there, shows none, and neither does the first once another
+    // still replaced its own.
+    void stillPreviews()
+    {
+        SimProcess sim;
+        if (!sim.ok())
+            QSKIP("orvella-sim did not start");
+        QTemporaryDir dir;
+        // Stored landscape, tagged to be turned a quarter: shown upright.
+        QImage image(80, 40, QImage::Format_RGB32);
+        image.fill(QColor(40, 160, 60));
+        const QString jpg = dir.filePath(QStringLiteral("Hochkant.jpg"));
+        QImageWriter writer(jpg);
+        writer.setTransformation(QImageIOHandler::TransformationRotate90);
+        QVERIFY(writer.write(image));
+
+        Shell shell;
+        QVERIFY(shell.show());
+        QVERIFY(shell.settle());
+        QVERIFY(connectTo(shell, sim.address()));
+        ATEMConnection *atem = shell.model->atem();
+        QQuickItem *first = shell.find(QStringLiteral("mediaPlayer_3010"));
+        QQuickItem *second = shell.find(QStringLiteral("mediaPlayer_3020"));
+        QVERIFY(first && second);
+        QQuickItem *firstPreview = Shell::findIn<QQuickItem>(first, QStringLiteral("stillPreview"));
+        QQuickItem *secondPreview = Shell::findIn<QQuickItem>(second, QStringLiteral("stillPreview"));
+        QVERIFY(firstPreview && secondPreview);
+        QVERIFY(!firstPreview->isVisible() && !secondPreview->isVisible());
+
+        QVERIFY(dropOn(shell.window, first, fileData(jpg)));
+        QObject *confirm = nullptr;
+        QTRY_VERIFY((confirm = shell.find<QObject>(QStringLiteral("uploadConfirm"))));
+        QTRY_VERIFY(confirm->property("opened").toBool());
+        QQuickItem *chosen = shell.find(QStringLiteral("confirmPreviewImage"));
+        QVERIFY(chosen);
+        QTRY_COMPARE(chosen->property("status").toInt(), 1); // Image.Ready
+        QCOMPARE(chosen->property("implicitHeight").toReal(), 2 * chosen->property("implicitWidth").toReal());
+        QVERIFY(shell.find(QStringLiteral("confirmPreview"))->isVisible());
+        QTest::keyClick(shell.window, Qt::Key_Return);
+        QTRY_VERIFY(!confirm->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(atem->uploadMessage().has_value() && !atem->uploadProgress(), 20000);
+        QVERIFY(!atem->uploadFailed());
+
+        const int slot = atem->mpStill().value(0, 0);
+        QTRY_VERIFY(firstPreview->isVisible());
+        QQuickItem *picture = Shell::findIn<QQuickItem>(first, QStringLiteral("stillPreviewImage"));
+        QTRY_COMPARE(picture->property("status").toInt(), 1);
+        // The video frame made small, the picture fitted into it.
+        QCOMPARE(picture->property("implicitWidth").toReal(), 160.0);
+        QCOMPARE(picture->property("implicitHeight").toReal(), 90.0);
+        const QUrl source = picture->property("source").toUrl();
+        QVERIFY(source.isLocalFile());
+        QCOMPARE(QFileInfo(source.toLocalFile()).dir().absolutePath(),
+                 QDir(showFolder() + QStringLiteral("/standbild-vorschau")).absolutePath());
+        QVERIFY(QFileInfo(source.toLocalFile()).fileName().endsWith(QStringLiteral("-%1.png").arg(slot)));
+        QVERIFY(!secondPreview->isVisible());
+        if (!qEnvironmentVariableIsEmpty("ORVELLA_SHOT"))
+            shell.window->grabWindow().save(qEnvironmentVariable("ORVELLA_SHOT"));
+
+        // Another still in that slot, not through this program's uploader.
+        const QByteArray foreign(64 * 4, '\0');
+        QVERIFY(atem->uploadStill(foreign, QCryptographicHash::hash(foreign, QCryptographicHash::Md5), slot,
+                                  QStringLiteral("Fremd")));
+        QTRY_VERIFY_WITH_TIMEOUT(!atem->uploadProgress(), 20000);
+        QTRY_VERIFY(!firstPreview->isVisible());
+        QVERIFY(!secondPreview->isVisible());
     }
 
     // "Laden" in a confirmation that was open while the world changed sends nothing and

@@ -10,11 +10,13 @@ Rectangle {
     required property int mp
     required property string stillLabel
     required property UploadStatus upload
+    // The small picture of the still this player shows, when this program put it there.
+    property url preview
     readonly property bool targeted: fileDrop.containsDrag
     signal chooseRequested()
     signal fileDropped(url file)
 
-    implicitHeight: row.implicitHeight + 4
+    implicitHeight: row.implicitHeight + (thumb.visible ? thumb.height + 4 : 0) + 4
     radius: Theme.slotRadius
     color: "transparent"
     border.width: 2
@@ -45,6 +47,30 @@ Rectangle {
             color: Theme.secondary
             font.pixelSize: Theme.caption2Size
             anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    // Under the chip, in line with its name, so the name keeps its room: the video frame
+    // made small, the picture fitted into it as on the switcher.
+    Rectangle {
+        id: thumb
+        objectName: "stillPreview"
+        visible: root.preview.toString() !== "" && picture.status !== Image.Error
+        x: row.x + 42
+        y: row.y + row.height + 4
+        width: 80
+        height: 45
+        radius: 4
+        color: Theme.primaryAt(0.12)
+        Image {
+            id: picture
+            objectName: "stillPreviewImage"
+            anchors.fill: parent
+            source: root.preview
+            sourceSize.width: 160
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+            cache: false
+            smooth: true
         }
     }
 

@@ -52,6 +52,7 @@ ColumnLayout {
             objectName: "mediaPlayer_" + sourceId
             mp: mediaPlayer
             upload: uploadStatus
+            preview: uploadStatus.previews[mediaPlayer] ?? ""
             Layout.fillWidth: true
             onFileDropped: file => root.confirmAndUpload(file, player.mp, player.name)
             onChooseRequested: {
@@ -167,6 +168,32 @@ ColumnLayout {
                 onAboutToShow: uploadStatus.confirmOpened()
                 Column {
                     spacing: 8
+                    // The chosen picture, small and fitted as the upload fits it into the
+                    // video frame. Decoded off the main thread at its small size, turned
+                    // as its orientation tag says (as the upload does).
+                    Rectangle {
+                        objectName: "confirmPreview"
+                        readonly property size video: uploadStatus.videoSize
+                        visible: chosen.source.toString() !== "" && chosen.status !== Image.Error
+                        width: 192
+                        height: video.width > 0 && video.height > 0 ? Math.round(width * video.height / video.width) : 108
+                        radius: 6
+                        color: Theme.primaryAt(0.12)
+                        Image {
+                            id: chosen
+                            objectName: "confirmPreviewImage"
+                            anchors.fill: parent
+                            anchors.margins: 1
+                            source: (confirmDialog.opened || confirmDialog.visible)
+                                    && uploadStatus.canPreview(root.pendingFile) ? root.pendingFile : ""
+                            sourceSize: Qt.size(384, 384)
+                            fillMode: Image.PreserveAspectFit
+                            autoTransform: true
+                            asynchronous: true
+                            cache: false
+                            smooth: true
+                        }
+                    }
                     Text {
                         width: 420 - confirmDialog.leftPadding - confirmDialog.rightPadding
                         text: EditorRules.confirmText(uploadStatus.slotFor(root.pendingMp), root.pendingName, uploadStatus.videoSize)

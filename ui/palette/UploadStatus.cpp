@@ -1,7 +1,10 @@
 #include "UploadStatus.h"
 
 #include "HostText.h"
+#include "StillImage.h"
 
+#include <QFileInfo>
+#include <QImageReader>
 #include <QUrl>
 
 void UploadStatus::setUploader(StillUploader *uploader)
@@ -237,4 +240,29 @@ QString UploadStatus::reloadQuestion() const
             return model ? model->name(id) : QStringLiteral("Media Player %1").arg(mp + 1);
         },
         [model](int aux) { return model ? model->auxName(aux) : QStringLiteral("Ausgang %1").arg(aux + 1); });
+}
+
+QVariantList UploadStatus::previews() const
+{
+    QVariantList out;
+    if (!m_uploader || !m_link || m_link->mpStill().isEmpty())
+        return out;
+    const int players = m_link->mpStill().lastKey() + 1;
+    for (int mp = 0; mp < players && mp < 64; ++mp) {
+        QUrl url;
+        if (const auto preview = m_uploader->previewFor(mp)) {
+            url = QUrl::fromLocalFile(preview->path);
+            // Another still in the same slot is another picture to the image cache.
+            url.setQuery(QStringLiteral("md5=") + preview->md5);
+        }
+        out.append(url);
+    }
+    return out;
+}
+
+bool UploadStatus::canPreview(const QUrl &file) const
+{
+    if (!file.isLocalFile() || !QFileInfo(file.toLocalFile()).isFile())
+        return false;
+    return StillImage::readsFormat(QImageReader::imageFormat(file.toLocalFile()));
 }

@@ -42,6 +42,9 @@ class UploadStatus : public QObject
     // switcher and nothing is being loaded; empty otherwise. `missingFiles` for its tooltip.
     Q_PROPERTY(QString missingNote READ missingNote NOTIFY changed)
     Q_PROPERTY(QString missingFiles READ missingFiles NOTIFY changed)
+    // By media player (from 0): the file URL of the small picture of the still it shows,
+    // when this desk put that still there; an empty URL otherwise.
+    Q_PROPERTY(QVariantList previews READ previews NOTIFY changed)
 
 public:
     explicit UploadStatus(QObject *parent = nullptr) : QObject(parent) {}
@@ -61,9 +64,13 @@ public:
     QSize videoSize() const;
     QString missingNote() const;
     QString missingFiles() const;
+    QVariantList previews() const;
 
     // The still that media player `mp` shows now, or `mp` when the switcher says none.
     Q_INVOKABLE int slotFor(int mp) const;
+    // Whether the confirmation may show `file` itself: a local file whose content is one
+    // of the picture formats an upload takes (others are not handed to any decoder).
+    Q_INVOKABLE bool canPreview(const QUrl &file) const;
     // The confirmation opens: remembers the switcher, its link and the uploads so far.
     Q_INVOKABLE void confirmOpened();
     // Clears the last error and converts and uploads the file into player `mp`'s still;
