@@ -92,6 +92,30 @@ private slots:
         QCOMPARE(RolavoClient(dead).host(), dead);
     }
 
+    // A host change while polls to a refusing address are out: each reply ends once
+    // (the network layer would warn if one were failed twice).
+    void hostChangeEndsEachReplyOnce()
+    {
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) {
+                if (text.contains(QStringLiteral("must only be called once")))
+                    warnings.append(text);
+            });
+        {
+            RolavoClient client;
+            for (int i = 0; i < 40; ++i) {
+                client.setHost(deadHost());
+                QTest::qWait(i % 4); // some changes land before the refusal, some after
+            }
+            QTRY_VERIFY(!client.busy());
+            QTest::qWait(200);
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(warnings, QStringList());
+    }
+
     void readsStatusAndCues()
     {
         CueSim sim;
