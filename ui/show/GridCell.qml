@@ -4,8 +4,8 @@ import Orvella.Ui
 // One place of the grid with the tile of the scene there. In arrange mode an empty
 // place shows a dashed placeholder, a place under a dragged tile is outlined, and a
 // dropped "scene:" payload puts that scene here (swapping with the tile that was here).
-// Outside arrange mode it refuses every drop. The grid's view reuses a place for
-// another while scrolling; everything here follows the cell's roles.
+// Outside arrange mode it refuses every drop. The grid's view reuses a row of places
+// for another while scrolling; everything here follows the cell's roles.
 DropArea {
     id: root
     required property int index
@@ -22,13 +22,11 @@ DropArea {
     required property bool buttonsOnly
     required property Item dragSource
     readonly property bool targeted: root.containsDrag && root.arranging
-    // Not a place while the view keeps it unused for reuse (a removed row included).
+    // Not a place while the view keeps its row unused for reuse (a removed row included).
     property bool pooled: false
     readonly property bool placed: root.index >= 0 && !root.pooled
 
     objectName: root.placed ? "cell_" + col + "_" + row : ""
-    GridView.onPooled: root.pooled = true
-    GridView.onReused: root.pooled = false
     keys: ["text/plain"]
 
     ShowTile {

@@ -21,13 +21,13 @@ Item {
         width: root.width
         height: root.height
         showColumns: root.show.showColumns
-        gridRows: cells.gridRows
+        gridRows: places.gridRows
         arranging: root.arranging
         face: root.view.showButtonsOnly ? ShowGridGeometry.Buttons : ShowGridGeometry.Table
         routeRows: root.show.auxCount + 1 + (root.scenes.anySceneHasCue ? 1 : 0)
     }
     ShowCellModel {
-        id: cells
+        id: places
         scenes: root.scenes
         columns: geometry.columns
         arranging: root.arranging
@@ -59,7 +59,7 @@ Item {
                 enabled: !root.arranging && root.visible
                 onActivated: {
                     const row = root.scenes.rowOfKey(key.index)
-                    if (row >= 0 && cells.cellOfScene(row) >= 0)
+                    if (row >= 0 && places.cellOfScene(row) >= 0)
                         root.scenes.fire(row, "key")
                 }
             }
@@ -96,21 +96,25 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.horizontal: ScrollBar { policy: flick.contentWidth > flick.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
 
-        GridView {
+        // A list of rows, each with its places: the view pools a row that scrolls out
+        // and reuses it, places and tiles included, for the row coming in.
+        ListView {
             id: grid
             objectName: "gridView"
+            readonly property real cellWidth: geometry.cellWidth + geometry.spacing
+            readonly property real cellHeight: geometry.cellHeight + geometry.spacing
             x: Math.max(geometry.originX, geometry.margin)
-            width: geometry.columns * (geometry.cellWidth + geometry.spacing)
+            width: geometry.columns * grid.cellWidth
             height: flick.height
             // Centred while the rows fit, else from the top with the margin.
             topMargin: Math.max(geometry.originY, geometry.margin)
             bottomMargin: geometry.margin
-            cellWidth: geometry.cellWidth + geometry.spacing
-            cellHeight: geometry.cellHeight + geometry.spacing
-            model: cells
+            model: ShowGridRows {
+                cells: places
+            }
             reuseItems: true
             // One row past each edge, so a slow scroll never shows a gap.
-            cacheBuffer: Math.ceil(cellHeight)
+            cacheBuffer: Math.ceil(grid.cellHeight)
             currentIndex: -1
             keyNavigationEnabled: false
             boundsBehavior: Flickable.StopAtBounds
@@ -118,15 +122,42 @@ Item {
             ScrollBar.vertical: vbar
             Component.onCompleted: contentItem.objectName = "gridBlock"
 
-            delegate: GridCell {
-                width: geometry.cellWidth
-                height: geometry.cellHeight
-                scenes: root.scenes
-                arranging: root.arranging
-                metrics: tileMetrics
-                choices: sourceChoices
-                buttonsOnly: root.view.showButtonsOnly
-                dragSource: dragCarrier
+            // The cell of the cell list at a point of the rows' block, or -1.
+            function cellAt(x, y) {
+                const row = grid.itemAt(x, y)
+                return row ? row.cellAt(Math.floor(x / grid.cellWidth)) : -1
+            }
+
+            delegate: Item {
+                id: gridRow
+                required property int index
+                // Kept unused by the view for reuse (a removed row included).
+                property bool pooled: false
+                function cellAt(column) { return rowCells.cellAt(column) }
+                width: grid.width
+                height: grid.cellHeight
+                ListView.onPooled: gridRow.pooled = true
+                ListView.onReused: gridRow.pooled = false
+                ShowCellRow {
+                    id: rowCells
+                    cells: places
+                    row: gridRow.index
+                }
+                Repeater {
+                    model: rowCells
+                    delegate: GridCell {
+                        x: index * grid.cellWidth
+                        width: geometry.cellWidth
+                        height: geometry.cellHeight
+                        pooled: gridRow.pooled
+                        scenes: root.scenes
+                        arranging: root.arranging
+                        metrics: tileMetrics
+                        choices: sourceChoices
+                        buttonsOnly: root.view.showButtonsOnly
+                        dragSource: dragCarrier
+                    }
+                }
             }
         }
     }
@@ -153,7 +184,7 @@ Item {
         anchors.right: parent.right
         onDropped: drop => {
             const p = edge.mapToItem(grid.contentItem, drop.x, drop.y)
-            const place = cells.placeOf(grid.indexAt(p.x, p.y))
+            const place = places.placeOf(grid.cellAt(p.x, p.y))
             drop.accepted = place.x >= 0 && root.scenes.place(DragPayload.sceneOf(drop.text), place.x, place.y)
         }
     }

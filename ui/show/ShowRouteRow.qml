@@ -12,6 +12,8 @@ Item {
     required property var route
     required property Item tile
     readonly property real font: root.tile.metrics.rowFont
+    // A row kept for a route this scene does not have.
+    readonly property bool shown: root.route.routeId !== undefined
     readonly property bool hasSource: root.route.source !== null && root.route.source !== undefined
     // The cue row never has a chooser; in arrange mode the face only shows.
     readonly property bool chooser: !root.route.isRolavo && !root.tile.arranging
@@ -19,7 +21,8 @@ Item {
     readonly property real gap: 0.4 * root.font
     readonly property real sourceWidth: Math.max(0, (root.width - 2 * root.gap - arrow.width) * 0.6)
 
-    objectName: "routeRow_" + root.route.routeId
+    objectName: root.shown ? "routeRow_" + root.route.routeId : ""
+    visible: root.shown
     height: root.tile.metrics.rowHeight + 1
     opacity: root.shade * (root.tile.cueOnly && !root.route.isRolavo ? 0.35 : 1)
 
@@ -35,6 +38,7 @@ Item {
     // Sized by what it holds, centred in the row.
     Loader {
         y: 1 + (parent.height - 1 - height) / 2
+        active: root.shown
         sourceComponent: root.chooser ? chooserCell : textCell
     }
     Component {

@@ -132,14 +132,16 @@ Item {
                     text: "AUSGANG"
                 }
             }
-            // By count, so a row (and the chooser whose menu is just choosing) stays
-            // when a route changes; only a new aux output adds a row.
+            // As many rows as any scene of the show has, the ones this scene lacks
+            // (a cue) hidden: a row (and the chooser whose menu is just choosing)
+            // stays when a route changes, and a tile the grid reuses for another
+            // scene keeps its rows; only a new aux output adds a row.
             Repeater {
-                model: root.tile.routes.length
+                model: Math.max(root.m.routeRows, root.tile.routes.length)
                 ShowRouteRow {
                     required property int index
                     width: parent.width
-                    route: root.tile.routes[index]
+                    route: root.tile.routes[index] ?? ({})
                     tile: root.tile
                 }
             }
