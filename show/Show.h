@@ -173,7 +173,11 @@ public:
     QString saveErrorText() const { return m_saveError.value_or(QString()); }
 
 signals:
-    void scenesChanged();
+    // Every change of the scene list. `edited` names the scene when that one scene was
+    // all that changed, in its place in the list and in the grid (typing a name), so a
+    // reader can touch its row alone; it is null for anything else (scenes added,
+    // removed, moved or placed, several at once, undo and redo, loading).
+    void scenesChanged(const QUuid &edited);
     void auxNamesChanged();
     void knownSourcesChanged();
     void auxCountChanged();
