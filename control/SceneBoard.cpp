@@ -362,7 +362,9 @@ void SceneBoard::syncScenes(const QUuid &edited)
             rows.append(std::move(r));
             index.insert(s.id, i);
         }
+        // A copy of its own: a later edit in place then writes one scene, not the list.
         m_scenes = next;
+        m_scenes.detach();
         m_rows = std::move(rows);
         m_index = std::move(index);
     }

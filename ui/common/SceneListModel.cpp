@@ -37,6 +37,8 @@ void SceneListModel::setModel(AppModel *model)
     beginResetModel();
     m_model.reset(model);
     m_rows = model ? model->board()->scenes() : QList<ShowScene>{};
+    // Its own copy: an edit in place then writes one row instead of copying the list.
+    m_rows.detach();
     reindex();
     endResetModel();
     if (model) {
@@ -253,6 +255,7 @@ void SceneListModel::syncScenes(const QList<SceneBoard::Change> &changes, bool i
     if (m_rows.size() != next.size()) {
         beginResetModel();
         m_rows = next;
+        m_rows.detach();
         endResetModel();
     }
 
