@@ -304,7 +304,11 @@ bool SceneBoard::syncOne(const QUuid &id)
 
 void SceneBoard::syncScenes(const QUuid &edited)
 {
-    if (!edited.isNull() && syncOne(edited))
+    // The hint holds only for the change right after the one the rows were made from;
+    // a change they missed (signals blocked) needs the whole comparison.
+    const bool following = m_show->scenesRevision() == m_revision + 1;
+    m_revision = m_show->scenesRevision();
+    if (!edited.isNull() && following && syncOne(edited))
         return;
     const QList<ShowScene> &next = m_show->scenes();
     QList<Change> changes;

@@ -145,6 +145,7 @@ private:
     const SourceCatalog *m_catalog;
 
     QList<ShowScene> m_scenes;
+    quint64 m_revision = 0; // the show's scenesRevision() the rows were made from
     QList<Row> m_rows;
     QHash<QUuid, int> m_index;
     QList<QUuid> m_order;

@@ -78,6 +78,7 @@ void Show::setScenes(const QList<ShowScene> &scenes)
     if (scenes == m_scenes)
         return;
     m_scenes = scenes;
+    ++m_scenesRevision;
     emit scenesChanged({});
     save();
 }
@@ -420,6 +421,7 @@ void Show::updateScene(const ShowScene &scene)
     }
     // The one scene in its place: readers touch its row alone, however large the show.
     m_scenes[i] = scene;
+    ++m_scenesRevision;
     emit scenesChanged(scene.id);
     save();
 }

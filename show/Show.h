@@ -60,6 +60,9 @@ public:
     // --- the document ---
     const QList<ShowScene> &scenes() const { return m_scenes; }
     void setScenes(const QList<ShowScene> &scenes); // saves
+    // Counts the changes of the scene list: an edit's `edited` (see scenesChanged) holds
+    // for a reader only when it saw the change before it, one count less.
+    quint64 scenesRevision() const { return m_scenesRevision; }
     const QMap<int, QString> &auxNames() const { return m_auxNames; }
     void setAuxNames(const QMap<int, QString> &names); // saves
     const QList<ATEMSource> &knownSources() const { return m_knownSources; }
@@ -199,6 +202,7 @@ private:
     void setRunningOrderField(const std::optional<QList<RunningEntry>> &order);
 
     QList<ShowScene> m_scenes;
+    quint64 m_scenesRevision = 0;
     QMap<int, QString> m_auxNames;
     QList<ATEMSource> m_knownSources;
     int m_auxCount = 4;
