@@ -26,7 +26,11 @@ GoControl::GoControl(AppModel *model, QObject *parent) : QObject(parent), m_mode
     connect(&m_previewCheck, &QTimer::timeout, this, &GoControl::sendPreview);
 
     Show *show = m_model->show();
-    connect(show, &Show::scenesChanged, this, &GoControl::takeOrder);
+    // A scene edited in its place leaves the order as it was.
+    connect(show, &Show::scenesChanged, this, [this](const QUuid &edited) {
+        if (edited.isNull())
+            takeOrder();
+    });
     connect(show, &Show::runningOrderChanged, this, &GoControl::takeOrder);
     connect(m_model, &AppModel::sceneFired, this, &GoControl::fired);
     connect(m_model, &AppModel::fireChanged, this, &GoControl::fireChanged);

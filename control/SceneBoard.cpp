@@ -28,7 +28,7 @@ SceneBoard::SceneBoard(const Show *show, const ATEMConnection *atem, const Rolav
     connect(cues, &RolavoClient::cuesChanged, this, [this] { refresh(Cue | Routes); });
     connect(watch, &FireWatch::warningChanged, this, &SceneBoard::noteMoved);
     connect(stills, &StillUploader::changed, this, &SceneBoard::stillsChanged);
-    syncScenes();
+    syncScenes({});
 }
 
 bool SceneBoard::anyCue() const
@@ -278,8 +278,38 @@ void SceneBoard::renumber(QList<Change> &changes)
     }
 }
 
-void SceneBoard::syncScenes()
+// One scene edited in its place: its row alone. False when the list is not the one
+// the rows were made from (the whole list is compared then).
+bool SceneBoard::syncOne(const QUuid &id)
 {
+    const QList<ShowScene> &next = m_show->scenes();
+    const auto at = m_index.constFind(id);
+    if (at == m_index.constEnd() || next.size() != m_scenes.size() || *at >= next.size() || next.at(*at).id != id)
+        return false;
+    const int i = *at;
+    const ShowScene &s = next.at(i);
+    if (m_scenes.at(i) == s)
+        return true;
+    const bool places = m_scenes.at(i).row != s.row || m_scenes.at(i).col != s.col;
+    m_scenes[i] = s;
+    Row r = m_rows.at(i);
+    derive(s, r, All);
+    QList<Change> changes{{id, differing(m_rows.at(i), r) | Scene}};
+    m_rows[i] = std::move(r);
+    if (places)
+        renumber(changes);
+    emit scenesChanged(changes, !places);
+    return true;
+}
+
+void SceneBoard::syncScenes(const QUuid &edited)
+{
+    // The hint holds only for the change right after the one the rows were made from;
+    // a change they missed (signals blocked) needs the whole comparison.
+    const bool following = m_show->scenesRevision() == m_revision + 1;
+    m_revision = m_show->scenesRevision();
+    if (!edited.isNull() && following && syncOne(edited))
+        return;
     const QList<ShowScene> &next = m_show->scenes();
     QList<Change> changes;
     QSet<QUuid> fresh;
@@ -336,7 +366,9 @@ void SceneBoard::syncScenes()
             rows.append(std::move(r));
             index.insert(s.id, i);
         }
+        // A copy of its own: a later edit in place then writes one scene, not the list.
         m_scenes = next;
+        m_scenes.detach();
         m_rows = std::move(rows);
         m_index = std::move(index);
     }
@@ -345,5 +377,5 @@ void SceneBoard::syncScenes()
     // A new row is read whole by whoever shows it; it is no change of a row they had.
     if (!fresh.isEmpty())
         changes.removeIf([&fresh](const Change &c) { return fresh.contains(c.id); });
-    emit scenesChanged(changes);
+    emit scenesChanged(changes, !structure && !places);
 }

@@ -117,13 +117,16 @@ public:
 signals:
     // The scene list changed (scenes added, removed, moved or edited), with what
     // changed in the rows of scenes that were there before (an edited scene's change
-    // has `Scene` among its aspects).
-    void scenesChanged(const QList<SceneBoard::Change> &changes);
+    // has `Scene` among its aspects). `inPlace`: the same scenes in the same list order
+    // and the same show order, only the rows in `changes` edited, so a reader can
+    // touch those alone; false when it has to look at the whole list.
+    void scenesChanged(const QList<SceneBoard::Change> &changes, bool inPlace);
     // Rows changed while the list stayed as it was (the switcher, the cues, a fire).
     void rowsChanged(const QList<SceneBoard::Change> &changes);
 
 private:
-    void syncScenes();
+    void syncScenes(const QUuid &edited);
+    bool syncOne(const QUuid &id);
     void renumber(QList<Change> &changes);
     // Recomputes `what` of the rows at these list indices (all when empty).
     void refresh(Aspects what, const QList<int> &indices = {});
@@ -142,6 +145,7 @@ private:
     const SourceCatalog *m_catalog;
 
     QList<ShowScene> m_scenes;
+    quint64 m_revision = 0; // the show's scenesRevision() the rows were made from
     QList<Row> m_rows;
     QHash<QUuid, int> m_index;
     QList<QUuid> m_order;

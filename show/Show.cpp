@@ -78,7 +78,8 @@ void Show::setScenes(const QList<ShowScene> &scenes)
     if (scenes == m_scenes)
         return;
     m_scenes = scenes;
-    emit scenesChanged();
+    ++m_scenesRevision;
+    emit scenesChanged({});
     save();
 }
 
@@ -408,9 +409,21 @@ void Show::updateScene(const ShowScene &scene)
     const qsizetype i = indexOf(scene.id);
     if (i < 0)
         return;
-    QList<ShowScene> list = m_scenes;
-    list[i] = scene;
-    setScenes(list);
+    const ShowScene &now = m_scenes.at(i);
+    if (now == scene)
+        return;
+    if (now.col != scene.col || now.row != scene.row) {
+        // Another cell moves the show order: every reader works it out anew.
+        QList<ShowScene> list = m_scenes;
+        list[i] = scene;
+        setScenes(list);
+        return;
+    }
+    // The one scene in its place: readers touch its row alone, however large the show.
+    m_scenes[i] = scene;
+    ++m_scenesRevision;
+    emit scenesChanged(scene.id);
+    save();
 }
 
 void Show::setAuxName(int index, const QString &name)

@@ -60,6 +60,9 @@ public:
     // --- the document ---
     const QList<ShowScene> &scenes() const { return m_scenes; }
     void setScenes(const QList<ShowScene> &scenes); // saves
+    // Counts the changes of the scene list: an edit's `edited` (see scenesChanged) holds
+    // for a reader only when it saw the change before it, one count less.
+    quint64 scenesRevision() const { return m_scenesRevision; }
     const QMap<int, QString> &auxNames() const { return m_auxNames; }
     void setAuxNames(const QMap<int, QString> &names); // saves
     const QList<ATEMSource> &knownSources() const { return m_knownSources; }
@@ -173,7 +176,11 @@ public:
     QString saveErrorText() const { return m_saveError.value_or(QString()); }
 
 signals:
-    void scenesChanged();
+    // Every change of the scene list. `edited` names the scene when that one scene was
+    // all that changed, in its place in the list and in the grid (typing a name), so a
+    // reader can touch its row alone; it is null for anything else (scenes added,
+    // removed, moved or placed, several at once, undo and redo, loading).
+    void scenesChanged(const QUuid &edited);
     void auxNamesChanged();
     void knownSourcesChanged();
     void auxCountChanged();
@@ -195,6 +202,7 @@ private:
     void setRunningOrderField(const std::optional<QList<RunningEntry>> &order);
 
     QList<ShowScene> m_scenes;
+    quint64 m_scenesRevision = 0;
     QMap<int, QString> m_auxNames;
     QList<ATEMSource> m_knownSources;
     int m_auxCount = 4;

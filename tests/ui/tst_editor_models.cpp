@@ -11,6 +11,7 @@
 #include "Palette.h"
 #include "Preferences.h"
 #include "RolavoClient.h"
+#include "RunningOrderModel.h"
 #include "SceneListModel.h"
 #include "SlotDrop.h"
 #include "SourceListModel.h"
@@ -49,6 +50,40 @@ struct Fixture
     SceneListModel list;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
+
+// The rows and roles a dataChanged spy saw, in order.
+QList<std::pair<int, QList<int>>> touched(const QSignalSpy &spy)
+{
+    QList<std::pair<int, QList<int>>> out;
+    for (const QList<QVariant> &args : spy)
+        out.append({args.at(0).value<QModelIndex>().row(), args.at(2).value<QList<int>>()});
+    return out;
+}
+
+// Every row and role of `list` and `order` as models made afresh over the same show
+// give them: nothing an edit touched was left unsignalled and stale.
+void compareWithFresh(const SceneListModel &list, const RunningOrderModel &order, AppModel *model)
+{
+    SceneListModel freshList;
+    freshList.setModel(model);
+    RunningOrderModel freshOrder;
+    freshOrder.setModel(model);
+    const std::pair<const QAbstractListModel *, const QAbstractListModel *> pairs[] = {{&list, &freshList},
+                                                                                       {&order, &freshOrder}};
+    for (const auto &[held, fresh] : pairs) {
+        QCOMPARE(held->rowCount(), fresh->rowCount());
+        const auto roles = fresh->roleNames().keys();
+        for (int i = 0; i < fresh->rowCount(); ++i)
+            for (int role : roles)
+                QVERIFY2(
+                    held->data(held->index(i), role) == fresh->data(fresh->index(i), role),
+                    qPrintable(
+                        QStringLiteral("row %1, %2").arg(i).arg(QString::fromLatin1(fresh->roleNames().value(role)))));
+    }
+}
+
+const QList<int> renameRoles{SceneListModel::NameRole, SceneListModel::TitleRole, SceneListModel::NumberRole,
+                             SceneListModel::KeyLabelRole};
 
 } // namespace
 
@@ -292,6 +327,102 @@ private slots:
         for (int i = 0; i < f.list.rowCount(); ++i)
             QCOMPARE(f.list.data(f.list.index(i), SceneListModel::SceneIdRole).toString(),
                      uuidText(f.model->show()->scenes().at(i).id));
+    }
+
+    // An edit of one scene in its place is signalled from that row alone; undo and redo,
+    // which put the whole list back, and an edit of another scene after them, signal
+    // exactly the rows they changed too, and every row stays what a fresh model shows.
+    void inPlaceEditsAndUndo()
+    {
+        Fixture f(
+            {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E")});
+        RunningOrderModel order;
+        order.setModel(f.model.get());
+        Show *show = f.model->show();
+        QSignalSpy changed(&f.list, &QAbstractItemModel::dataChanged);
+        QSignalSpy orderChanged(&order, &QAbstractItemModel::dataChanged);
+        QSignalSpy orderReset(&order, &QAbstractItemModel::modelReset);
+        QSignalSpy structure(&f.list, &QAbstractItemModel::layoutChanged);
+        const auto step = [&](const std::function<void()> &edit, int row, const QString &title) {
+            changed.clear();
+            orderChanged.clear();
+            edit();
+            QCOMPARE(touched(changed), (QList<std::pair<int, QList<int>>>{{row, renameRoles}}));
+            QCOMPARE(orderChanged.count(), 1);
+            QCOMPARE(orderChanged.at(0).at(0).value<QModelIndex>().row(), row);
+            QCOMPARE(order.data(order.index(row), RunningOrderModel::TitleRole).toString(), title);
+            compareWithFresh(f.list, order, f.model.get());
+        };
+
+        show->newFieldVisit();
+        step([&] { f.list.setName(1, QStringLiteral("Bühne")); }, 1, QStringLiteral("Bühne"));
+        step([&] { f.list.setName(1, QStringLiteral("Bühne 2")); }, 1, QStringLiteral("Bühne 2"));
+        step([&] { show->undo(); }, 1, QStringLiteral("B"));
+        show->newFieldVisit();
+        // Only blanks: the title is the number's.
+        step([&] { f.list.setName(3, QStringLiteral("  ")); }, 3, QStringLiteral("Szene 4"));
+        step([&] { show->undo(); }, 3, QStringLiteral("D"));
+        step([&] { show->redo(); }, 3, QStringLiteral("Szene 4"));
+        show->newFieldVisit();
+        step([&] { f.list.setName(0, QStringLiteral("Saal")); }, 0, QStringLiteral("Saal"));
+        QCOMPARE(show->undoText(), QStringLiteral("Name ändern"));
+        show->undo();
+        show->undo();
+        QCOMPARE(names(f.list), QStringList({"A", "B", "C", "D", "E"}));
+        QCOMPARE(orderReset.count(), 0);
+        QCOMPARE(structure.count(), 0);
+
+        // An edit that moves the scene to another cell moves it in the show order: the
+        // numbers and the running order are worked out anew.
+        ShowScene first = show->scenes().at(0);
+        first.col = 1;
+        first.row = 1;
+        changed.clear();
+        show->updateScene(first);
+        QCOMPARE(f.model->board()->row(first.id)->number, 5);
+        QCOMPARE(order.data(order.index(4), RunningOrderModel::SceneIdRole).toString(), uuidText(first.id));
+        QCOMPARE(changed.count(), 5);
+        compareWithFresh(f.list, order, f.model.get());
+    }
+
+    // A change of the list the readers have not heard of yet (its signal held back) is
+    // not lost when an edit of one scene follows: that edit takes the whole comparison.
+    void inPlaceEditAfterAnUnheardChange()
+    {
+        Fixture f({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        RunningOrderModel order;
+        order.setModel(f.model.get());
+        Show *show = f.model->show();
+        QSignalSpy changed(&f.list, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&f.list, &QAbstractItemModel::rowsInserted);
+
+        // The same scenes, one renamed: the shape alone would not give it away.
+        QList<ShowScene> renamed = show->scenes();
+        renamed[0].name = QStringLiteral("Foyer");
+        {
+            const QSignalBlocker quiet(show);
+            show->setScenes(renamed);
+        }
+        f.list.setName(2, QStringLiteral("Bar"));
+        QCOMPARE(touched(changed), (QList<std::pair<int, QList<int>>>{{0, renameRoles}, {2, renameRoles}}));
+        QCOMPARE(f.model->board()->row(renamed.at(0).id)->title, QStringLiteral("Foyer"));
+        compareWithFresh(f.list, order, f.model.get());
+
+        // A scene added unheard: the next edit brings its row in.
+        QList<ShowScene> more = show->scenes();
+        ShowScene added(QStringLiteral("Neu"));
+        added.col = 3;
+        added.row = 0;
+        more.append(added);
+        {
+            const QSignalBlocker quiet(show);
+            show->setScenes(more);
+        }
+        f.list.setName(1, QStringLiteral("Bühne"));
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(names(f.list), QStringList({"Foyer", "Bühne", "Bar", "Neu"}));
+        QCOMPARE(order.count(), 4);
+        compareWithFresh(f.list, order, f.model.get());
     }
 
     void sceneEdits()

@@ -37,6 +37,8 @@ void SceneListModel::setModel(AppModel *model)
     beginResetModel();
     m_model.reset(model);
     m_rows = model ? model->board()->scenes() : QList<ShowScene>{};
+    // Its own copy: an edit in place then writes one row instead of copying the list.
+    m_rows.detach();
     reindex();
     endResetModel();
     if (model) {
@@ -207,9 +209,11 @@ QList<int> SceneListModel::changedRoles(const ShowScene &a, const ShowScene &b) 
 // Turns the model's new scene list into row signals: removals, then moves and
 // insertions front to back, then one dataChanged per edited row. A single add,
 // duplicate, delete or reorder comes out as exactly one structural signal.
-void SceneListModel::syncScenes(const QList<SceneBoard::Change> &changes)
+void SceneListModel::syncScenes(const QList<SceneBoard::Change> &changes, bool inPlace)
 {
     if (!board())
+        return;
+    if (inPlace && syncRows(changes))
         return;
     const QList<ShowScene> &next = board()->scenes();
     const int oldCount = int(m_rows.size());
@@ -251,6 +255,7 @@ void SceneListModel::syncScenes(const QList<SceneBoard::Change> &changes)
     if (m_rows.size() != next.size()) {
         beginResetModel();
         m_rows = next;
+        m_rows.detach();
         endResetModel();
     }
 
@@ -277,6 +282,46 @@ void SceneListModel::syncScenes(const QList<SceneBoard::Change> &changes)
     if (oldCount != m_rows.size())
         emit countChanged();
     updateAnyCue();
+}
+
+// The same list with some rows edited: the signals the whole comparison would give,
+// from those rows alone. False when the rows are not the board's list (nothing done).
+bool SceneListModel::syncRows(const QList<SceneBoard::Change> &changes)
+{
+    const QList<ShowScene> &next = board()->scenes();
+    if (next.size() != m_rows.size())
+        return false;
+    QList<int> rows;
+    rows.reserve(changes.size());
+    for (const SceneBoard::Change &c : changes) {
+        const int i = m_rowOf.value(c.id, -1);
+        if (i < 0 || next.at(i).id != c.id)
+            return false;
+        rows.append(i);
+    }
+    std::sort(rows.begin(), rows.end());
+    bool cueMoved = false;
+    for (int k = 0; k < rows.size(); ++k) {
+        const int i = rows.at(k);
+        if (k > 0 && rows.at(k - 1) == i)
+            continue;
+        QList<int> roles = changedRoles(m_rows.at(i), next.at(i));
+        SceneBoard::Aspects what = 0;
+        for (const SceneBoard::Change &c : changes)
+            if (c.id == next.at(i).id)
+                what |= c.what;
+        for (int role : rolesFor(what))
+            if (!roles.contains(role))
+                roles.append(role);
+        if (roles.isEmpty())
+            continue;
+        cueMoved = cueMoved || roles.contains(HasCueRole);
+        m_rows[i] = next.at(i);
+        emit dataChanged(index(i), index(i), roles);
+    }
+    if (cueMoved)
+        updateAnyCue();
+    return true;
 }
 
 // The same scenes in another order where one scene moved (a reorder): one move signal.

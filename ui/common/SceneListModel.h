@@ -8,7 +8,8 @@
 // The AppModel keeps the scene list as a value and replaces it on every edit; this
 // model compares the new list with the rows it has and turns the difference into
 // row-level signals: dataChanged for edited rows (a name field keeps its cursor),
-// insert, remove and move for add, duplicate, delete and reorder.
+// insert, remove and move for add, duplicate, delete and reorder. An edit the board
+// says kept the list as it was (typing a name) is looked at in its rows alone.
 //
 // Edits go through the row's invokables below; each is one AppModel operation and
 // saves the show.
@@ -127,7 +128,8 @@ signals:
     void anySceneHasCueChanged();
 
 private:
-    void syncScenes(const QList<SceneBoard::Change> &changes);
+    void syncScenes(const QList<SceneBoard::Change> &changes, bool inPlace);
+    bool syncRows(const QList<SceneBoard::Change> &changes);
     void moveOne(const QList<ShowScene> &next);
     void rowsChanged(const QList<SceneBoard::Change> &changes);
     static QList<int> rolesFor(SceneBoard::Aspects what);

@@ -20,32 +20,28 @@ void RunningOrderModel::setModel(AppModel *model)
 
 // An edit of scenes that stay in their places (a name, a symbol, a colour) touches
 // their rows alone; anything else is worked out anew.
-void RunningOrderModel::scenesChanged(const QList<SceneBoard::Change> &changes)
+void RunningOrderModel::scenesChanged(const QList<SceneBoard::Change> &changes, bool inPlace)
 {
     const AppModel *model = m_model.get();
-    const bool inPlace = model && !changes.isEmpty() && model->board()->count() == m_rows.size()
-                         && std::all_of(changes.cbegin(), changes.cend(), [](const SceneBoard::Change &c) {
-                                return (c.what & SceneBoard::Scene) && !(c.what & SceneBoard::Number);
-                            });
-    if (!inPlace) {
+    if (!model || !inPlace || model->board()->count() != m_rows.size()) {
         refresh();
         return;
     }
     for (const SceneBoard::Change &c : changes) {
-        const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&c](const Row &r) { return r.id == c.id; });
+        const int i = m_rowOf.value(c.id, -1);
         const ShowScene *s = model->board()->scene(c.id);
-        if (it == m_rows.end() || !s) {
+        const SceneBoard::Row *row = model->board()->row(c.id);
+        if (i < 0 || !s || !row) {
             refresh();
             return;
         }
-        Row r = *it;
-        r.title = model->board()->row(c.id)->title;
+        Row r = m_rows.at(i);
+        r.title = row->title;
         r.icon = s->icon;
         r.tint = Palette::color(s->color);
-        if (r == *it)
+        if (r == m_rows.at(i))
             continue;
-        *it = r;
-        const int i = int(it - m_rows.begin());
+        m_rows[i] = r;
         emit dataChanged(index(i), index(i));
     }
 }
@@ -81,6 +77,9 @@ void RunningOrderModel::refresh()
         const bool countChanges = rows.size() != m_rows.size();
         beginResetModel();
         m_rows = rows;
+        m_rowOf.clear();
+        for (int i = 0; i < m_rows.size(); ++i)
+            m_rowOf.insert(m_rows.at(i).id, i);
         endResetModel();
         if (countChanges)
             emit countChanged();

@@ -10,6 +10,7 @@
 
 #include <QAbstractListModel>
 #include <QColor>
+#include <QHash>
 #include <QtQml/qqmlregistration.h>
 
 class RunningOrderModel : public QAbstractListModel
@@ -66,9 +67,10 @@ private:
         friend bool operator==(const Row &, const Row &) = default;
     };
     void refresh();
-    void scenesChanged(const QList<SceneBoard::Change> &changes);
+    void scenesChanged(const QList<SceneBoard::Change> &changes, bool inPlace);
 
     Binding<AppModel> m_model;
     QList<Row> m_rows;
+    QHash<QUuid, int> m_rowOf;
     bool m_custom = false;
 };
