@@ -100,16 +100,10 @@ Rectangle {
             objectName: "page"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: root.view.page === "editor" ? editorPage : showPage
+            // By file, not as inline components: the window's file then needs neither page's
+            // types to be loaded, and a start on the show page never loads the editor's.
+            source: root.view.page === "editor" ? "SceneEditor.qml" : "ShowSurface.qml"
         }
-    }
-    Component {
-        id: editorPage
-        SceneEditor {}
-    }
-    Component {
-        id: showPage
-        ShowSurface {}
     }
 
     // The start option "winSize", once, a moment after the window first shows.

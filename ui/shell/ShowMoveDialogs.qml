@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Orvella.Ui
 
 // „Show exportieren …“ and „Show importieren …“: a folder each way. Importing looks into
@@ -17,8 +16,13 @@ Item {
 
     objectName: "showMoveDialogs"
 
-    function startExport() { exportDialog.open() }
-    function startImport() { importDialog.open() }
+    function startExport() { root.folderDialogs().startExport() }
+    function startImport() { root.folderDialogs().startImport() }
+    // The folder choosers, made on first use.
+    function folderDialogs() {
+        folderLoader.active = true
+        return folderLoader.item
+    }
     // A look into the chosen folder, then the question (or why it holds no show).
     function askImport(folder) {
         root.importFolder = folder
@@ -33,16 +37,17 @@ Item {
         outcomeNote.open()
     }
 
-    FolderDialog {
-        id: exportDialog
-        title: "Show exportieren – Ordner wählen"
-        onAccepted: root.tell(root.model.stills.exportShow(root.model.show, selectedFolder,
-                                                           root.model.rolavo.host).text)
+    Loader {
+        id: folderLoader
+        active: false
+        source: "ShowFolderDialogs.qml"
     }
-    FolderDialog {
-        id: importDialog
-        title: "Show importieren – Ordner wählen"
-        onAccepted: root.askImport(selectedFolder)
+    Connections {
+        target: folderLoader.item
+        function onExportChosen(folder) {
+            root.tell(root.model.stills.exportShow(root.model.show, folder, root.model.rolavo.host).text)
+        }
+        function onImportChosen(folder) { root.askImport(folder) }
     }
 
     LazyPopup {
