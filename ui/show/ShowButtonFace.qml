@@ -11,7 +11,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: Theme.tileRadius
-        color: Theme.alpha(root.tile.tint, root.tile.live ? 0.75 : 0.4)
+        // Worked out over the page's colour: an opaque fill draws faster.
+        color: Qt.tint(Theme.window, Theme.alpha(root.tile.tint, root.tile.live ? 0.75 : 0.4))
         border.color: root.tile.tint
         border.width: 1.5
     }

@@ -13,7 +13,10 @@ Item {
     id: root
     required property Item tile
     readonly property TileMetrics m: root.tile.metrics
-    readonly property color shade: Qt.rgba(0, 0, 0, 0.22)
+    // The fills are worked out over the page's colour rather than blended while
+    // drawing: a grid of opaque fills scrolls much faster in the software renderer.
+    readonly property color fill: Qt.tint(Theme.window, Theme.alpha(root.tile.tint, root.tile.live ? 0.75 : 0.4))
+    readonly property color shade: Qt.tint(root.fill, Qt.rgba(0, 0, 0, 0.22))
     readonly property color line: Qt.rgba(1, 1, 1, 0.22)
     // The inner margin of header and body, left and right.
     readonly property real inset: 1.2 * root.m.rowSpacing
@@ -24,7 +27,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: Theme.tileRadius
-        color: Theme.alpha(root.tile.tint, root.tile.live ? 0.75 : 0.4)
+        color: root.fill
         border.color: root.tile.tint
         border.width: 1.5
     }

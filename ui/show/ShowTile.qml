@@ -49,7 +49,8 @@ Item {
     readonly property real footHeight: (root.showsWarning ? warningBand.height + root.bandMargin : 0)
         + (root.showsStill ? stillBand.height + 3 + (root.showsWarning ? 0 : root.bandMargin) : 0)
 
-    opacity: root.canFire ? 1.0 : 0.7
+    // The marks over a tile that cannot fire now are faded like the face beneath.
+    readonly property real offFade: root.canFire ? 1.0 : 0.7
     Accessible.role: Accessible.Grouping
     Accessible.name: root.title
     Accessible.description: [root.stillNote, root.warning].filter(t => t.length > 0).join(" · ")
@@ -94,14 +95,17 @@ Item {
         }
     }
 
-    // Cannot fire now: a grey wash over the face keeps it readable but plainly off.
+    // Cannot fire now: a grey wash over the face keeps it readable but plainly off. One
+    // fill over the tile rather than the whole face drawn translucent, which would
+    // blend every one of its fills and texts on each frame of a scroll.
     Rectangle {
         objectName: "offWash"
         anchors.fill: parent
         visible: !root.canFire && !root.arranging
         radius: Theme.tileRadius
-        color: Qt.rgba(0.35, 0.35, 0.37, 0.55)
-        border.color: Theme.secondary
+        color: Qt.rgba(0.325 * Theme.window.r + 0.675 * 0.35, 0.325 * Theme.window.g + 0.675 * 0.35,
+                       0.325 * Theme.window.b + 0.675 * 0.37, 0.57)
+        border.color: Theme.alpha(Theme.secondary, 0.7)
         border.width: 2
     }
 
@@ -109,6 +113,7 @@ Item {
     Loader {
         id: warningBand
         objectName: "warningBand"
+        opacity: root.offFade
         active: root.showsWarning
         visible: active
         anchors.left: parent.left
@@ -165,6 +170,7 @@ Item {
     Loader {
         id: stillBand
         objectName: "stillBand"
+        opacity: root.offFade
         active: root.showsStill
         visible: active
         anchors.left: parent.left
@@ -216,6 +222,7 @@ Item {
     // greyed on the face; this says why.
     Loader {
         objectName: "cueOnlyBadge"
+        opacity: root.offFade
         active: root.cueOnly && !root.arranging
         visible: active
         anchors.centerIn: parent
@@ -247,6 +254,7 @@ Item {
     // On the button face it sits under the LIVE badge, clear of the centred title.
     Loader {
         objectName: "lastFiredMark"
+        opacity: root.offFade
         active: root.lastFired && !root.arranging
         visible: active
         anchors.right: parent.right
@@ -271,6 +279,7 @@ Item {
 
     Loader {
         objectName: "blinkFrame"
+        opacity: root.offFade
         anchors.fill: parent
         active: root.live
         sourceComponent: BlinkFrame {
