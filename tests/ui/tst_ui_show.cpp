@@ -165,8 +165,8 @@ private slots:
         QList<ShowScene> list{scene(QStringLiteral("Leer"), std::nullopt), scene(QStringLiteral("Zwei"), 2)};
         Page page(list);
         QVERIFY(page.ready);
-        QCOMPARE(page.tile(0)->opacity(), 0.7);
-        QCOMPARE(page.tile(1)->opacity(), 1.0);
+        QVERIFY(visibleIn(page.in(page.tile(0), QStringLiteral("offWash"))));
+        QVERIFY(!visibleIn(page.in(page.tile(1), QStringLiteral("offWash"))));
         QVERIFY(!page.in(page.tile(0), QStringLiteral("fireButton"))->isEnabled());
     }
 
