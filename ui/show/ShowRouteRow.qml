@@ -86,7 +86,7 @@ Item {
         width: Math.max(0, root.width - x)
         height: parent.height - 1
         verticalAlignment: Text.AlignVCenter
-        text: root.route.target
+        text: root.route.target ?? ""
         textFormat: Text.PlainText
         color: root.route.isRolavo ? Theme.cueTarget : root.route.routeId === "prg" ? Theme.programTarget : Qt.rgba(1, 1, 1, 0.9)
         font.pixelSize: root.font
