@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Orvella.Ui
 
 // A menu entry that also names its keyboard shortcut, right-aligned.
@@ -25,22 +26,16 @@ MenuItem {
         radius: 4
         color: root.highlighted ? Theme.accent : "transparent"
     }
-    // The name on the left, the key on the right, 28 apart at the least.
-    contentItem: Item {
-        implicitWidth: label.implicitWidth + (keys.visible ? 28 + keys.implicitWidth : 0)
-        implicitHeight: Math.max(label.implicitHeight, keys.implicitHeight)
+    contentItem: RowLayout {
+        spacing: 28
         Text {
-            id: label
-            anchors.verticalCenter: parent.verticalCenter
             text: root.text
             textFormat: Text.PlainText
             color: root.enabled ? Theme.primary : Theme.secondary
             font.pixelSize: 13
+            Layout.fillWidth: true
         }
         Text {
-            id: keys
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
             visible: root.shortcutText.length > 0
             text: root.shortcutText
             textFormat: Text.PlainText
