@@ -131,7 +131,12 @@ private slots:
         QVERIFY(bar);
         QQmlListReference menus(bar, "menus");
         QCOMPARE(menus.count(), 3);
+        // A menu makes its entries when it first opens.
         auto entries = [](QObject *menu) {
+            QMetaObject::invokeMethod(menu, "open");
+            [&] { QTRY_VERIFY(menu->property("opened").toBool()); }();
+            QMetaObject::invokeMethod(menu, "close");
+            [&] { QTRY_VERIFY(!menu->property("visible").toBool()); }();
             QStringList out;
             const int n = menu->property("count").toInt();
             for (int i = 0; i < n; ++i) {
@@ -217,6 +222,34 @@ private slots:
             QVERIFY(handbook.open(QIODevice::ReadOnly));
             QVERIFY(handbook.readAll().contains("Übungsmischer starten"));
         }
+    }
+
+    // The menus' keys work from the start, while no menu has made its entries yet.
+    void menuKeys()
+    {
+        Shell shell;
+        QVERIFY(shell.show());
+        QQmlListReference menus(shell.find<QObject>(QStringLiteral("menuBar")), "menus");
+        ViewSettings *view = shell.view;
+        view->setPage(Page::show);
+        const bool buttonsOnly = view->showButtonsOnly();
+        const double zoom = view->editorZoom();
+        QTest::keyClick(shell.window, Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(view->page(), Page::editor);
+        QTest::keyClick(shell.window, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(view->page(), Page::show);
+        QTest::keyClick(shell.window, Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(view->showButtonsOnly(), !buttonsOnly);
+        QTest::keyClick(shell.window, Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(view->showButtonsOnly(), buttonsOnly);
+        QTest::keyClick(shell.window, Qt::Key_Plus, Qt::ControlModifier);
+        QVERIFY(view->editorZoom() > zoom);
+        QTest::keyClick(shell.window, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(view->editorZoom(), 1.0);
+        QTest::keyClick(shell.window, Qt::Key_Minus, Qt::ControlModifier);
+        QVERIFY(view->editorZoom() < 1.0);
+        for (int i = 0; i < menus.count(); ++i)
+            QCOMPARE(menus.at(i)->property("count").toInt(), 0);
     }
 
     // Another program writes the show file: a banner says so, the file is not written

@@ -37,123 +37,120 @@ ApplicationWindow {
         }
         ShellMenu {
             title: "Bearbeiten"
-            // On the show page outside arrange mode the entries are off and say where
-            // they work: a step taken back there could give a key another scene.
-            Action {
-                objectName: "actionUndo"
-                text: !root.view.undoWorks ? "Rückgängig im Editor oder beim Anordnen"
-                      : root.show.canUndo ? "Rückgängig: " + root.show.undoText : "Rückgängig"
-                // The key is a Shortcut below: a held key must not undo step after step.
-                property string keys: "Ctrl+Z"
-                enabled: root.view.undoWorks && root.show.canUndo
-                onTriggered: root.show.undo()
-            }
-            Action {
-                objectName: "actionRedo"
-                text: !root.view.undoWorks ? "Wiederholen im Editor oder beim Anordnen"
-                      : root.show.canRedo ? "Wiederholen: " + root.show.redoText : "Wiederholen"
-                property string keys: "Ctrl+Shift+Z"
-                enabled: root.view.undoWorks && root.show.canRedo
-                onTriggered: root.show.redo()
-            }
-            MenuSeparator {
-                contentItem: Rectangle {
-                    implicitHeight: 1
-                    color: Theme.separator
-                }
-            }
-            // A show to carry to another computer: one folder with its stills' pictures.
-            Action {
-                objectName: "actionExportShow"
-                text: "Show exportieren …"
-                onTriggered: showMove.startExport()
-            }
-            Action {
-                objectName: "actionImportShow"
-                text: "Show importieren …"
-                onTriggered: showMove.startImport()
-            }
+            entries: [undoAction, redoAction, null, exportShowAction, importShowAction]
         }
         ShellMenu {
             title: "Ansicht"
-            Action {
-                objectName: "actionEditor"
-                text: "Szenen bauen"
-                shortcut: "Ctrl+E"
-                onTriggered: root.view.page = "editor"
-            }
-            Action {
-                objectName: "actionShow"
-                text: "Show"
-                shortcut: "Ctrl+R"
-                onTriggered: root.view.page = "show"
-            }
-            Action {
-                objectName: "actionShowMode"
-                text: "Show: Tabelle / Buttons"
-                shortcut: "Ctrl+T"
-                onTriggered: root.view.showButtonsOnly = !root.view.showButtonsOnly
-            }
-            MenuSeparator {
-                contentItem: Rectangle {
-                    implicitHeight: 1
-                    color: Theme.separator
-                }
-            }
-            Action {
-                objectName: "actionZoomIn"
-                text: "Größer"
-                shortcut: "Ctrl++"
-                onTriggered: { root.view.zoomIn(); root.zoomNote() }
-            }
-            Action {
-                objectName: "actionZoomOut"
-                text: "Kleiner"
-                shortcut: "Ctrl+-"
-                onTriggered: { root.view.zoomOut(); root.zoomNote() }
-            }
-            Action {
-                objectName: "actionZoomReset"
-                text: "Originalgröße"
-                shortcut: "Ctrl+0"
-                onTriggered: { root.view.resetZoom(); root.zoomNote() }
-            }
-            MenuSeparator {
-                contentItem: Rectangle {
-                    implicitHeight: 1
-                    color: Theme.separator
-                }
-            }
-            // Today's file, or the folder before the first fire of the day.
-            Action {
-                objectName: "actionAsRunLog"
-                text: "Sendeprotokoll öffnen"
-                onTriggered: root.openOrSay(OrvellaApp.model.asRun.openUrl())
-            }
+            entries: [editorAction, showAction, showModeAction, null, zoomInAction, zoomOutAction,
+                      zoomResetAction, null, asRunLogAction]
         }
         ShellMenu {
-            id: helpMenu
             title: "Hilfe"
-            Action {
-                objectName: "actionWebsite"
-                text: "Orvella-Website"
-                enabled: OrvellaApp.websiteUrl.toString() !== ""
-                onTriggered: root.openOrSay(OrvellaApp.websiteUrl)
-            }
-            Action {
-                objectName: "actionPractice"
-                text: "Übungsmischer starten"
-                enabled: !OrvellaApp.practice.starting
-                onTriggered: OrvellaApp.practice.requestStart()
-            }
-            // Only when the build names an address for it.
-            Component.onCompleted: {
-                if (OrvellaApp.donationUrl.toString() !== "")
-                    helpMenu.addAction(donateAction)
-            }
+            // The donation entry only when the build names an address for it.
+            entries: OrvellaApp.donationUrl.toString() !== ""
+                     ? [websiteAction, practiceAction, donateAction] : [websiteAction, practiceAction]
         }
     }
 
+    // The menus' actions. They live here, not in the menus, whose entries are made when
+    // each first opens: the keys below work from the start.
+    // On the show page outside arrange mode undo and redo are off and say where they
+    // work: a step taken back there could give a key another scene.
+    Action {
+        id: undoAction
+        objectName: "actionUndo"
+        text: !root.view.undoWorks ? "Rückgängig im Editor oder beim Anordnen"
+              : root.show.canUndo ? "Rückgängig: " + root.show.undoText : "Rückgängig"
+        // The key is a Shortcut below: a held key must not undo step after step.
+        property string keys: "Ctrl+Z"
+        enabled: root.view.undoWorks && root.show.canUndo
+        onTriggered: root.show.undo()
+    }
+    Action {
+        id: redoAction
+        objectName: "actionRedo"
+        text: !root.view.undoWorks ? "Wiederholen im Editor oder beim Anordnen"
+              : root.show.canRedo ? "Wiederholen: " + root.show.redoText : "Wiederholen"
+        property string keys: "Ctrl+Shift+Z"
+        enabled: root.view.undoWorks && root.show.canRedo
+        onTriggered: root.show.redo()
+    }
+    // A show to carry to another computer: one folder with its stills' pictures.
+    Action {
+        id: exportShowAction
+        objectName: "actionExportShow"
+        text: "Show exportieren …"
+        onTriggered: showMove.startExport()
+    }
+    Action {
+        id: importShowAction
+        objectName: "actionImportShow"
+        text: "Show importieren …"
+        onTriggered: showMove.startImport()
+    }
+    Action {
+        id: editorAction
+        objectName: "actionEditor"
+        text: "Szenen bauen"
+        shortcut: "Ctrl+E"
+        onTriggered: root.view.page = "editor"
+    }
+    Action {
+        id: showAction
+        objectName: "actionShow"
+        text: "Show"
+        shortcut: "Ctrl+R"
+        onTriggered: root.view.page = "show"
+    }
+    Action {
+        id: showModeAction
+        objectName: "actionShowMode"
+        text: "Show: Tabelle / Buttons"
+        shortcut: "Ctrl+T"
+        onTriggered: root.view.showButtonsOnly = !root.view.showButtonsOnly
+    }
+    Action {
+        id: zoomInAction
+        objectName: "actionZoomIn"
+        text: "Größer"
+        shortcut: "Ctrl++"
+        onTriggered: { root.view.zoomIn(); root.zoomNote() }
+    }
+    Action {
+        id: zoomOutAction
+        objectName: "actionZoomOut"
+        text: "Kleiner"
+        shortcut: "Ctrl+-"
+        onTriggered: { root.view.zoomOut(); root.zoomNote() }
+    }
+    Action {
+        id: zoomResetAction
+        objectName: "actionZoomReset"
+        text: "Originalgröße"
+        shortcut: "Ctrl+0"
+        onTriggered: { root.view.resetZoom(); root.zoomNote() }
+    }
+    // Today's file, or the folder before the first fire of the day.
+    Action {
+        id: asRunLogAction
+        objectName: "actionAsRunLog"
+        text: "Sendeprotokoll öffnen"
+        onTriggered: root.openOrSay(OrvellaApp.model.asRun.openUrl())
+    }
+    Action {
+        id: websiteAction
+        objectName: "actionWebsite"
+        text: "Orvella-Website"
+        enabled: OrvellaApp.websiteUrl.toString() !== ""
+        onTriggered: root.openOrSay(OrvellaApp.websiteUrl)
+    }
+    Action {
+        id: practiceAction
+        objectName: "actionPractice"
+        text: "Übungsmischer starten"
+        enabled: !OrvellaApp.practice.starting
+        onTriggered: OrvellaApp.practice.requestStart()
+    }
     Action {
         id: donateAction
         objectName: "actionDonate"
