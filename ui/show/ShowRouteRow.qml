@@ -48,9 +48,9 @@ Item {
             scenes: root.tile.scenes
             choices: root.route.routeId === "prg" ? root.tile.choices.program : root.tile.choices.aux
             sceneRow: root.tile.index
-            row: root.route.routeId
+            row: root.route.routeId ?? ""
             current: root.route.sourceID
-            currentName: root.hasSource ? root.route.source : ""
+            currentName: root.hasSource ? String(root.route.source) : ""
             fontSize: root.font
             live: root.tile.live
         }
