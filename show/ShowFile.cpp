@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -441,17 +442,30 @@ std::optional<QByteArray> encode(const SavedShow &show)
     return w.take();
 }
 
-std::optional<SavedShow> read(const QString &path)
+std::optional<QByteArray> readBytes(const QString &path, qint64 limit)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
         return std::nullopt;
-    if (file.size() > maxFileSize)
+    // A buffer of the file's size, not of the limit: the limit is far above any show.
+    // One byte more tells a file that grew since it was opened; it is read on to its
+    // end then, the limit still holding.
+    QByteArray bytes = file.read(file.size() + 1);
+    while (file.error() == QFileDevice::NoError && bytes.size() <= limit && !file.atEnd()) {
+        const QByteArray more = file.read(std::min<qint64>(limit + 1 - bytes.size(), 1 << 20));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
+    if (file.error() != QFileDevice::NoError || bytes.size() > limit)
         return std::nullopt;
-    const QByteArray bytes = file.read(maxFileSize + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > maxFileSize)
-        return std::nullopt;
-    return decode(bytes);
+    return bytes;
+}
+
+std::optional<SavedShow> read(const QString &path)
+{
+    const auto bytes = readBytes(path);
+    return bytes ? decode(*bytes) : std::nullopt;
 }
 
 bool write(const QString &path, const QByteArray &bytes)

@@ -352,6 +352,31 @@ private slots:
         QVERIFY(!ShowFile::read(dir.filePath(QStringLiteral("absent.json"))));
     }
 
+    // The bytes up to the limit and not one more; a file past it is not read at all.
+    void readBytesHoldsTheLimit_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("empty") << 0 << true;
+        QTest::newRow("at the limit") << 1000 << true;
+        QTest::newRow("one byte over") << 1001 << false;
+    }
+
+    void readBytesHoldsTheLimit()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("show.json"));
+        const QByteArray bytes(size, 'x');
+        QVERIFY(ShowFile::write(path, bytes));
+        const auto got = ShowFile::readBytes(path, 1000);
+        QCOMPARE(got.has_value(), read);
+        if (read)
+            QCOMPARE(*got, bytes);
+        QVERIFY(!ShowFile::readBytes(dir.filePath(QStringLiteral("absent.json"))));
+    }
+
     // Only the names a cut-off write leaves go: the file's name, a dot, six letters.
     void interruptedWritesAreRemoved()
     {
