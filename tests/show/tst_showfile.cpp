@@ -231,6 +231,22 @@ private slots:
         QVERIFY(!show->lastHost && !show->showColumns);
     }
 
+    // A name given twice keeps its first place and takes its last value; the place
+    // decides which of two spellings of one aux index is read last.
+    void repeatedNamesKeepTheirPlaceAndTakeTheLastValue()
+    {
+        const auto show = ShowFile::decode(
+            quoted("{'scenes':[{'name':'a'}],'auxNames':{},'knownSources':[],'auxCount':4,"
+                   "'scenes':[{'name':'erst','aux':{'1':3,'+1':4,'1':5},'name':'zuletzt'},{}],'auxCount':2}"));
+        QVERIFY(show);
+        QCOMPARE(show->scenes.size(), 2);
+        QCOMPARE(show->scenes.at(0).name, QStringLiteral("zuletzt"));
+        QCOMPARE(show->scenes.at(0).aux, (QMap<int, quint16>{{1, 4}}));
+        QCOMPARE(show->auxCount, 2);
+        QVERIFY(!ShowFile::decode(withScene("{}") + " x"));
+        QVERIFY(!ShowFile::decode(withScene(quoted("{'name':}"))));
+    }
+
     void transitionIsLenient_data()
     {
         QTest::addColumn<QByteArray>("value");
