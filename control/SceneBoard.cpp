@@ -262,6 +262,12 @@ void SceneBoard::renumber(QList<Change> &changes)
     std::stable_sort(order.begin(), order.end(),
                      [this](int a, int b) { return Show::showsBefore(m_scenes.at(a), m_scenes.at(b)); });
     m_order.resize(order.size());
+    // Where each row already has a change: a whole show renumbers every row, and a
+    // search of the list for each would be quadratic in the scenes.
+    QHash<QUuid, qsizetype> at;
+    at.reserve(changes.size());
+    for (qsizetype c = changes.size() - 1; c >= 0; --c)
+        at.insert(changes.at(c).id, c); // the first wins, as a search from the front finds
     for (int k = 0; k < order.size(); ++k) {
         const int i = order.at(k);
         m_order[k] = m_scenes.at(i).id;
@@ -270,11 +276,12 @@ void SceneBoard::renumber(QList<Change> &changes)
             continue;
         r.number = k + 1;
         r.title = titleFor(m_scenes.at(i).name, r.number);
-        const auto c = std::find_if(changes.begin(), changes.end(), [&](const Change &x) { return x.id == r.id; });
-        if (c != changes.end())
-            c->what |= Number;
-        else
+        if (const auto c = at.constFind(r.id); c != at.constEnd()) {
+            changes[*c].what |= Number;
+        } else {
+            at.insert(r.id, changes.size());
             changes.append({r.id, Number});
+        }
     }
 }
 

@@ -482,8 +482,11 @@ void Show::renameSource(int id, const QString &name)
 
 void Show::load()
 {
-    m_ownMd5 = ShowFile::md5Of(m_fileURL).value_or(QByteArray());
-    if (const auto show = ShowFile::read(m_fileURL)) {
+    // One read for both: the bytes this program last saw there and the show they hold.
+    // A file that cannot be read counts as no file, as md5Of() tells it.
+    const auto bytes = ShowFile::readBytes(m_fileURL);
+    m_ownMd5 = bytes ? QCryptographicHash::hash(*bytes, QCryptographicHash::Md5) : QByteArray();
+    if (const auto show = bytes ? ShowFile::decode(*bytes) : std::nullopt) {
         install(*show);
         return;
     }

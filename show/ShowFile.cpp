@@ -13,8 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 using Json = nlohmann::ordered_json;
 
@@ -370,6 +373,79 @@ void writeScene(Writer &w, const ShowScene &scene)
     w.close('}');
 }
 
+// Builds the document as Json::parse() does, with the same rules for repeated names
+// (the first place, the last value), but makes each object only once its members are
+// known. The ordered map copies its members each time it grows (its names are const,
+// so they cannot move): for the root object that copied every scene twice.
+class DocumentBuilder final : public nlohmann::json_sax<Json>
+{
+public:
+    Json take() { return std::move(m_root); }
+
+    bool null() override { return add(Json(nullptr)); }
+    bool boolean(bool value) override { return add(Json(value)); }
+    bool number_integer(number_integer_t value) override { return add(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return add(Json(value)); }
+    bool number_float(number_float_t value, const string_t &) override { return add(Json(value)); }
+    bool string(string_t &value) override { return add(Json(std::move(value))); }
+    bool binary(binary_t &value) override { return add(Json::binary(std::move(value))); }
+
+    bool start_object(std::size_t) override
+    {
+        m_open.push_back(Level{true, {}, {}});
+        return true;
+    }
+    bool key(string_t &name) override
+    {
+        m_open.back().members.emplace_back(std::move(name), Json());
+        return true;
+    }
+    bool end_object() override
+    {
+        Level level = std::move(m_open.back());
+        m_open.pop_back();
+        Json object(Json::value_t::object);
+        object.get_ref<Json::object_t &>().reserve(level.members.size());
+        for (auto &[name, value] : level.members)
+            object[name] = std::move(value);
+        return add(std::move(object));
+    }
+    bool start_array(std::size_t) override
+    {
+        m_open.push_back(Level{false, {}, Json(Json::value_t::array)});
+        return true;
+    }
+    bool end_array() override
+    {
+        Json array = std::move(m_open.back().array);
+        m_open.pop_back();
+        return add(std::move(array));
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+
+private:
+    struct Level
+    {
+        bool object = false;
+        std::vector<std::pair<std::string, Json>> members; // an object's, in file order
+        Json array;
+    };
+
+    bool add(Json value)
+    {
+        if (m_open.empty())
+            m_root = std::move(value);
+        else if (m_open.back().object)
+            m_open.back().members.back().second = std::move(value);
+        else
+            m_open.back().array.get_ref<Json::array_t &>().push_back(std::move(value));
+        return true;
+    }
+
+    std::vector<Level> m_open;
+    Json m_root;
+};
+
 } // namespace
 
 namespace ShowFile {
@@ -378,9 +454,10 @@ std::optional<SavedShow> decode(const QByteArray &bytes)
 {
     if (json::nestsDeeperThan(bytes, maxDepth))
         return std::nullopt;
-    const Json root = Json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-    if (root.is_discarded())
+    DocumentBuilder builder;
+    if (!Json::sax_parse(bytes.cbegin(), bytes.cend(), &builder))
         return std::nullopt;
+    const Json root = builder.take();
     try {
         return decodeShow(root);
     } catch (const Undecodable &) {
@@ -441,17 +518,30 @@ std::optional<QByteArray> encode(const SavedShow &show)
     return w.take();
 }
 
-std::optional<SavedShow> read(const QString &path)
+std::optional<QByteArray> readBytes(const QString &path, qint64 limit)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
         return std::nullopt;
-    if (file.size() > maxFileSize)
+    // A buffer of the file's size, not of the limit: the limit is far above any show.
+    // One byte more tells a file that grew since it was opened; it is read on to its
+    // end then, the limit still holding.
+    QByteArray bytes = file.read(file.size() + 1);
+    while (file.error() == QFileDevice::NoError && bytes.size() <= limit && !file.atEnd()) {
+        const QByteArray more = file.read(std::min<qint64>(limit + 1 - bytes.size(), 1 << 20));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
+    if (file.error() != QFileDevice::NoError || bytes.size() > limit)
         return std::nullopt;
-    const QByteArray bytes = file.read(maxFileSize + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > maxFileSize)
-        return std::nullopt;
-    return decode(bytes);
+    return bytes;
+}
+
+std::optional<SavedShow> read(const QString &path)
+{
+    const auto bytes = readBytes(path);
+    return bytes ? decode(*bytes) : std::nullopt;
 }
 
 bool write(const QString &path, const QByteArray &bytes)

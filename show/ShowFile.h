@@ -24,6 +24,8 @@ std::optional<SavedShow> decode(const QByteArray &bytes);
 // None when the show cannot be encoded.
 std::optional<QByteArray> encode(const SavedShow &show);
 
+// The file's bytes; none for a missing or unreadable file or one larger than `limit`.
+std::optional<QByteArray> readBytes(const QString &path, qint64 limit = maxFileSize);
 // Reads and decodes the file; none for a missing, unreadable, oversized or damaged file.
 std::optional<SavedShow> read(const QString &path);
 // Replaces the file atomically (temporary file, then rename). False on any failure.

@@ -50,10 +50,10 @@ bool copyPicture(const QString &from, const QString &to)
 
 QByteArray readBounded(const QString &path, qint64 limit, bool *ok)
 {
-    QFile file(path);
     const QFileInfo info(path);
-    *ok = !info.isSymLink() && info.isFile() && info.size() <= limit && file.open(QIODevice::ReadOnly);
-    return *ok ? file.read(limit) : QByteArray();
+    const auto bytes = !info.isSymLink() && info.isFile() ? ShowFile::readBytes(path, limit) : std::nullopt;
+    *ok = bytes.has_value();
+    return bytes.value_or(QByteArray());
 }
 
 } // namespace

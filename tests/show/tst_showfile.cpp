@@ -231,6 +231,22 @@ private slots:
         QVERIFY(!show->lastHost && !show->showColumns);
     }
 
+    // A name given twice keeps its first place and takes its last value; the place
+    // decides which of two spellings of one aux index is read last.
+    void repeatedNamesKeepTheirPlaceAndTakeTheLastValue()
+    {
+        const auto show = ShowFile::decode(
+            quoted("{'scenes':[{'name':'a'}],'auxNames':{},'knownSources':[],'auxCount':4,"
+                   "'scenes':[{'name':'erst','aux':{'1':3,'+1':4,'1':5},'name':'zuletzt'},{}],'auxCount':2}"));
+        QVERIFY(show);
+        QCOMPARE(show->scenes.size(), 2);
+        QCOMPARE(show->scenes.at(0).name, QStringLiteral("zuletzt"));
+        QCOMPARE(show->scenes.at(0).aux, (QMap<int, quint16>{{1, 4}}));
+        QCOMPARE(show->auxCount, 2);
+        QVERIFY(!ShowFile::decode(withScene("{}") + " x"));
+        QVERIFY(!ShowFile::decode(withScene(quoted("{'name':}"))));
+    }
+
     void transitionIsLenient_data()
     {
         QTest::addColumn<QByteArray>("value");
@@ -350,6 +366,31 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"show.json"});
         QVERIFY(!ShowFile::write(dir.filePath(QStringLiteral("missing/show.json")), bytes));
         QVERIFY(!ShowFile::read(dir.filePath(QStringLiteral("absent.json"))));
+    }
+
+    // The bytes up to the limit and not one more; a file past it is not read at all.
+    void readBytesHoldsTheLimit_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("empty") << 0 << true;
+        QTest::newRow("at the limit") << 1000 << true;
+        QTest::newRow("one byte over") << 1001 << false;
+    }
+
+    void readBytesHoldsTheLimit()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("show.json"));
+        const QByteArray bytes(size, 'x');
+        QVERIFY(ShowFile::write(path, bytes));
+        const auto got = ShowFile::readBytes(path, 1000);
+        QCOMPARE(got.has_value(), read);
+        if (read)
+            QCOMPARE(*got, bytes);
+        QVERIFY(!ShowFile::readBytes(dir.filePath(QStringLiteral("absent.json"))));
     }
 
     // Only the names a cut-off write leaves go: the file's name, a dot, six letters.
