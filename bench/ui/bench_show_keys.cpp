@@ -11,7 +11,9 @@
 //    fewer scenes), each one going through the window's own key handling (shortcut →
 //    fire → switcher link). The link talks to orvella-sim through a relay on loopback
 //    whose own thread stamps the first command datagram after each press. Prints p50,
-//    p99 and the worst.
+//    p99 and the worst. A key pressed again within the bounce window of its last press
+//    (300 ms; the cycle comes round that fast) is dropped by the program as a bounce:
+//    those are the presses "without a datagram".
 // 1b. A fire's main-thread time: the main thread's CPU time from a key press until the
 //    fire has settled (the switcher's answer, the as-run line) and the window is drawn
 //    again: the key handler, the board and the lists, the tiles' frames. A window of
@@ -31,6 +33,7 @@
 #include "MixerDiscovery.h"
 #include "OrvellaApp.h"
 #include "Preferences.h"
+#include "PressBounce.h"
 #include "QuietBonjour.h"
 
 #include <QDir>
@@ -392,6 +395,8 @@ int main(int argc, char **argv)
                     drawCpu += threadCpuNs() - std::exchange(drawStart, -1);
             },
             Qt::DirectConnection);
+        // The last presses above are still inside the bounce window of their keys.
+        idleFor(int(PressBounce::defaultWindowMs) + 100);
         // Long enough for the answer, the tiles' next frame and the as-run line.
         const int spanMs = 250;
         QList<double> floorPerMs, handler, whole, frames, settle;
