@@ -96,12 +96,24 @@ else
 fi
 
 # --- show page: key to datagram and idle with blinking tiles (software renderer)
-run showkeys env QT_QUICK_BACKEND=software "$b/ui/bench_show_keys" 200 30
+run showkeys env QT_QUICK_BACKEND=software "$b/ui/bench_show_keys" 200 30 --fires 0
 v=$(num "$log/showkeys" 'key press to datagram .*?p99 ')
 row "key press to datagram (p99)" "${v:-—} ms" "no slower than before" "see figure"
-run showkeys_2k env QT_QUICK_BACKEND=software "$b/ui/bench_show_keys" 200 5 --scenes 2000
+run showkeys_2k env QT_QUICK_BACKEND=software "$b/ui/bench_show_keys" 200 5 --scenes 2000 --fires 100
 v2k=$(num "$log/showkeys_2k" 'key press to datagram .*?p99 ')
 row "key press to datagram, 2000 scenes (p99)" "${v2k:-—} ms" "≤ 20 scenes + max(10 %, 0.5 ms)" "$( [ -n "$v" ] && verdict "$v2k" le "$(awk -v a="$v" 'BEGIN { d = a * 0.1; if (d < 0.5) d = 0.5; print a + d }')" || echo "not measured")"
+# within max(10 %, 0.5 ms) of the first figure: the limit for the second
+near() { awk -v a="$1" 'BEGIN { d = a * 0.1; if (d < 0.5) d = 0.5; print a + d }'; }
+run showkeys_6 env QT_QUICK_BACKEND=software "$b/ui/bench_show_keys" 50 1 --scenes 6 --fires 100
+f6=$(num "$log/showkeys_6" 'whole fire p50 ')
+f2k=$(num "$log/showkeys_2k" 'whole fire p50 ')
+row "a fire's main-thread time, 6 / 2000 scenes (p50)" "${f6:-—} / ${f2k:-—} ms" "2000 ≤ 6 + max(10 %, 0.5 ms)" "$( [ -n "$f6" ] && verdict "$f2k" le "$(near "$f6")" || echo "not measured")"
+f6=$(num "$log/showkeys_6" 'whole fire p50 [0-9.]+ ms, p99 ')
+f2k=$(num "$log/showkeys_2k" 'whole fire p50 [0-9.]+ ms, p99 ')
+row "  the same, p99" "${f6:-—} / ${f2k:-—} ms" "(for comparison)" "—"
+f6=$(num "$log/showkeys_6" 'frames p50 ')
+f2k=$(num "$log/showkeys_2k" 'frames p50 ')
+row "  of it the frames, software (p50)" "${f6:-—} / ${f2k:-—} ms" "(for comparison)" "—"
 v=$(num "$log/showkeys" 'live tiles of 20: CPU ')
 row "idle show page, 3 blinking tiles, software (CPU)" "${v:-—} %" "≤ 0.8 %" "$(verdict "$v" le 0.8)"
 v=$(num "$log/showkeys" 'on the editor page: CPU ')
@@ -128,6 +140,20 @@ for k in 6 2000; do run "typing_$k" "$b/ui/bench_editor_typing" 100 --scenes "$k
 t6=$(grep -oP '^handler .*?p99 \K[0-9.]+' "$log/typing_6" 2> /dev/null | tail -1)
 t2k=$(grep -oP '^handler .*?p99 \K[0-9.]+' "$log/typing_2000" 2> /dev/null | tail -1)
 row "keystroke, 6 / 2000-scene editor, handler (p99)" "${t6:-—} / ${t2k:-—} ms" "2000 ≤ 6 + max(10 %, 0.5 ms)" "$( [ -n "$t6" ] && verdict "$t2k" le "$(awk -v a="$t6" 'BEGIN { d = a * 0.1; if (d < 0.5) d = 0.5; print a + d }')" || echo "not measured")"
+
+# --- the save of one edit: the main thread's share and the writer's
+for k in 6 2000 10000; do run "save_$k" "$b/ui/bench_show_save" 100 --scenes "$k"; done
+s6=$(num "$log/save_6" 'save on the main thread .*?p50 ')
+s2k=$(num "$log/save_2000" 'save on the main thread .*?p50 ')
+s10k=$(num "$log/save_10000" 'save on the main thread .*?p50 ')
+row "save of one edit, main thread, 6 / 2000 scenes (p50)" "${s6:-—} / ${s2k:-—} ms" "2000 ≤ 6 + max(10 %, 0.5 ms)" "$( [ -n "$s6" ] && verdict "$s2k" le "$(near "$s6")" || echo "not measured")"
+row "  the same, 10 000 scenes (p50)" "${s10k:-—} ms" "(for comparison)" "—"
+e=()
+for k in 6 2000 10000; do e+=("$(num "$log/save_$k" 'the whole edit on the main thread .*?p50 ')"); done
+row "  whole edit with its save, 6 / 2k / 10k (p50)" "${e[0]:-—} / ${e[1]:-—} / ${e[2]:-—} ms" "(for comparison)" "—"
+e=()
+for k in 6 2000 10000; do e+=("$(num "$log/save_$k" 'writer per save, hand-off to written: p50 ')"); done
+row "save of one edit, writer, 6 / 2k / 10k (p50)" "${e[0]:-—} / ${e[1]:-—} / ${e[2]:-—} ms" "(for comparison)" "—"
 
 # --- OSC: packet to datagram against the key press's figure, switcher change to tally
 run osc "$b/remote/bench_osc" 200

@@ -1,14 +1,25 @@
 // The show page at work, in one window built as the program builds it (run it under
 // Xvfb with QT_QUICK_BACKEND=software, or offscreen):
 //
-//   bench_show_keys [presses] [idle seconds] [nolog] [--scenes N]    (defaults 200, 60, log on, 20)
+//   bench_show_keys [presses] [idle seconds] [nolog] [--scenes N] [--fires N]
+//                                            (defaults 200, 60, log on, 20 scenes, 100 fires)
 //
 // --scenes: N scenes in place of 20 (the first 20 as below, the rest like the last of
-// them), to see whether a long show slows the key's way to the wire.
-// 1. Key press to datagram: 20 tiles; the keys 1–9 are pressed in turn, each one going
-//    through the window's own key handling (shortcut → fire → switcher link). The link
-//    talks to orvella-sim through a relay on loopback whose own thread stamps the
-//    first command datagram after each press. Prints p50, p99 and the worst.
+// them; fewer cut the list short), to see whether a long show slows the key's way to
+// the wire and a fire's work on the main thread.
+// 1. Key press to datagram: 20 tiles; the keys 1–9 are pressed in turn (1 to N with
+//    fewer scenes), each one going through the window's own key handling (shortcut →
+//    fire → switcher link). The link talks to orvella-sim through a relay on loopback
+//    whose own thread stamps the first command datagram after each press. Prints p50,
+//    p99 and the worst. A key pressed again within the bounce window of its last press
+//    (300 ms; the cycle comes round that fast) is dropped by the program as a bounce:
+//    those are the presses "without a datagram".
+// 1b. A fire's main-thread time: the main thread's CPU time from a key press until the
+//    fire has settled (the switcher's answer, the as-run line) and the window is drawn
+//    again: the key handler, the board and the lists, the tiles' frames. A window of
+//    the same length without a press, before each fire, is the floor that comes off
+//    (the link's state, frames of blinking tiles). Prints the handler alone, the whole
+//    fire, and of it the frames' share, each p50 and p99. --fires 0 leaves it out.
 // 2. Idle: with 3 of the 20 tiles live and blinking, the process's CPU time (without the
 //    relay's thread) over the idle span in percent of one core, the frames drawn, and the time one blink frame
 //    takes to draw.
@@ -22,6 +33,7 @@
 #include "MixerDiscovery.h"
 #include "OrvellaApp.h"
 #include "Preferences.h"
+#include "PressBounce.h"
 #include "QuietBonjour.h"
 
 #include <QDir>
@@ -52,6 +64,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -243,16 +256,27 @@ double percentile(QList<double> v, double p)
     return v.at(std::min<qsizetype>(v.size() - 1, qsizetype(p * double(v.size() - 1) + 0.5)));
 }
 
+// CPU time of the calling thread.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     // --scenes N may stand anywhere; the rest are positional.
     int sceneCount = 20;
+    int fires = 100;
     std::vector<char *> positional{argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--scenes") == 0 && i + 1 < argc)
-            sceneCount = std::max(20, std::atoi(argv[++i]));
+            sceneCount = std::max(2, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--fires") == 0 && i + 1 < argc)
+            fires = std::max(0, std::atoi(argv[++i]));
         else
             positional.push_back(argv[i]);
     }
@@ -321,12 +345,14 @@ int main(int argc, char **argv)
     QTest::qWait(500);
 
     // --- 1. key press to datagram
+    // The keys of the first nine scenes in turn: each puts another source on program.
+    const int keyCount = std::min(9, sceneCount);
     QList<double> ms;
     int lost = 0;
     for (int i = 0; i < presses; ++i) {
         const int before = relay.commands();
         const qint64 t0 = nowNs();
-        QTest::keyClick(window, char('1' + i % 9));
+        QTest::keyClick(window, char('1' + i % keyCount));
         if (!QTest::qWaitFor([&] { return relay.commands() > before; }, 1000)) {
             ++lost;
             continue;
@@ -343,8 +369,84 @@ int main(int argc, char **argv)
                 qlonglong(ms.size()), sceneCount, percentile(ms, 0.5), percentile(ms, 0.99), percentile(ms, 1.0),
                 lost ? qPrintable(QStringLiteral(", %1 without a datagram").arg(lost)) : "");
 
+    // --- 1b. a fire's main-thread time
+    if (fires > 0) {
+        int settled = 0;
+        qint64 settledNs = 0;
+        QObject::connect(model, &AppModel::fireSettled, model, [&] {
+            ++settled;
+            settledNs = nowNs();
+        });
+        // The frames' share: from the scene graph's sync to the frame's swap, where the
+        // render loop runs on the main thread (the software renderer's does).
+        qint64 drawCpu = 0, drawStart = -1;
+        QThread *mainThread = QThread::currentThread();
+        QObject::connect(
+            window, &QQuickWindow::beforeSynchronizing, window,
+            [&] {
+                if (QThread::currentThread() == mainThread)
+                    drawStart = threadCpuNs();
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [&] {
+                if (drawStart >= 0 && QThread::currentThread() == mainThread)
+                    drawCpu += threadCpuNs() - std::exchange(drawStart, -1);
+            },
+            Qt::DirectConnection);
+        // The last presses above are still inside the bounce window of their keys.
+        idleFor(int(PressBounce::defaultWindowMs) + 100);
+        // Long enough for the answer, the tiles' next frame and the as-run line.
+        const int spanMs = 250;
+        QList<double> floorPerMs, handler, whole, frames, settle;
+        QList<double> spans;
+        int unsettled = 0;
+        for (int i = 0; i < fires; ++i) {
+            qint64 c = threadCpuNs();
+            qint64 w = nowNs();
+            idleFor(spanMs);
+            floorPerMs << double(threadCpuNs() - c) / double(nowNs() - w); // ms per ms
+            const int before = settled;
+            const qint64 draw0 = drawCpu;
+            const qint64 t0 = nowNs();
+            c = threadCpuNs();
+            QTest::keyClick(window, char('1' + i % keyCount));
+            handler << double(threadCpuNs() - c) / 1e6;
+            idleFor(spanMs);
+            // A slow answer: wait for it, and count the longer span against the floor.
+            for (int k = 0; k < 20 && settled == before; ++k)
+                idleFor(100);
+            const qint64 t1 = nowNs();
+            if (settled == before) {
+                ++unsettled;
+                continue;
+            }
+            whole << double(threadCpuNs() - c) / 1e6;
+            spans << double(t1 - t0) / 1e6;
+            frames << double(drawCpu - draw0) / 1e6;
+            settle << double(settledNs - t0) / 1e6;
+        }
+        if (whole.isEmpty()) {
+            std::fprintf(stderr, "no fire settled\n");
+            return 1;
+        }
+        // The floor's median rate, so one busy span before a fire does not make it look cheap.
+        const double floorRate = percentile(floorPerMs, 0.5);
+        for (qsizetype i = 0; i < whole.size(); ++i)
+            whole[i] = std::max(0.0, whole[i] - floorRate * spans[i]);
+        std::printf("fire main-thread time (%lld fires, %d scenes): handler p50 %.3f ms, p99 %.3f ms; "
+                    "whole fire p50 %.3f ms, p99 %.3f ms, max %.3f ms; of it frames p50 %.3f ms, p99 %.3f ms; "
+                    "floor %.3f ms per %d ms; settled after p50 %.1f ms%s\n",
+                    qlonglong(whole.size()), sceneCount, percentile(handler, 0.5), percentile(handler, 0.99),
+                    percentile(whole, 0.5), percentile(whole, 0.99), percentile(whole, 1.0), percentile(frames, 0.5),
+                    percentile(frames, 0.99), floorRate * spanMs, spanMs, percentile(settle, 0.5),
+                    unsettled ? qPrintable(QStringLiteral(", %1 not settled").arg(unsettled)) : "");
+        std::fflush(stdout);
+    }
+
     // --- 2. idle with three live tiles
-    model->fire(model->show()->showOrder().at(11));
+    model->fire(model->show()->showOrder().at(std::min(11, sceneCount - 1)));
     QTest::qWait(2000);
     const int live = int(model->liveSceneIds().size());
     int frames = 0;
@@ -374,7 +476,7 @@ int main(int argc, char **argv)
                     seconds, what, 100.0 * cpu / seconds, frames, double(frames) / seconds,
                     frames ? double(renderNs) / frames / 1e6 : 0.0, link0 < 0 ? -1.0 : 100.0 * link / seconds);
     };
-    measureIdle(qPrintable(QStringLiteral("with %1 live tiles of 20").arg(live)));
+    measureIdle(qPrintable(QStringLiteral("with %1 live tiles of %2").arg(live).arg(sceneCount)));
 
     // --- 3. the editor page idle (the same show, connected)
     orvella.view()->setPage(Page::editor);

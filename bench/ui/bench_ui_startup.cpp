@@ -189,6 +189,27 @@ int window(int argc, char **argv, bool idle)
     return ok ? 0 : 1;
 }
 
+// A child that builds the window as the program does, says "frame" on its first frame
+// and then hands the window to `then`.
+int atFirstFrame(int argc, char **argv, const std::function<void(QQuickWindow *)> &then)
+{
+    QGuiApplication app(argc, argv);
+    Preferences::setCommandLine(QCoreApplication::arguments());
+    return OrvellaApp::run(app,
+                           [&then](QQuickWindow *window) {
+                               QObject::connect(
+                                   window, &QQuickWindow::frameSwapped, window,
+                                   [window, then] {
+                                       std::printf("frame\n");
+                                       std::fflush(stdout);
+                                       then(window);
+                                   },
+                                   Qt::SingleShotConnection);
+                           })
+               ? 0
+               : 1;
+}
+
 // The floor: an empty window of the same toolkit and style, reported as the window is.
 int emptyWindow(int argc, char **argv, bool idle)
 {
@@ -312,40 +333,15 @@ int main(int argc, char **argv)
             return emptyWindow(argc, argv, false);
         if (qstrcmp(argv[i], "--empty-idle") == 0)
             return emptyWindow(argc, argv, true);
-        if (qstrcmp(argv[i], "--scroll-child") == 0) {
-            QGuiApplication app(argc, argv);
-            Preferences::setCommandLine(QCoreApplication::arguments());
-            return OrvellaApp::run(app,
-                                   [](QQuickWindow *window) {
-                                       QObject::connect(
-                                           window, &QQuickWindow::frameSwapped, window,
-                                           [window] {
-                                               std::printf("frame\n");
-                                               std::fflush(stdout);
-                                               QTimer::singleShot(1000, window, [window] { scrollGrid(window); });
-                                           },
-                                           Qt::SingleShotConnection);
-                                   })
-                       ? 0
-                       : 1;
-        }
-        if (qstrcmp(argv[i], "--items-child") == 0) {
-            QGuiApplication app(argc, argv);
-            Preferences::setCommandLine(QCoreApplication::arguments());
-            return OrvellaApp::run(app,
-                                   [](QQuickWindow *window) {
-                                       QObject::connect(
-                                           window, &QQuickWindow::frameSwapped, window,
-                                           [window] {
-                                               std::printf("frame\n");
-                                               printItems(window);
-                                               QCoreApplication::quit();
-                                           },
-                                           Qt::SingleShotConnection);
-                                   })
-                       ? 0
-                       : 1;
-        }
+        if (qstrcmp(argv[i], "--scroll-child") == 0)
+            return atFirstFrame(argc, argv, [](QQuickWindow *window) {
+                QTimer::singleShot(1000, window, [window] { scrollGrid(window); });
+            });
+        if (qstrcmp(argv[i], "--items-child") == 0)
+            return atFirstFrame(argc, argv, [](QQuickWindow *window) {
+                printItems(window);
+                QCoreApplication::quit();
+            });
     }
 
     QCoreApplication app(argc, argv);
