@@ -8,8 +8,10 @@ import Orvella.Ui
 // output alone. Sources the switcher has come first; those it lacks follow below a
 // line, greyed, and say so, in the menu and on the row. On a scene that is on air the
 // menu says first that a change switches only at its next fire. The menu is made when it
-// is first opened: a page of tiles has many rows.
-AbstractButton {
+// is first opened: a page of tiles has many rows. For the same reason the field is a
+// plain frame with a tap and a hover handler rather than a control, and its tooltip is
+// the window's shared one, asked for on hover.
+Rectangle {
     id: root
     required property SceneListModel scenes
     required property var choices
@@ -28,37 +30,43 @@ AbstractButton {
                 return c.missing
         return false
     }
+    readonly property bool pressed: tap.pressed
+    readonly property bool hovered: hover.hovered
+    // The menu, once it was first opened.
+    property PopupMenu menu: null
+    readonly property real leftPadding: 0.3 * root.fontSize
+    readonly property real topPadding: 0.08 * root.fontSize
+
+    // Opens the menu below the field, made now if it was not yet.
+    function open() {
+        root.ToolTip.hide()
+        if (!root.menu)
+            root.menu = entriesMenu.createObject(root)
+        root.menu.popup(root, 0, root.height)
+    }
 
     objectName: "sourceMenu_" + root.row
-    focusPolicy: Qt.NoFocus
-    hoverEnabled: true
-    leftPadding: 0.3 * root.fontSize
-    rightPadding: 0.3 * root.fontSize
-    topPadding: 0.08 * root.fontSize
-    bottomPadding: 0.08 * root.fontSize
-    implicitWidth: Math.min(content.implicitWidth + leftPadding + rightPadding, root.maxWidth)
-    implicitHeight: content.implicitHeight + topPadding + bottomPadding
+    implicitWidth: Math.min(content.implicitWidth + 2 * root.leftPadding, root.maxWidth)
+    implicitHeight: content.implicitHeight + 2 * root.topPadding
+    radius: 0.3 * root.fontSize
+    color: root.pressed ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(0, 0, 0, 0.3)
+    border.width: 1
+    border.color: Qt.rgba(1, 1, 1, root.hovered || root.pressed ? 0.7 : 0.38)
     Accessible.role: Accessible.ComboBox
     Accessible.name: "Eingang für diese Zeile wählen"
     Accessible.description: label.text + (root.currentMissing ? " (nicht am Mischer)" : "")
-    ToolTip.visible: hovered && !menu.opened
-    ToolTip.delay: 600
-    ToolTip.text: root.toolTip
+    Accessible.onPressAction: root.open()
 
-    background: Rectangle {
-        radius: 0.3 * root.fontSize
-        color: root.pressed ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(0, 0, 0, 0.3)
-        border.width: 1
-        border.color: Qt.rgba(1, 1, 1, root.hovered || root.pressed ? 0.7 : 0.38)
-    }
-    contentItem: Row {
+    Row {
         id: content
+        x: root.leftPadding
+        y: root.topPadding
         spacing: 0.25 * root.fontSize
         Text {
             id: label
             objectName: "sourceMenuText"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, root.maxWidth - root.leftPadding - root.rightPadding - chevron.width - content.spacing)
+            width: Math.min(implicitWidth, root.maxWidth - 2 * root.leftPadding - chevron.width - content.spacing)
             text: root.currentName.length > 0 ? root.currentName : "–"
             textFormat: Text.PlainText
             color: root.currentMissing ? Theme.orange : "white"
@@ -77,11 +85,27 @@ AbstractButton {
         }
     }
 
-    onClicked: menu.open(root)
+    HoverHandler {
+        id: hover
+        onHoveredChanged: {
+            if (!hover.hovered)
+                root.ToolTip.hide()
+            else if (!root.menu || !root.menu.visible) {
+                root.ToolTip.delay = 600
+                root.ToolTip.show(root.toolTip)
+            }
+        }
+    }
+    // Like a button: opens on a release inside the field.
+    TapHandler {
+        id: tap
+        gesturePolicy: TapHandler.ReleaseWithinBounds
+        onTapped: root.open()
+    }
 
-    LazyMenu {
-        id: menu
-        menu: PopupMenu {
+    Component {
+        id: entriesMenu
+        PopupMenu {
             id: entries
             objectName: "sourceMenuPopup"
             SymbolMenuItem {
