@@ -46,7 +46,8 @@ Item {
         SourceMenu {
             maxWidth: root.sourceWidth
             scenes: root.tile.scenes
-            choices: root.route.routeId === "prg" ? root.tile.choices.program : root.tile.choices.aux
+            source: root.tile.choices
+            program: root.route.routeId === "prg"
             sceneRow: root.tile.index
             row: root.route.routeId ?? ""
             current: root.route.sourceID

@@ -20,6 +20,7 @@ void ShowSourceChoices::setModel(AppModel *model)
 void ShowSourceChoices::update()
 {
     QVariantList program, aux;
+    QSet<int> lacking;
     if (m_model) {
         // The switcher's inputs as the link last had them, else as the show remembers
         // them from the last switcher; neither: nothing is marked.
@@ -27,6 +28,8 @@ void ShowSourceChoices::update()
         for (quint16 id : SourceCatalog::showChoices()) {
             const QString name = names->name(id);
             const bool missing = !names->known(id);
+            if (missing)
+                lacking.insert(int(id));
             const QVariantMap entry{{QStringLiteral("id"), int(id)},
                                     {QStringLiteral("name"), name},
                                     {QStringLiteral("missing"), missing},
@@ -45,5 +48,14 @@ void ShowSourceChoices::update()
         return;
     m_program = program;
     m_aux = aux;
+    m_lacking = lacking;
+    ++m_revision;
     emit choicesChanged();
+}
+
+bool ShowSourceChoices::lacks(const QVariant &id) const
+{
+    bool ok = false;
+    const int source = id.toInt(&ok);
+    return ok && m_lacking.contains(source);
 }

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -24,6 +25,9 @@ class ShowSourceChoices : public QObject
     // `label` the entry's text.
     Q_PROPERTY(QVariantList program READ program NOTIFY choicesChanged)
     Q_PROPERTY(QVariantList aux READ aux NOTIFY choicesChanged)
+    // Counts the changes of the lists: a binding that asks `lacks` reads it, so that it
+    // follows them without converting a list.
+    Q_PROPERTY(int revision READ revision NOTIFY choicesChanged)
 
 public:
     explicit ShowSourceChoices(QObject *parent = nullptr);
@@ -36,6 +40,9 @@ public:
 
     QVariantList program() const { return m_program; }
     QVariantList aux() const { return m_aux; }
+    int revision() const { return m_revision; }
+    // Whether the switcher lacks the source `id` (an int, or null for none).
+    Q_INVOKABLE bool lacks(const QVariant &id) const;
 
 signals:
     void modelChanged();
@@ -47,4 +54,6 @@ private:
     Binding<AppModel> m_model;
     QVariantList m_program;
     QVariantList m_aux;
+    QSet<int> m_lacking;
+    int m_revision = 0;
 };

@@ -14,7 +14,10 @@ import Orvella.Ui
 Rectangle {
     id: root
     required property SceneListModel scenes
-    required property var choices
+    // The page's choices, and whether this is the program row (else an aux row): the
+    // list itself is read only when the menu is made.
+    required property ShowSourceChoices source
+    required property bool program
     required property int sceneRow
     required property string row
     required property var current
@@ -24,12 +27,7 @@ Rectangle {
     // The scene is on air: a change goes out only when it is fired again.
     property bool live: false
     readonly property string toolTip: root.currentMissing ? "Diesen Eingang hat der Mischer nicht – einen anderen wählen" : "Eingang für diese Zeile wählen"
-    readonly property bool currentMissing: {
-        for (const c of (root.choices ?? []))
-            if (c.id === root.current)
-                return c.missing
-        return false
-    }
+    readonly property bool currentMissing: root.source.revision >= 0 && root.source.lacks(root.current)
     readonly property bool pressed: tap.pressed
     readonly property bool hovered: hover.hovered
     // The menu, once it was first opened.
@@ -108,6 +106,7 @@ Rectangle {
         PopupMenu {
             id: entries
             objectName: "sourceMenuPopup"
+            readonly property var choices: root.program ? root.source.program : root.source.aux
             SymbolMenuItem {
                 objectName: "liveNote"
                 visible: root.live
@@ -118,7 +117,7 @@ Rectangle {
             // The choices come with what the switcher has first: those go after the live
             // note, the others after the line below them (each index counts both kinds).
             Instantiator {
-                model: root.choices
+                model: entries.choices
                 delegate: SymbolMenuItem {
                     required property var modelData
                     objectName: "choice_" + modelData.id
@@ -133,7 +132,7 @@ Rectangle {
                 onObjectRemoved: (index, object) => entries.removeItem(object)
             }
             MenuSeparator {
-                visible: (root.choices ?? []).some(c => c.missing)
+                visible: (entries.choices ?? []).some(c => c.missing)
                 height: visible ? implicitHeight : 0
             }
             MenuSeparator {}
