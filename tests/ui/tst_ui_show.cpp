@@ -647,9 +647,7 @@ private slots:
                      .toInt(),
                  3);
         QVERIFY(page.shell.settle());
-        QCOMPARE(page.in(page.in(tile, QStringLiteral("sourceMenu_prg")), QStringLiteral("sourceMenuText"))
-                     ->property("text")
-                     .toString(),
+        QCOMPARE(page.in(tile, QStringLiteral("routeRow_prg"))->property("source").toString(),
                  page.shell.model->name(3));
 
         QTRY_VERIFY(!menu->property("visible").toBool());
@@ -662,7 +660,7 @@ private slots:
         QVERIFY(page.shell.settle());
         auto *row = page.in(tile, QStringLiteral("routeRow_aux0"));
         QCOMPARE(row->opacity(), 0.55);
-        QCOMPARE(page.in(row, QStringLiteral("sourceMenuText"))->property("text").toString(), QStringLiteral("–"));
+        QCOMPARE(row->property("source").toString(), QStringLiteral("–"));
         QCOMPARE(page.in(tile, QStringLiteral("routeRow_aux1"))->opacity(), 0.55); // an output the scene never set
         QCOMPARE(page.in(tile, QStringLiteral("routeRow_prg"))->opacity(), 1.0);
         QTRY_VERIFY(!menu->property("visible").toBool());
@@ -716,14 +714,13 @@ private slots:
             qPrintable(QStringLiteral("%1 > %2").arg(second->mapToScene({0, second->height()}).y()).arg(gridBottom)));
 
         QQuickItem *tile = page.tile(0);
-        QQuickItem *source = page.in(page.in(tile, QStringLiteral("sourceMenu_prg")), QStringLiteral("sourceMenuText"));
-        QCOMPARE(source->property("text").toString(), page.shell.model->name(3010));
-        QVERIFY(!source->property("truncated").toBool());
+        QQuickItem *programRow = page.in(tile, QStringLiteral("routeRow_prg"));
+        QCOMPARE(programRow->property("source").toString(), page.shell.model->name(3010));
+        QVERIFY(!programRow->property("sourceTruncated").toBool());
         const int auxCount = page.shell.model->show()->auxCount();
         for (int i = 0; i < auxCount; ++i) {
-            QQuickItem *target = page.in(page.in(tile, QStringLiteral("routeRow_aux%1").arg(i)),
-                                         QStringLiteral("routeTarget"));
-            QVERIFY2(!target->property("truncated").toBool(), qPrintable(target->property("text").toString()));
+            QQuickItem *row = page.in(tile, QStringLiteral("routeRow_aux%1").arg(i));
+            QVERIFY2(!row->property("targetTruncated").toBool(), qPrintable(row->property("target").toString()));
         }
     }
 
@@ -765,7 +762,7 @@ private slots:
         // The cue row on the tile, titled "Rolavo" with the stored title; no chooser.
         auto *cueRow = page.in(page.tile(0), QStringLiteral("routeRow_po"));
         QVERIFY(cueRow);
-        QCOMPARE(page.in(cueRow, QStringLiteral("routeSource"))->property("text").toString(), QStringLiteral("Intro"));
+        QCOMPARE(cueRow->property("source").toString(), QStringLiteral("Intro"));
         QVERIFY(!visibleIn(page.in(cueRow, QStringLiteral("sourceMenu_po"))));
 
         atem->disconnect();

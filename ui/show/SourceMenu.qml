@@ -2,16 +2,17 @@ import QtQuick
 import QtQuick.Controls
 import Orvella.Ui
 
-// The chooser of one route row: shows the row's source in a framed field with an arrow,
-// so it does not read as part of the tile that a click fires, and opens a menu of the
+// The chooser of one route row: over the row's source, which the row draws in a framed
+// field with an arrow so it does not read as part of the tile that a click fires; opens
+// a menu of the
 // show's choices (a check at the current one) and "– nicht ändern", which leaves the
 // output alone. Sources the switcher has come first; those it lacks follow below a
 // line, greyed, and say so, in the menu and on the row. On a scene that is on air the
 // menu says first that a change switches only at its next fire. The menu is made when it
-// is first opened: a page of tiles has many rows. For the same reason the field is a
-// plain frame with a tap and a hover handler rather than a control, and its tooltip is
-// the window's shared one, asked for on hover.
-Rectangle {
+// is first opened: a page of tiles has many rows. For the same reason this is a plain
+// item with a tap and a hover handler rather than a control, and its tooltip is the
+// window's shared one, asked for on hover.
+Item {
     id: root
     required property SceneListModel scenes
     // The page's choices, and whether this is the program row (else an aux row): the
@@ -21,19 +22,16 @@ Rectangle {
     required property int sceneRow
     required property string row
     required property var current
-    required property string currentName
-    required property real fontSize
-    property real maxWidth: 1e6
+    // What the field shows, and whether the switcher lacks that source.
+    required property string text
+    required property bool missing
     // The scene is on air: a change goes out only when it is fired again.
     property bool live: false
-    readonly property string toolTip: root.currentMissing ? "Diesen Eingang hat der Mischer nicht – einen anderen wählen" : "Eingang für diese Zeile wählen"
-    readonly property bool currentMissing: root.source.revision >= 0 && root.source.lacks(root.current)
+    readonly property string toolTip: root.missing ? "Diesen Eingang hat der Mischer nicht – einen anderen wählen" : "Eingang für diese Zeile wählen"
     readonly property bool pressed: tap.pressed
     readonly property bool hovered: hover.hovered
     // The menu, once it was first opened.
     property PopupMenu menu: null
-    readonly property real leftPadding: 0.3 * root.fontSize
-    readonly property real topPadding: 0.08 * root.fontSize
 
     // Opens the menu below the field, made now if it was not yet.
     function open() {
@@ -44,44 +42,10 @@ Rectangle {
     }
 
     objectName: "sourceMenu_" + root.row
-    implicitWidth: Math.min(content.implicitWidth + 2 * root.leftPadding, root.maxWidth)
-    implicitHeight: content.implicitHeight + 2 * root.topPadding
-    radius: 0.3 * root.fontSize
-    color: root.pressed ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(0, 0, 0, 0.3)
-    border.width: 1
-    border.color: Qt.rgba(1, 1, 1, root.hovered || root.pressed ? 0.7 : 0.38)
     Accessible.role: Accessible.ComboBox
     Accessible.name: "Eingang für diese Zeile wählen"
-    Accessible.description: label.text + (root.currentMissing ? " (nicht am Mischer)" : "")
+    Accessible.description: root.text + (root.missing ? " (nicht am Mischer)" : "")
     Accessible.onPressAction: root.open()
-
-    Row {
-        id: content
-        x: root.leftPadding
-        y: root.topPadding
-        spacing: 0.25 * root.fontSize
-        Text {
-            id: label
-            objectName: "sourceMenuText"
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, root.maxWidth - 2 * root.leftPadding - chevron.width - content.spacing)
-            text: root.currentName.length > 0 ? root.currentName : "–"
-            textFormat: Text.PlainText
-            color: root.currentMissing ? Theme.orange : "white"
-            font.pixelSize: root.fontSize
-            font.weight: root.currentName.length > 0 ? Font.DemiBold : Font.Normal
-            elide: Text.ElideMiddle
-            maximumLineCount: 1
-        }
-        SymbolIcon {
-            id: chevron
-            anchors.verticalCenter: parent.verticalCenter
-            symbol: "chevron.down"
-            size: 0.55 * root.fontSize
-            color: "white"
-            opacity: 0.85
-        }
-    }
 
     HoverHandler {
         id: hover
