@@ -69,6 +69,23 @@ class TestUiShow : public QObject
         QQuickItem *tile(int number) const { return shell.find(QStringLiteral("tile_%1").arg(number)); }
         QQuickItem *in(QQuickItem *item, const QString &name) const { return Shell::findIn<QQuickItem>(item, name); }
         QQuickItem *cell(int col, int row) const { return shell.find(QStringLiteral("cell_%1_%2").arg(col).arg(row)); }
+        // Clicks the chooser of a tile's route row ("prg", "aux0", …); its menu, once open.
+        QObject *openChooser(QQuickItem *tile, const QString &row) const
+        {
+            QQuickItem *face = in(tile, QStringLiteral("routeRow_") + row);
+            if (!face || !face->property("chooser").toBool())
+                return nullptr;
+            const QRectF frame = face->property("chooserRect").toRectF();
+            QTest::mouseClick(shell.window, Qt::LeftButton, {}, face->mapToScene(frame.center()).toPoint());
+            QObject *menu = nullptr;
+            const bool opened = QTest::qWaitFor(
+                [&] {
+                    menu = face->findChild<QObject *>(QStringLiteral("sourceMenuPopup"));
+                    return menu && menu->property("opened").toBool();
+                },
+                3000);
+            return opened ? menu : nullptr;
+        }
         ShowScene sceneAt(int col, int row) const
         {
             return shell.model->show()->sceneAt(col, row).value_or(ShowScene());
@@ -567,8 +584,7 @@ private slots:
             page.shell.click(title);
             open = QQmlListReference(bar, "menus").at(1);
         } else if (popup == u"chooser") {
-            page.shell.click(page.in(page.tile(0), QStringLiteral("sourceMenu_prg")));
-            open = page.shell.find<QObject>(QStringLiteral("sourceMenuPopup"));
+            open = page.openChooser(page.tile(0), QStringLiteral("prg"));
         } else {
             page.shell.click(page.shell.find(QStringLiteral("mixerButton")));
             open = page.shell.popover();
@@ -594,21 +610,7 @@ private slots:
         Page page({scene(QStringLiteral("Eins"), 1, {{0, 2}})});
         QVERIFY(page.ready);
         QQuickItem *tile = page.tile(0);
-        const auto openMenu = [&](const QString &row) -> QObject * {
-            auto *chooser = page.in(tile, QStringLiteral("sourceMenu_") + row);
-            if (!chooser)
-                return nullptr;
-            page.shell.click(chooser);
-            QObject *menu = nullptr;
-            if (!QTest::qWaitFor(
-                    [&] {
-                        menu = chooser->findChild<QObject *>(QStringLiteral("sourceMenuPopup"));
-                        return menu && menu->property("opened").toBool();
-                    },
-                    3000))
-                return nullptr;
-            return menu;
-        };
+        const auto openMenu = [&](const QString &row) { return page.openChooser(tile, row); };
         const auto entries = [&](QObject *menu) {
             QStringList out;
             QQmlListReference items(menu, "contentData");
@@ -763,7 +765,7 @@ private slots:
         auto *cueRow = page.in(page.tile(0), QStringLiteral("routeRow_po"));
         QVERIFY(cueRow);
         QCOMPARE(cueRow->property("source").toString(), QStringLiteral("Intro"));
-        QVERIFY(!visibleIn(page.in(cueRow, QStringLiteral("sourceMenu_po"))));
+        QVERIFY(!cueRow->property("chooser").toBool());
 
         atem->disconnect();
         QTRY_VERIFY(visibleIn(page.shell.find(QStringLiteral("connectionBanner"))));

@@ -4,6 +4,8 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHoverEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -29,6 +31,55 @@ QFont symbolFont(qreal size)
 RouteRowFace::RouteRowFace(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
+    setAcceptHoverEvents(true);
+    setAcceptedMouseButtons(Qt::LeftButton);
+}
+
+void RouteRowFace::hoverEnterEvent(QHoverEvent *event)
+{
+    hoverMoveEvent(event);
+}
+
+void RouteRowFace::hoverMoveEvent(QHoverEvent *event)
+{
+    set(m_hovered, m_chooser && chooserRect().contains(event->position()));
+    event->ignore();
+}
+
+void RouteRowFace::hoverLeaveEvent(QHoverEvent *event)
+{
+    set(m_hovered, false);
+    event->ignore();
+}
+
+// Only a press on the frame is the chooser's; any other goes on to the tile, which
+// fires.
+void RouteRowFace::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_chooser || !chooserRect().contains(event->position())) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    set(m_pressed, true);
+}
+
+void RouteRowFace::mouseMoveEvent(QMouseEvent *event)
+{
+    set(m_hovered, m_chooser && chooserRect().contains(event->position()));
+}
+
+void RouteRowFace::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool inside = m_pressed && chooserRect().contains(event->position());
+    set(m_pressed, false);
+    if (inside)
+        emit chooserClicked();
+}
+
+void RouteRowFace::mouseUngrabEvent()
+{
+    set(m_pressed, false);
 }
 
 void RouteRowFace::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -54,7 +105,8 @@ RouteRowFace::Layout RouteRowFace::layout() const
     const qreal textHeight = text.height();
     if (m_chooser) {
         const qreal pad = 0.3 * font, vpad = 0.08 * font, spacing = 0.25 * font;
-        l.chevronWidth = QFontMetricsF(symbolFont(0.55 * font)).horizontalAdvance(Symbols::glyph(QStringLiteral("chevron.down")));
+        l.chevronWidth =
+            QFontMetricsF(symbolFont(0.55 * font)).horizontalAdvance(Symbols::glyph(QStringLiteral("chevron.down")));
         const qreal textWidth = std::min(text.horizontalAdvance(m_source),
                                          std::max<qreal>(0, l.sourceWidth - 2 * pad - l.chevronWidth - spacing));
         const qreal w = std::min(textWidth + spacing + l.chevronWidth + 2 * pad, l.sourceWidth);

@@ -4,7 +4,7 @@
 // line above it, the source (framed with a chevron where it is a chooser), the arrow
 // and the output. A page holds a hundred and more of these rows; as text items and
 // shapes each row was half a dozen items to make, lay out and draw. The chooser's clicks
-// and hover are a plain item of the row's own over `chooserRect`.
+// and hover are the row's own: a press outside the frame goes on to the tile beneath.
 
 #include <QColor>
 #include <QQuickPaintedItem>
@@ -24,8 +24,9 @@ class RouteRowFace : public QQuickPaintedItem
     Q_PROPERTY(qreal fontSize READ fontSize WRITE setFontSize NOTIFY changed)
     // The source as a chooser: framed, with a chevron; hovered and pressed light it.
     Q_PROPERTY(bool chooser READ chooser WRITE setChooser NOTIFY changed)
-    Q_PROPERTY(bool hovered READ hovered WRITE setHovered NOTIFY changed)
-    Q_PROPERTY(bool pressed READ pressed WRITE setPressed NOTIFY changed)
+    // The pointer over the chooser's frame, and a press held on it.
+    Q_PROPERTY(bool hovered READ hovered NOTIFY changed)
+    Q_PROPERTY(bool pressed READ pressed NOTIFY changed)
     // Where the chooser's frame is, in the row.
     Q_PROPERTY(QRectF chooserRect READ chooserRect NOTIFY changed)
     // Whether the source or the output is cut short to fit.
@@ -50,11 +51,16 @@ public:
     qreal fontSize() const { return m_fontSize; }
     void setFontSize(qreal v) { set(m_fontSize, v); }
     bool chooser() const { return m_chooser; }
-    void setChooser(bool v) { set(m_chooser, v); }
+    void setChooser(bool v)
+    {
+        set(m_chooser, v);
+        if (!v) {
+            set(m_hovered, false);
+            set(m_pressed, false);
+        }
+    }
     bool hovered() const { return m_hovered; }
-    void setHovered(bool v) { set(m_hovered, v); }
     bool pressed() const { return m_pressed; }
-    void setPressed(bool v) { set(m_pressed, v); }
     QRectF chooserRect() const;
     bool sourceTruncated() const;
     bool targetTruncated() const;
@@ -63,12 +69,22 @@ public:
 
 signals:
     void changed();
+    // A click on the chooser's frame (released inside it).
+    void chooserClicked();
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void hoverEnterEvent(QHoverEvent *event) override;
+    void hoverMoveEvent(QHoverEvent *event) override;
+    void hoverLeaveEvent(QHoverEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseUngrabEvent() override;
 
 private:
-    template<typename T> void set(T &field, const T &value)
+    template <typename T>
+    void set(T &field, const T &value)
     {
         if (field == value)
             return;
@@ -79,8 +95,8 @@ private:
     struct Layout
     {
         qreal gap = 0, arrowWidth = 0, sourceWidth = 0;
-        QRectF frame;     // the chooser's frame, or the source's cell
-        QRectF text;      // the source's text
+        QRectF frame; // the chooser's frame, or the source's cell
+        QRectF text;  // the source's text
         qreal chevronWidth = 0;
         QRectF arrow, target;
     };

@@ -1,12 +1,13 @@
 import QtQuick
+import QtQuick.Controls
 import Orvella.Ui
 
 // One route of the table face under its separator line: source (a chooser, or text for
 // the cue row) → output. Dimmed when the scene leaves the output alone; without the
 // switcher only the cue row can happen, so the others are greyed further.
 //
-// The row is drawn by one item; only a chooser adds one of its own, for the clicks and
-// the hover over the framed source.
+// The row is drawn by one item, which also takes the clicks and the hover over a
+// chooser's frame; the chooser's menu is made on its first click.
 RouteRowFace {
     id: root
     required property var route
@@ -34,14 +35,35 @@ RouteRowFace {
     sourceColor: root.sourceMissing ? Theme.orange : "white"
     target: root.route.target ?? ""
     targetColor: root.route.isRolavo ? Theme.cueTarget : root.route.routeId === "prg" ? Theme.programTarget : Qt.rgba(1, 1, 1, 0.9)
-    hovered: picker.item ? picker.item.hovered : false
-    pressed: picker.item ? picker.item.pressed : false
-    Accessible.role: Accessible.StaticText
-    Accessible.name: (root.hasSource ? String(root.route.source) : "–") + " → " + (root.route.target ?? "")
+    readonly property string toolTip: root.sourceMissing ? "Diesen Eingang hat der Mischer nicht – einen anderen wählen" : "Eingang für diese Zeile wählen"
+    Accessible.role: root.choosable ? Accessible.ComboBox : Accessible.StaticText
+    Accessible.name: root.choosable ? "Eingang für diese Zeile wählen"
+                                    : (root.hasSource ? String(root.route.source) : "–") + " → " + (root.route.target ?? "")
+    Accessible.description: root.choosable ? (root.hasSource ? String(root.route.source) : "–") + (root.sourceMissing ? " (nicht am Mischer)" : "") : ""
+    Accessible.onPressAction: root.openMenu()
+
+    // Opens the chooser's menu below its frame.
+    function openMenu() {
+        if (!root.choosable)
+            return
+        root.ToolTip.hide()
+        picker.active = true
+        picker.item.open()
+    }
+    onChooserClicked: root.openMenu()
+    // The window's one tooltip, asked for while the pointer is on the frame.
+    onHoveredChanged: {
+        if (!root.hovered) {
+            root.ToolTip.hide()
+        } else if (!picker.item || !picker.item.menu || !picker.item.menu.visible) {
+            root.ToolTip.delay = 600
+            root.ToolTip.show(root.toolTip)
+        }
+    }
 
     Loader {
         id: picker
-        active: root.choosable
+        active: false
         x: root.chooserRect.x
         y: root.chooserRect.y
         width: root.chooserRect.width
@@ -53,8 +75,6 @@ RouteRowFace {
             sceneRow: root.tile.index
             row: root.route.routeId ?? ""
             current: root.route.sourceID
-            text: root.source
-            missing: root.sourceMissing
             live: root.tile.live
         }
     }

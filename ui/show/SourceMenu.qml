@@ -2,16 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import Orvella.Ui
 
-// The chooser of one route row: over the row's source, which the row draws in a framed
-// field with an arrow so it does not read as part of the tile that a click fires; opens
-// a menu of the
+// The menu of one route row's chooser, made the first time the row's framed source is
+// clicked (the row draws the field and takes its clicks): the
 // show's choices (a check at the current one) and "– nicht ändern", which leaves the
 // output alone. Sources the switcher has come first; those it lacks follow below a
 // line, greyed, and say so, in the menu and on the row. On a scene that is on air the
 // menu says first that a change switches only at its next fire. The menu is made when it
-// is first opened: a page of tiles has many rows. For the same reason this is a plain
-// item with a tap and a hover handler rather than a control, and its tooltip is the
-// window's shared one, asked for on hover.
+// is first opened: a page of tiles has many rows.
 Item {
     id: root
     required property SceneListModel scenes
@@ -22,48 +19,19 @@ Item {
     required property int sceneRow
     required property string row
     required property var current
-    // What the field shows, and whether the switcher lacks that source.
-    required property string text
-    required property bool missing
     // The scene is on air: a change goes out only when it is fired again.
     property bool live: false
-    readonly property string toolTip: root.missing ? "Diesen Eingang hat der Mischer nicht – einen anderen wählen" : "Eingang für diese Zeile wählen"
-    readonly property bool pressed: tap.pressed
-    readonly property bool hovered: hover.hovered
     // The menu, once it was first opened.
     property PopupMenu menu: null
 
     // Opens the menu below the field, made now if it was not yet.
     function open() {
-        root.ToolTip.hide()
         if (!root.menu)
             root.menu = entriesMenu.createObject(root)
         root.menu.popup(root, 0, root.height)
     }
 
     objectName: "sourceMenu_" + root.row
-    Accessible.role: Accessible.ComboBox
-    Accessible.name: "Eingang für diese Zeile wählen"
-    Accessible.description: root.text + (root.missing ? " (nicht am Mischer)" : "")
-    Accessible.onPressAction: root.open()
-
-    HoverHandler {
-        id: hover
-        onHoveredChanged: {
-            if (!hover.hovered)
-                root.ToolTip.hide()
-            else if (!root.menu || !root.menu.visible) {
-                root.ToolTip.delay = 600
-                root.ToolTip.show(root.toolTip)
-            }
-        }
-    }
-    // Like a button: opens on a release inside the field.
-    TapHandler {
-        id: tap
-        gesturePolicy: TapHandler.ReleaseWithinBounds
-        onTapped: root.open()
-    }
 
     Component {
         id: entriesMenu
