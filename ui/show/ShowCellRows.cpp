@@ -76,6 +76,8 @@ void ShowCellRow::setCells(ShowCellModel *cells)
     m_count = span();
     endResetModel();
     if (cells) {
+        // Cells come and go at the cell list's end, and the cell model says which of the
+        // others changed: only the row's length follows. New columns move every place.
         const auto again = [this] { resize(); };
         m_links << connect(cells, &QAbstractItemModel::dataChanged, this, &ShowCellRow::forward)
                 << connect(cells, &QAbstractItemModel::rowsInserted, this, again)
@@ -87,7 +89,10 @@ void ShowCellRow::setCells(ShowCellModel *cells)
                                m_count = span();
                                endResetModel();
                            })
-                << connect(cells, &ShowCellModel::columnsChanged, this, again);
+                << connect(cells, &ShowCellModel::columnsChanged, this, [this] {
+                       resize();
+                       refresh();
+                   });
     }
     emit cellsChanged();
 }
@@ -99,8 +104,7 @@ void ShowCellRow::setRow(int row)
         return;
     m_row = row;
     resize();
-    if (m_count > 0)
-        emit dataChanged(index(0), index(m_count - 1));
+    refresh();
     emit rowChanged();
 }
 
@@ -121,8 +125,7 @@ int ShowCellRow::cellAt(int column) const
     return column >= 0 && column < m_count ? first() + column : -1;
 }
 
-// A change of the columns or of the cell count moves what each place shows: the
-// places that stay take the new values, the row grows or shrinks at its end.
+// The row grows or shrinks at its end.
 void ShowCellRow::resize()
 {
     const int count = span();
@@ -135,6 +138,11 @@ void ShowCellRow::resize()
         m_count = count;
         endRemoveRows();
     }
+}
+
+// Another row or other columns: every place that stays shows another cell.
+void ShowCellRow::refresh()
+{
     if (m_count > 0)
         emit dataChanged(index(0), index(m_count - 1));
 }

@@ -73,6 +73,7 @@ private:
     int first() const;
     int span() const;
     void resize();
+    void refresh();
     void forward(const QModelIndex &top, const QModelIndex &bottom, const QList<int> &roles);
 
     QPointer<ShowCellModel> m_cells;
