@@ -248,8 +248,9 @@ bool RequestReader::checkHeader()
     } else if (!target.startsWith('/')) {
         return fail(400, QStringLiteral("Anfrageziel ungültig"));
     }
+    // "//x" would read as a host, even an empty one: only a path is a target here.
     const QUrl url = QUrl::fromEncoded(target, QUrl::StrictMode);
-    if (!url.isValid() || !url.scheme().isEmpty() || !url.host().isEmpty())
+    if (!url.isValid() || !url.scheme().isEmpty() || !url.host().isEmpty() || !url.path().startsWith(u'/'))
         return fail(400, QStringLiteral("Anfrageziel ungültig"));
     m_request.url = url;
     m_request.method = m.method() == http::verb::get    ? Method::get

@@ -494,6 +494,7 @@ private slots:
         QTest::newRow("two lengths") << line + "Content-Length: 0\r\nContent-Length: 2\r\n\r\n{}" << 400;
         QTest::newRow("chunked") << line + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n" << 501;
         QTest::newRow("body too large") << line + "Content-Length: 1025\r\n\r\n" << 413;
+        QTest::newRow("authority as target") << QByteArray("GET // HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") << 400;
     }
     void readerInPieces()
     {
