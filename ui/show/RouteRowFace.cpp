@@ -42,13 +42,13 @@ void RouteRowFace::hoverEnterEvent(QHoverEvent *event)
 
 void RouteRowFace::hoverMoveEvent(QHoverEvent *event)
 {
-    set(m_hovered, m_chooser && chooserRect().contains(event->position()));
+    setHovered(m_chooser && chooserRect().contains(event->position()));
     event->ignore();
 }
 
 void RouteRowFace::hoverLeaveEvent(QHoverEvent *event)
 {
-    set(m_hovered, false);
+    setHovered(false);
     event->ignore();
 }
 
@@ -61,25 +61,25 @@ void RouteRowFace::mousePressEvent(QMouseEvent *event)
         return;
     }
     event->accept();
-    set(m_pressed, true);
+    setPressed(true);
 }
 
 void RouteRowFace::mouseMoveEvent(QMouseEvent *event)
 {
-    set(m_hovered, m_chooser && chooserRect().contains(event->position()));
+    setHovered(m_chooser && chooserRect().contains(event->position()));
 }
 
 void RouteRowFace::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool inside = m_pressed && chooserRect().contains(event->position());
-    set(m_pressed, false);
+    setPressed(false);
     if (inside)
         emit chooserClicked();
 }
 
 void RouteRowFace::mouseUngrabEvent()
 {
-    set(m_pressed, false);
+    setPressed(false);
 }
 
 void RouteRowFace::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)

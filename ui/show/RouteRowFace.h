@@ -25,8 +25,9 @@ class RouteRowFace : public QQuickPaintedItem
     // The source as a chooser: framed, with a chevron; hovered and pressed light it.
     Q_PROPERTY(bool chooser READ chooser WRITE setChooser NOTIFY changed)
     // The pointer over the chooser's frame, and a press held on it.
-    Q_PROPERTY(bool hovered READ hovered NOTIFY changed)
-    Q_PROPERTY(bool pressed READ pressed NOTIFY changed)
+    // Their own signals: a handler of the hover must not run on every other change.
+    Q_PROPERTY(bool hovered READ hovered NOTIFY hoveredChanged)
+    Q_PROPERTY(bool pressed READ pressed NOTIFY pressedChanged)
     // Where the chooser's frame is, in the row.
     Q_PROPERTY(QRectF chooserRect READ chooserRect NOTIFY changed)
     // Whether the source or the output is cut short to fit.
@@ -55,8 +56,8 @@ public:
     {
         set(m_chooser, v);
         if (!v) {
-            set(m_hovered, false);
-            set(m_pressed, false);
+            setHovered(false);
+            setPressed(false);
         }
     }
     bool hovered() const { return m_hovered; }
@@ -69,6 +70,8 @@ public:
 
 signals:
     void changed();
+    void hoveredChanged();
+    void pressedChanged();
     // A click on the chooser's frame (released inside it).
     void chooserClicked();
 
@@ -90,6 +93,22 @@ private:
             return;
         field = value;
         emit changed();
+        update();
+    }
+    void setHovered(bool v)
+    {
+        if (m_hovered == v)
+            return;
+        m_hovered = v;
+        emit hoveredChanged();
+        update();
+    }
+    void setPressed(bool v)
+    {
+        if (m_pressed == v)
+            return;
+        m_pressed = v;
+        emit pressedChanged();
         update();
     }
     struct Layout

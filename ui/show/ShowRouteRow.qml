@@ -47,6 +47,13 @@ RouteRowFace {
         if (!root.choosable)
             return
         root.ToolTip.hide()
+        // Placed under the frame as it is now, rather than bound to it: the frame
+        // moves with every change of the row, and the menu is rarely open.
+        const frame = root.chooserRect
+        picker.x = frame.x
+        picker.y = frame.y
+        picker.width = frame.width
+        picker.height = frame.height
         picker.active = true
         picker.item.open()
     }
@@ -64,10 +71,6 @@ RouteRowFace {
     Loader {
         id: picker
         active: false
-        x: root.chooserRect.x
-        y: root.chooserRect.y
-        width: root.chooserRect.width
-        height: root.chooserRect.height
         sourceComponent: SourceMenu {
             scenes: root.tile.scenes
             source: root.tile.choices
