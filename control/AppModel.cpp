@@ -15,13 +15,16 @@
 #include "SourceCatalog.h"
 #include "StillUploader.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 
 // ---------------------------------------------------------------- construction
 
@@ -30,6 +33,59 @@ AppModel::AppModel(QObject *parent) : AppModel(nullptr, parent) {}
 QString AppModel::dataFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/KALOMIR Orvella");
+}
+
+namespace {
+// What a file's entry says before it is read: a write after that changes it.
+struct FileStamp
+{
+    bool exists = false;
+    qint64 size = 0;
+    QDateTime modified;
+    explicit FileStamp(const QString &path)
+    {
+        const QFileInfo info(path);
+        exists = info.exists();
+        size = info.size();
+        modified = info.lastModified();
+    }
+    bool operator==(const FileStamp &) const = default;
+};
+
+// The read preloadShow() started, for the show file at `path`.
+struct Preload
+{
+    QString path;
+    std::future<std::pair<FileStamp, Show::FileRead>> read;
+};
+std::optional<Preload> g_preload;
+
+// The preloaded read of `path`, waited for; none if there was none for that file or
+// the file changed since.
+std::optional<Show::FileRead> takePreload(const QString &path)
+{
+    std::optional<Preload> p = std::exchange(g_preload, std::nullopt);
+    if (!p)
+        return std::nullopt;
+    auto [stamp, read] = p->read.get();
+    if (p->path != path || !(stamp == FileStamp(path)))
+        return std::nullopt;
+    return read;
+}
+
+QString showPath(const QString &dir)
+{
+    return dir + QStringLiteral("/show.json");
+}
+} // namespace
+
+void AppModel::preloadShow()
+{
+    const QString path = showPath(dataFolder());
+    g_preload = Preload{path, std::async(std::launch::async, [path] {
+                            FileStamp stamp(path);
+                            return std::pair{std::move(stamp), Show::read(path)};
+                        })};
 }
 
 AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
@@ -43,12 +99,15 @@ AppModel::AppModel(MixerDiscovery *discovery, QObject *parent) : QObject(parent)
 
     // The show file, after the one-time adoption of a test build's show.
     const QString dir = dataFolder();
-    const QString path = dir + QStringLiteral("/show.json");
+    const QString path = showPath(dir);
     QDir().mkpath(dir);
-    mergeRolavoTest(dir, path);
+    // A preloaded read is the file as it was before the adoption below: then read anew.
+    std::optional<Show::FileRead> preloaded = takePreload(path);
+    if (mergeRolavoTest(dir, path))
+        preloaded.reset();
     // A save cut off at its very end left a full copy under a temporary name.
     ShowFile::removeInterruptedWrites(path);
-    m_show = new Show(path, this);
+    m_show = preloaded ? new Show(path, std::move(*preloaded), this) : new Show(path, this);
     m_stills = new StillUploader(m_atem, this);
     m_catalog = new SourceCatalog(m_atem, m_show, this);
     m_watch = new FireWatch(m_atem, m_rolavo, m_catalog, this);
@@ -96,10 +155,12 @@ AppModel::~AppModel()
     delete std::exchange(m_watch, nullptr);
 }
 
-void AppModel::mergeRolavoTest(const QString &dir, const QString &mainPath)
+bool AppModel::mergeRolavoTest(const QString &dir, const QString &mainPath)
 {
-    if (ShowFile::mergeRolavoTest(dir, mainPath))
-        Preferences::adoptTestBuildSettings();
+    if (!ShowFile::mergeRolavoTest(dir, mainPath))
+        return false;
+    Preferences::adoptTestBuildSettings();
+    return true;
 }
 
 // ---------------------------------------------------------------- start options

@@ -58,8 +58,12 @@ public:
     static bool inCatalog(quint16 id) { return SourceCatalog::offers(id); }
     // The folder of show.json and the desk's other files (XDG_DATA_HOME/KALOMIR Orvella).
     static QString dataFolder();
-    // A test build's show and settings, taken over once into the real ones.
-    static void mergeRolavoTest(const QString &dir, const QString &mainPath);
+    // Starts reading the show file on a thread of its own, for the next model made
+    // here: a large show is then read while the window's files load.
+    static void preloadShow();
+    // A test build's show and settings, taken over once into the real ones (true: it
+    // took them over now).
+    static bool mergeRolavoTest(const QString &dir, const QString &mainPath);
 
     // --- what the desk owns ---
     Show *show() const { return m_show; }

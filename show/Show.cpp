@@ -18,7 +18,9 @@
 #include <limits>
 #include <numeric>
 
-Show::Show(const QString &filePath, QObject *parent) : QObject(parent), m_fileURL(filePath)
+Show::Show(const QString &filePath, QObject *parent) : Show(filePath, read(filePath), parent) {}
+
+Show::Show(const QString &filePath, FileRead firstRead, QObject *parent) : QObject(parent), m_fileURL(filePath)
 {
     m_saveRetry.setSingleShot(true);
     m_saveRetry.setInterval(saveRetryMs);
@@ -26,7 +28,7 @@ Show::Show(const QString &filePath, QObject *parent) : QObject(parent), m_fileUR
 
     // The show, with a cell for every scene; nothing is written while loading.
     m_loading = true;
-    load();
+    load(std::move(firstRead));
     normalizeCells();
     m_loading = false;
 
@@ -480,14 +482,21 @@ void Show::renameSource(int id, const QString &name)
 
 // ---------------------------------------------------------------- the show file
 
-void Show::load()
+Show::FileRead Show::read(const QString &filePath)
 {
     // One read for both: the bytes this program last saw there and the show they hold.
     // A file that cannot be read counts as no file, as md5Of() tells it.
-    const auto bytes = ShowFile::readBytes(m_fileURL);
-    m_ownMd5 = bytes ? QCryptographicHash::hash(*bytes, QCryptographicHash::Md5) : QByteArray();
-    if (const auto show = bytes ? ShowFile::decode(*bytes) : std::nullopt) {
-        install(*show);
+    const auto bytes = ShowFile::readBytes(filePath);
+    if (!bytes)
+        return {};
+    return {QCryptographicHash::hash(*bytes, QCryptographicHash::Md5), ShowFile::decode(*bytes)};
+}
+
+void Show::load(FileRead read)
+{
+    m_ownMd5 = read.md5;
+    if (read.show) {
+        install(*read.show);
         return;
     }
     if (QFileInfo::exists(m_fileURL))

@@ -47,6 +47,17 @@ public:
     // Reads the show from `filePath` (a damaged or missing file gives the one-scene
     // show and keeps a backup of the damaged one); nothing is written while loading.
     explicit Show(const QString &filePath, QObject *parent = nullptr);
+    // What one read of a show file found: the checksum of its bytes (empty: no file
+    // that could be read) and the show they hold, if they are one. Touches nothing
+    // else, so it may run on another thread while the window is made.
+    struct FileRead
+    {
+        QByteArray md5;
+        std::optional<SavedShow> show;
+    };
+    static FileRead read(const QString &filePath);
+    // The same, from a read of `filePath` already made.
+    Show(const QString &filePath, FileRead read, QObject *parent = nullptr);
     ~Show() override;
 
     // The most aux outputs a show file can ask for.
@@ -194,7 +205,7 @@ signals:
     void changedElsewhereChanged();
 
 private:
-    void load();
+    void load(FileRead read);
     void install(const SavedShow &show);
     void savedAs(ShowFile::Guarded result, const QByteArray &md5);
     void watch();

@@ -135,9 +135,8 @@ QUuid uuid(const Json &v)
 ShowScene decodeScene(const Json &v)
 {
     object(v);
-    ShowScene scene;
-    if (const Json *m = member(v, "id"))
-        scene.id = uuid(*m);
+    const Json *id = member(v, "id");
+    ShowScene scene = id ? ShowScene(uuid(*id)) : ShowScene();
     if (const Json *m = member(v, "name"))
         scene.name = text(*m);
     if (const Json *m = member(v, "icon"))

@@ -29,6 +29,8 @@ struct ShowScene
     std::optional<QString> rolavoTitle; // the cue's title when it was assigned
 
     ShowScene() = default;
+    // A scene under an id it already has: no new one is drawn for it first.
+    explicit ShowScene(const QUuid &id) : id(id) {}
     explicit ShowScene(const QString &name, const QString &icon = QString::fromLatin1(defaultIcon), int color = 0,
                        std::optional<quint16> program = std::nullopt, const QMap<int, quint16> &aux = {},
                        SceneTransition transition = SceneTransition::cut, const QUuid &id = QUuid::createUuid());

@@ -717,6 +717,36 @@ private slots:
         QCOMPARE(name->property("text").toString(),
                  QStringLiteral("<img src=\"http://127.0.0.1:9/x.png\"><b>Studio</b>"));
     }
+
+    // The show read ahead while the window loads is the one it opens with; a test
+    // build's show adopted at that start is read anew rather than the file before it.
+    void preloadedShow()
+    {
+        const QString folder = AppModel::dataFolder();
+        const auto put = [&](const QString &name, const QString &scene) {
+            QVERIFY(QDir().mkpath(folder));
+            SavedShow show;
+            show.scenes = {ShowScene(scene)};
+            show.auxCount = 1;
+            QVERIFY(ShowFile::write(folder + QLatin1Char('/') + name, *ShowFile::encode(show)));
+        };
+        const auto firstScene = [] {
+            Shell shell;
+            return shell.model->show()->scenes().value(0).name;
+        };
+        put(QStringLiteral("show.json"), QStringLiteral("Gelesen"));
+        AppModel::preloadShow();
+        QCOMPARE(firstScene(), QStringLiteral("Gelesen"));
+
+        AppModel::preloadShow();
+        put(QStringLiteral("show-rolavotest.json"), QStringLiteral("Übernommen"));
+        QCOMPARE(firstScene(), QStringLiteral("Übernommen"));
+        // So is a file written after the read ahead.
+        QDir(folder).removeRecursively();
+        AppModel::preloadShow();
+        put(QStringLiteral("show.json"), QStringLiteral("Neu"));
+        QCOMPARE(firstScene(), QStringLiteral("Neu"));
+    }
 };
 
 ORVELLA_UI_TEST_MAIN(TestUiShell)

@@ -205,6 +205,7 @@ bool OrvellaApp::loadToolkitTranslations()
 
 bool OrvellaApp::run(QGuiApplication &app, const std::function<void(QQuickWindow *)> &opened)
 {
+    AppModel::preloadShow();
     prepareLook();
     if (!loadToolkitTranslations()) {
         std::fprintf(stderr, "Orvella: die deutschen Texte des Toolkits fehlen (Paket qt6-translations-l10n); "
