@@ -35,6 +35,106 @@ RouteRowFace::RouteRowFace(QQuickItem *parent) : QQuickPaintedItem(parent)
     setAcceptedMouseButtons(Qt::LeftButton);
 }
 
+void RouteRowFace::setRoute(const QVariantMap &route)
+{
+    if (route == m_route)
+        return;
+    m_route = route;
+    // A kept row without a route of this scene is hidden, and nameless for the tests
+    // and tools that look a row up by its route.
+    const QVariant id = m_route.value(QStringLiteral("routeId"));
+    m_routeId = id.isValid() ? id.toString() : QString();
+    setObjectName(id.isValid() ? QStringLiteral("routeRow_") + m_routeId : QString());
+    setVisible(id.isValid());
+    refresh(true);
+    emit routeChanged();
+}
+
+void RouteRowFace::setChoices(ShowSourceChoices *choices)
+{
+    if (choices == m_choices)
+        return;
+    disconnect(m_choicesWatch);
+    m_choices = choices;
+    if (choices)
+        m_choicesWatch = connect(choices, &ShowSourceChoices::choicesChanged, this, [this] { refresh(); });
+    refresh();
+    emit choicesChanged();
+}
+
+void RouteRowFace::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    refresh(true);
+}
+
+void RouteRowFace::refresh(bool inputChanged)
+{
+    // While the row is made, its inputs arrive one by one: worked out once at the end.
+    if (!isComponentComplete())
+        return;
+    const bool shown = m_route.contains(QStringLiteral("routeId"));
+    const QVariant sourceName = m_route.value(QStringLiteral("source"));
+    const bool hasSource = sourceName.isValid() && !sourceName.isNull();
+    const bool isCue = m_route.value(QStringLiteral("isRolavo")).toBool();
+    const bool chooser = shown && !isCue && !m_arranging;
+    const bool missing = chooser && m_choices && m_choices->lacks(sourceId());
+    // An output the scene leaves alone is dimmed; without the switcher only the cue row
+    // can happen, so the others are greyed further.
+    const qreal shade = hasSource ? 1.0 : 0.55;
+    setOpacity(shade * (m_cueOnly && !isCue ? 0.35 : 1.0));
+
+    QColor line = Qt::white;
+    line.setAlphaF(float(0.22 / shade)); // the face's line colour whatever the row's shade
+    QColor target = Qt::white;
+    if (isCue)
+        target = m_cueColor;
+    else if (m_routeId == u"prg")
+        target = m_programColor;
+    else
+        target.setAlphaF(0.9f);
+
+    bool dirty = false;
+    const auto put = [&dirty](auto &field, const auto &value) {
+        if (field != value) {
+            field = value;
+            dirty = true;
+        }
+    };
+    put(m_chooser, chooser);
+    put(m_sourceMissing, missing);
+    put(m_source, hasSource ? sourceName.toString() : QStringLiteral("–"));
+    put(m_sourceBold, hasSource);
+    put(m_sourceColor, missing ? m_missingColor : QColor(Qt::white));
+    put(m_target, m_route.value(QStringLiteral("target")).toString());
+    put(m_targetColor, target);
+    put(m_lineColor, line);
+    if (!chooser) {
+        setHovered(false);
+        setPressed(false);
+    }
+    if (dirty || inputChanged) {
+        emit changed();
+        update();
+    }
+}
+
+QString RouteRowFace::toolTip() const
+{
+    return m_sourceMissing ? QStringLiteral("Diesen Eingang hat der Mischer nicht – einen anderen wählen")
+                           : QStringLiteral("Eingang für diese Zeile wählen");
+}
+
+QString RouteRowFace::accessibleName() const
+{
+    return m_chooser ? QStringLiteral("Eingang für diese Zeile wählen") : m_source + QStringLiteral(" → ") + m_target;
+}
+
+QString RouteRowFace::accessibleDescription() const
+{
+    return m_chooser ? m_source + (m_sourceMissing ? QStringLiteral(" (nicht am Mischer)") : QString()) : QString();
+}
+
 void RouteRowFace::hoverEnterEvent(QHoverEvent *event)
 {
     hoverMoveEvent(event);

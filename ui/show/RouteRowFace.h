@@ -5,27 +5,52 @@
 // and the output. A page holds a hundred and more of these rows; as text items and
 // shapes each row was half a dozen items to make, lay out and draw. The chooser's clicks
 // and hover are the row's own: a press outside the frame goes on to the tile beneath.
+// What the row shows follows from its route and the tile's state here rather than
+// from a dozen bindings of its own: a page creates each row's bindings anew.
+
+#include "ShowSourceChoices.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QQuickPaintedItem>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 class RouteRowFace : public QQuickPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
-    // The source's text ("–" for none is the caller's), its weight and colour.
-    Q_PROPERTY(QString source READ source WRITE setSource NOTIFY changed)
-    Q_PROPERTY(bool sourceBold READ sourceBold WRITE setSourceBold NOTIFY changed)
-    Q_PROPERTY(QColor sourceColor READ sourceColor WRITE setSourceColor NOTIFY changed)
-    Q_PROPERTY(QString target READ target WRITE setTarget NOTIFY changed)
-    Q_PROPERTY(QColor targetColor READ targetColor WRITE setTargetColor NOTIFY changed)
-    Q_PROPERTY(QColor lineColor READ lineColor WRITE setLineColor NOTIFY changed)
+    // The route as the scene list gives it ({routeId, source, sourceID, target,
+    // isRolavo}); an empty map for a row kept for a route this scene does not have,
+    // which hides the row.
+    Q_PROPERTY(QVariantMap route READ route WRITE setRoute NOTIFY routeChanged)
+    // Whether the switcher has the source: a missing one is drawn in `missingColor`.
+    Q_PROPERTY(ShowSourceChoices *choices READ choices WRITE setChoices NOTIFY choicesChanged)
+    // The tile fires only its cue (the other rows are greyed), or is being arranged (no
+    // chooser).
+    Q_PROPERTY(bool cueOnly READ cueOnly WRITE setCueOnly NOTIFY changed)
+    Q_PROPERTY(bool arranging READ arranging WRITE setArranging NOTIFY changed)
     Q_PROPERTY(qreal fontSize READ fontSize WRITE setFontSize NOTIFY changed)
+    // The theme's colours for a missing source and the program's and the cue's outputs.
+    Q_PROPERTY(QColor missingColor READ missingColor WRITE setMissingColor NOTIFY changed)
+    Q_PROPERTY(QColor programColor READ programColor WRITE setProgramColor NOTIFY changed)
+    Q_PROPERTY(QColor cueColor READ cueColor WRITE setCueColor NOTIFY changed)
+
+    // --- what follows from those
+    Q_PROPERTY(QString routeId READ routeId NOTIFY routeChanged)
+    Q_PROPERTY(QVariant sourceId READ sourceId NOTIFY routeChanged)
+    // The source's text ("–" for none) and the output's.
+    Q_PROPERTY(QString source READ source NOTIFY changed)
+    Q_PROPERTY(QString target READ target NOTIFY changed)
     // The source as a chooser: framed, with a chevron; hovered and pressed light it.
-    Q_PROPERTY(bool chooser READ chooser WRITE setChooser NOTIFY changed)
-    // The pointer over the chooser's frame, and a press held on it.
-    // Their own signals: a handler of the hover must not run on every other change.
+    Q_PROPERTY(bool chooser READ chooser NOTIFY changed)
+    Q_PROPERTY(bool sourceMissing READ sourceMissing NOTIFY changed)
+    // The chooser's tooltip, and the row as assistive technology reads it.
+    Q_PROPERTY(QString toolTip READ toolTip NOTIFY changed)
+    Q_PROPERTY(QString accessibleName READ accessibleName NOTIFY changed)
+    Q_PROPERTY(QString accessibleDescription READ accessibleDescription NOTIFY changed)
+    // The pointer over the chooser's frame, and a press held on it. Their own signals:
+    // a handler of the hover must not run on every other change.
     Q_PROPERTY(bool hovered READ hovered NOTIFY hoveredChanged)
     Q_PROPERTY(bool pressed READ pressed NOTIFY pressedChanged)
     // Where the chooser's frame is, in the row.
@@ -37,29 +62,32 @@ class RouteRowFace : public QQuickPaintedItem
 public:
     explicit RouteRowFace(QQuickItem *parent = nullptr);
 
-    QString source() const { return m_source; }
-    void setSource(const QString &v) { set(m_source, v); }
-    bool sourceBold() const { return m_sourceBold; }
-    void setSourceBold(bool v) { set(m_sourceBold, v); }
-    QColor sourceColor() const { return m_sourceColor; }
-    void setSourceColor(const QColor &v) { set(m_sourceColor, v); }
-    QString target() const { return m_target; }
-    void setTarget(const QString &v) { set(m_target, v); }
-    QColor targetColor() const { return m_targetColor; }
-    void setTargetColor(const QColor &v) { set(m_targetColor, v); }
-    QColor lineColor() const { return m_lineColor; }
-    void setLineColor(const QColor &v) { set(m_lineColor, v); }
+    QVariantMap route() const { return m_route; }
+    void setRoute(const QVariantMap &route);
+    ShowSourceChoices *choices() const { return m_choices; }
+    void setChoices(ShowSourceChoices *choices);
+    bool cueOnly() const { return m_cueOnly; }
+    void setCueOnly(bool v) { setInput(m_cueOnly, v); }
+    bool arranging() const { return m_arranging; }
+    void setArranging(bool v) { setInput(m_arranging, v); }
     qreal fontSize() const { return m_fontSize; }
-    void setFontSize(qreal v) { set(m_fontSize, v); }
+    void setFontSize(qreal v) { setInput(m_fontSize, v); }
+    QColor missingColor() const { return m_missingColor; }
+    void setMissingColor(const QColor &v) { setInput(m_missingColor, v); }
+    QColor programColor() const { return m_programColor; }
+    void setProgramColor(const QColor &v) { setInput(m_programColor, v); }
+    QColor cueColor() const { return m_cueColor; }
+    void setCueColor(const QColor &v) { setInput(m_cueColor, v); }
+
+    QString routeId() const { return m_routeId; }
+    QVariant sourceId() const { return m_route.value(QStringLiteral("sourceID")); }
+    QString source() const { return m_source; }
+    QString target() const { return m_target; }
     bool chooser() const { return m_chooser; }
-    void setChooser(bool v)
-    {
-        set(m_chooser, v);
-        if (!v) {
-            setHovered(false);
-            setPressed(false);
-        }
-    }
+    bool sourceMissing() const { return m_sourceMissing; }
+    QString toolTip() const;
+    QString accessibleName() const;
+    QString accessibleDescription() const;
     bool hovered() const { return m_hovered; }
     bool pressed() const { return m_pressed; }
     QRectF chooserRect() const;
@@ -70,12 +98,15 @@ public:
 
 signals:
     void changed();
+    void routeChanged();
+    void choicesChanged();
     void hoveredChanged();
     void pressedChanged();
     // A click on the chooser's frame (released inside it).
     void chooserClicked();
 
 protected:
+    void componentComplete() override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void hoverEnterEvent(QHoverEvent *event) override;
     void hoverMoveEvent(QHoverEvent *event) override;
@@ -87,14 +118,16 @@ protected:
 
 private:
     template <typename T>
-    void set(T &field, const T &value)
+    void setInput(T &field, const T &value)
     {
         if (field == value)
             return;
         field = value;
-        emit changed();
-        update();
+        refresh(true);
     }
+    // Works out what the row shows from its inputs; one signal and one repaint if any
+    // of it changed (always after a change of an input: the font, a colour).
+    void refresh(bool inputChanged = false);
     void setHovered(bool v)
     {
         if (m_hovered == v)
@@ -121,14 +154,26 @@ private:
     };
     Layout layout() const;
 
+    // Inputs.
+    QVariantMap m_route;
+    QPointer<ShowSourceChoices> m_choices;
+    bool m_cueOnly = false;
+    bool m_arranging = false;
+    qreal m_fontSize = 12;
+    QColor m_missingColor = Qt::white;
+    QColor m_programColor = Qt::white;
+    QColor m_cueColor = Qt::white;
+    // Derived.
+    QString m_routeId;
     QString m_source;
     bool m_sourceBold = false;
     QColor m_sourceColor = Qt::white;
     QString m_target;
     QColor m_targetColor = Qt::white;
     QColor m_lineColor = Qt::transparent;
-    qreal m_fontSize = 12;
     bool m_chooser = false;
+    bool m_sourceMissing = false;
     bool m_hovered = false;
     bool m_pressed = false;
+    QMetaObject::Connection m_choicesWatch;
 };
