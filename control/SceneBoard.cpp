@@ -80,7 +80,7 @@ bool SceneBoard::isLive(const ShowScene &scene) const
 {
     if (!scene.switches())
         return scene.hasCue() && m_cues->isOnAir(scene.rolavoCue);
-    if (m_atem->status().kind != LinkStatus::connected)
+    if (m_atem->statusKind() != LinkStatus::connected)
         return false;
     return showsSwitching(scene.program, scene.aux, m_atem->program(), m_atem->aux());
 }
@@ -105,7 +105,7 @@ std::optional<QUuid> SceneBoard::lastFired() const
 
 void SceneBoard::derive(const ShowScene &s, Row &r, Aspects what) const
 {
-    const bool connected = m_atem->status().kind == LinkStatus::connected;
+    const bool connected = m_atem->statusKind() == LinkStatus::connected;
     if (what & (Number | Scene))
         r.title = titleFor(s.name, r.number);
     if (what & (Readiness | Scene)) {
@@ -199,12 +199,28 @@ static SceneBoard::Aspects differing(const SceneBoard::Row &a, const SceneBoard:
 void SceneBoard::refresh(Aspects what, const QList<int> &indices)
 {
     QList<Change> changes;
+    // What is on air moves with every take and every mirrored change, over the whole
+    // show: two flags a row, set in place rather than derived into a copy of each row.
+    const bool onAirOnly = !(what & ~(Live | LastFired));
     auto one = [&](int i) {
+        const ShowScene &s = m_scenes.at(i);
+        if (onAirOnly) {
+            Row &r = m_rows[i];
+            const bool live = isLive(s);
+            const bool lastFired = m_lastFired == s.id && live;
+            const Aspects moved = (live != r.live ? Aspects(Live) : 0)
+                                  | (lastFired != r.lastFired ? Aspects(LastFired) : 0);
+            r.live = live;
+            r.lastFired = lastFired;
+            if (moved)
+                changes.append({s.id, moved});
+            return;
+        }
         Row r = m_rows.at(i);
-        derive(m_scenes.at(i), r, what);
+        derive(s, r, what);
         if (const Aspects moved = differing(m_rows.at(i), r)) {
             m_rows[i] = std::move(r);
-            changes.append({m_scenes.at(i).id, moved});
+            changes.append({s.id, moved});
         }
     };
     if (indices.isEmpty()) {
