@@ -210,10 +210,11 @@ void SceneBoard::refresh(Aspects what, const QList<int> &indices)
             const bool lastFired = m_lastFired == s.id && live;
             const Aspects moved = (live != r.live ? Aspects(Live) : 0)
                                   | (lastFired != r.lastFired ? Aspects(LastFired) : 0);
-            r.live = live;
-            r.lastFired = lastFired;
-            if (moved)
+            if (moved) {
+                r.live = live;
+                r.lastFired = lastFired;
                 changes.append({s.id, moved});
+            }
             return;
         }
         Row r = m_rows.at(i);

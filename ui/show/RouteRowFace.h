@@ -128,22 +128,17 @@ private:
     // Works out what the row shows from its inputs; one signal and one repaint if any
     // of it changed (always after a change of an input: the font, a colour).
     void refresh(bool inputChanged = false);
-    void setHovered(bool v)
+    // The pointer's states, each with its own signal.
+    void setPointerState(bool &field, bool v, void (RouteRowFace::*changedSignal)())
     {
-        if (m_hovered == v)
+        if (field == v)
             return;
-        m_hovered = v;
-        emit hoveredChanged();
+        field = v;
+        emit(this->*changedSignal)();
         update();
     }
-    void setPressed(bool v)
-    {
-        if (m_pressed == v)
-            return;
-        m_pressed = v;
-        emit pressedChanged();
-        update();
-    }
+    void setHovered(bool v) { setPointerState(m_hovered, v, &RouteRowFace::hoveredChanged); }
+    void setPressed(bool v) { setPointerState(m_pressed, v, &RouteRowFace::pressedChanged); }
     struct Layout
     {
         qreal gap = 0, arrowWidth = 0, sourceWidth = 0;
