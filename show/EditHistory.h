@@ -6,6 +6,12 @@
 // also re-places the grid), and consecutive edits with the same merge key (typing into
 // one name field during one visit). Changes the program makes by itself (loading, the
 // grid normalised when the show page opens, the switcher's sources) are not steps.
+//
+// Scenes edited in their place are kept as those scenes alone, before and after: a
+// step holds no copy of the whole list then, so an edit costs the same in a show of
+// thousands of scenes as in one of six, and so does the memory of 500 steps. The show
+// tells the history of each scene edit before it makes it (`sceneChanging`,
+// `scenesChanging`).
 
 #include "ShowScene.h"
 
@@ -28,6 +34,25 @@ struct ShowState
     friend bool operator==(const ShowState &, const ShowState &) = default;
 };
 
+// What one step did to the scenes: nothing, some scenes in their places (before and
+// after, with the place each had), or the whole list (scenes came, went or moved).
+struct SceneSteps
+{
+    struct Edit
+    {
+        qsizetype index = -1;
+        ShowScene before;
+        ShowScene after;
+    };
+    QList<Edit> edits;
+    std::optional<QList<ShowScene>> wholeBefore;
+    std::optional<QList<ShowScene>> wholeAfter;
+
+    bool isEmpty() const { return edits.isEmpty() && !wholeBefore; }
+    // The scene list with this step's scenes put back (`forward` false) or made again.
+    QList<ShowScene> applied(QList<ShowScene> now, bool forward) const;
+};
+
 class EditHistory : public QObject
 {
     Q_OBJECT
@@ -42,6 +67,11 @@ public:
     void end();
     // While a step is undone or redone, the model's own scopes record nothing.
     bool applying() const { return m_applying; }
+
+    // Told by the show before it changes one scene in its place (`before` is the scene
+    // as it is, at `index`), or the whole list (`now` is the list as it is).
+    void sceneChanging(qsizetype index, const ShowScene &before);
+    void scenesChanging(const QList<ShowScene> &now);
 
     bool canUndo() const { return m_stack.canUndo(); }
     bool canRedo() const { return m_stack.canRedo(); }
@@ -59,11 +89,16 @@ signals:
     void changed();
 
 private:
+    bool recording() const { return m_depth > 0 && !m_applying; }
+    // The state without its scenes: what a step keeps of the rest.
+    ShowState readRest() const;
+
     std::function<ShowState()> m_read;
     std::function<void(const ShowState &)> m_apply;
     QUndoStack m_stack;
     int m_depth = 0;
-    ShowState m_before;
+    ShowState m_before; // its scenes left empty: they are in m_scenes
+    SceneSteps m_scenes;
     QString m_name;
     QString m_key;
     bool m_applying = false;

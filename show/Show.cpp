@@ -69,6 +69,7 @@ Show::Show(const QString &filePath, FileRead firstRead, QObject *parent) : QObje
 Show::~Show()
 {
     // Every edit reaches the disk before the show goes.
+    flushSaves();
     delete m_writer;
     m_writer = nullptr;
 }
@@ -79,6 +80,8 @@ void Show::setScenes(const QList<ShowScene> &scenes)
 {
     if (scenes == m_scenes)
         return;
+    if (m_history)
+        m_history->scenesChanging(m_scenes);
     m_scenes = scenes;
     ++m_scenesRevision;
     emit scenesChanged({});
@@ -422,6 +425,8 @@ void Show::updateScene(const ShowScene &scene)
         return;
     }
     // The one scene in its place: readers touch its row alone, however large the show.
+    if (m_history)
+        m_history->sceneChanging(i, now);
     m_scenes[i] = scene;
     ++m_scenesRevision;
     emit scenesChanged(scene.id);
@@ -560,7 +565,11 @@ void Show::save()
         m_backupPending = false;
     }
     if (m_writer) {
-        m_writer->save(m_fileURL, saved());
+        // One show at a time goes to the writer, taken when it is free: a copy waiting in
+        // its queue would make the next edit copy every scene of the list it shares.
+        m_saveWaiting = m_writer->busy();
+        if (!m_saveWaiting)
+            m_writer->save(m_fileURL, saved());
         return;
     }
     const auto bytes = ShowFile::encode(saved());
@@ -603,7 +612,12 @@ void Show::setSaveInBackground(bool on)
     if (on) {
         m_writer = new ShowWriter(m_ownMd5, this);
         connect(m_writer, &ShowWriter::finished, this, &Show::savedAs);
+        connect(m_writer, &ShowWriter::done, this, [this] {
+            if (m_saveWaiting && !m_writer->busy())
+                save();
+        });
     } else {
+        flushSaves();
         delete m_writer; // waits for what it holds
         m_writer = nullptr;
     }
@@ -611,8 +625,13 @@ void Show::setSaveInBackground(bool on)
 
 void Show::flushSaves()
 {
-    if (m_writer)
+    if (!m_writer)
+        return;
+    m_writer->flush();
+    if (m_saveWaiting) {
+        save();
         m_writer->flush();
+    }
 }
 
 // ---------------------------------------------------------------- other programs' files
@@ -632,7 +651,7 @@ void Show::checkFile()
     watch();
     // Our own writes first: what they wrote is ours, not another program's.
     if (m_writer) {
-        m_writer->flush();
+        flushSaves();
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     }
     if (m_changedElsewhere)

@@ -228,6 +228,7 @@ private:
     // backup of it has been made.
     bool m_backupPending = false;
     ShowWriter *m_writer = nullptr;
+    bool m_saveWaiting = false; // an edit made while the writer was busy
     EditHistory *m_history = nullptr;
     std::optional<QString> m_saveError;
     QTimer m_saveRetry;

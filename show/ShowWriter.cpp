@@ -1,6 +1,7 @@
 #include "ShowWriter.h"
 
 #include <QCryptographicHash>
+#include <QScopeGuard>
 
 ShowWriter::ShowWriter(const QByteArray &baselineMd5, QObject *parent)
     : QObject(parent), m_baseline(std::make_shared<QByteArray>(baselineMd5))
@@ -26,7 +27,12 @@ void ShowWriter::save(const QString &path, const SavedShow &show)
     // The show is a value: its lists are shared until either side changes them.
     QMetaObject::invokeMethod(
         m_worker,
-        [this, path, show, generation, latest = m_latest, written = m_written, baseline = m_baseline] {
+        [this, path, show, generation, latest = m_latest, written = m_written, done = m_done, baseline = m_baseline] {
+            // Safe: the writer waits for this thread's work before it goes.
+            const auto over = qScopeGuard([this, done, generation] {
+                done->store(generation);
+                emit this->done();
+            });
             // A newer save is queued behind this one and holds everything this one does.
             if (latest->load() != generation)
                 return;
@@ -39,7 +45,6 @@ void ShowWriter::save(const QString &path, const SavedShow &show)
                 md5 = QCryptographicHash::hash(*bytes, QCryptographicHash::Md5);
                 *baseline = md5;
             }
-            // Safe: the writer waits for this thread's work before it goes.
             emit finished(result, md5);
         },
         Qt::QueuedConnection);

@@ -39,11 +39,15 @@ public:
     void flush();
     // Saves written so far (skipped ones not counted).
     quint64 written() const { return m_written->load(); }
+    // A save handed over is not done yet (written, refused or skipped).
+    bool busy() const { return m_done->load() != m_next; }
 
 signals:
     // After each write that was tried (a skipped save tries none): how it went, and the
     // MD5 of the bytes written (empty when nothing was written).
     void finished(ShowFile::Guarded result, const QByteArray &md5);
+    // After each save handed over, however it went: the writer may be free again.
+    void done();
 
 private:
     QThread m_thread;
@@ -51,6 +55,7 @@ private:
     quint64 m_next = 0;
     std::shared_ptr<std::atomic<quint64>> m_latest = std::make_shared<std::atomic<quint64>>(0);
     std::shared_ptr<std::atomic<quint64>> m_written = std::make_shared<std::atomic<quint64>>(0);
+    std::shared_ptr<std::atomic<quint64>> m_done = std::make_shared<std::atomic<quint64>>(0);
     // Touched only on m_thread.
     std::shared_ptr<QByteArray> m_baseline;
 };

@@ -330,6 +330,50 @@ private slots:
         QCOMPARE(ShowFile::read(showPath())->scenes.at(0).name, QStringLiteral("A"));
     }
 
+    // A scene edited in its place is kept by its step alone: neither the history nor the
+    // readers copy the show's list, however many steps there are. Saves made while the
+    // writer is busy wait for it and the last one is written. A step that edits a scene
+    // and then moves the grid goes back whole.
+    void inPlaceEditsCopyNoList()
+    {
+        reset(showWith(sceneJson("A", 0, 0) + "," + sceneJson("B", 1, 0) + "," + sceneJson("C", 2, 0)));
+        auto m = makeModel();
+        m->show()->save();
+        const QByteArray before = fileBytes(showPath());
+        auto rename = [&](int i, const QString &name) {
+            ShowScene s = m->show()->scenes().at(i);
+            s.name = name;
+            m->show()->updateScene(s);
+        };
+        rename(0, QStringLiteral("A1"));
+        const ShowScene *list = m->show()->scenes().constData();
+        for (int k = 0; k < 10; ++k)
+            rename(k % 3, QStringLiteral("N%1").arg(k));
+        QCOMPARE(m->show()->scenes().constData(), list);
+        m->show()->setSaveInBackground(true);
+        for (int k = 10; k < 20; ++k) // a burst: most saves find the writer busy
+            rename(k % 3, QStringLiteral("N%1").arg(k));
+        m->show()->flushSaves();
+        QCOMPARE(ShowFile::read(showPath())->scenes.at(1).name, QStringLiteral("N19"));
+        {
+            EditScope step(m->show()->history(), QStringLiteral("Kachel verschieben"));
+            rename(2, QStringLiteral("Z"));
+            m->show()->place(m->show()->scenes().at(2).id, 3, 2);
+            rename(2, QStringLiteral("ZZ"));
+        }
+        QCOMPARE(m->show()->scenes().at(2).name, QStringLiteral("ZZ"));
+        for (int k = 0; k < 22; ++k)
+            m->show()->undo();
+        QVERIFY(!m->show()->canUndo());
+        m->show()->flushSaves();
+        QCOMPARE(fileBytes(showPath()), before);
+        for (int k = 0; k < 22; ++k)
+            m->show()->redo();
+        QCOMPARE(m->show()->scenes().at(2).name, QStringLiteral("ZZ"));
+        QCOMPARE(m->show()->scenes().at(2).col, 3);
+        QCOMPARE(m->show()->scenes().at(1).name, QStringLiteral("N19"));
+    }
+
     void loadTakesAndClampsTheFile_data()
     {
         QTest::addColumn<QByteArray>("more");
