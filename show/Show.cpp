@@ -613,7 +613,7 @@ void Show::setSaveInBackground(bool on)
         m_writer = new ShowWriter(m_ownMd5, this);
         connect(m_writer, &ShowWriter::finished, this, &Show::savedAs);
         connect(m_writer, &ShowWriter::done, this, [this] {
-            if (m_saveWaiting && !m_writer->busy())
+            if (m_saveWaiting && m_writer && !m_writer->busy())
                 save();
         });
     } else {

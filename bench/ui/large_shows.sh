@@ -30,9 +30,9 @@ for exe in bench_ui_startup bench_editor_typing bench_show_keys bench_show_save;
 done
 sizes=(6 100 500 2000 10000)
 if [ "$quick" = 1 ]; then
-  starts=1 keys=50 presses=50 fires=30 edits=50
+  starts=1 keys=50 presses=50 fires=30 edits=50 reps=1
 else
-  starts=5 keys=200 presses=200 fires=100 edits=200
+  starts=5 keys=200 presses=200 fires=100 edits=200 reps=5
 fi
 log=$(mktemp -d /tmp/orvella-large-shows.XXXXXX)
 export QT_QPA_PLATFORM=offscreen
@@ -61,6 +61,16 @@ run() { # name, command...: output to $log/name
 }
 # num FILE PERL-PREFIX: the first number right after the first match of the prefix
 num() { local v; v=$(grep -oP "$2\K[0-9]+(\.[0-9]+)?" "$1" 2> /dev/null | head -1); echo "${v:-—}"; }
+# med NAME PERL-PREFIX: the median of num over the runs NAME_1 … NAME_$reps
+med() {
+  local r v vs=()
+  for r in $(seq "$reps"); do
+    v=$(num "$log/${1}_$r" "$2")
+    [ "$v" != "—" ] && vs+=("$v")
+  done
+  [ "${#vs[@]}" -gt 0 ] || { echo "—"; return; }
+  printf '%s\n' "${vs[@]}" | sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'
+}
 
 for n in "${sizes[@]}"; do
   for page in show editor; do
@@ -70,9 +80,16 @@ for n in "${sizes[@]}"; do
         "$b/bench_ui_startup" --scroll --scenes "$n" --page "$page"
     fi
   done
-  run "typing_$n" "$b/bench_editor_typing" "$keys" --scenes "$n"
-  run "keys_$n" env QT_QUICK_BACKEND=software "$b/bench_show_keys" "$presses" 1 --scenes "$n" --fires "$fires"
   run "save_$n" "$b/bench_show_save" "$edits" --scenes "$n"
+done
+# A keystroke's p99 and a fire's p50 move by about half a millisecond from run to run
+# (a pause of the script engine's collector falls into a run or not): several runs,
+# the sizes taking turns, and the median of them.
+for r in $(seq "$reps"); do
+  for n in "${sizes[@]}"; do
+    run "typing_${n}_$r" "$b/bench_editor_typing" "$keys" --scenes "$n"
+    run "keys_${n}_$r" env QT_QUICK_BACKEND=software "$b/bench_show_keys" "$presses" 1 --scenes "$n" --fires "$fires"
+  done
 done
 stop_xvfb
 
@@ -86,9 +103,9 @@ for n in "${sizes[@]}"; do
   for page in show editor; do
     cells+=("$(num "$log/start_${page}_$n" "$start") ms / $(num "$log/start_${page}_$n" "$memory") MiB")
   done
-  cells+=("$(num "$log/typing_$n" '^handler .*?p99 ') / $(num "$log/typing_$n" '^frame .*?p99 ') ms")
-  cells+=("$(num "$log/keys_$n" 'key press to datagram .*?p99 ') ms")
-  cells+=("$(num "$log/keys_$n" 'whole fire p50 ') / $(num "$log/keys_$n" 'whole fire p50 [0-9.]+ ms, p99 ') ms")
+  cells+=("$(med "typing_$n" '^handler .*?p99 ') / $(med "typing_$n" '^frame .*?p99 ') ms")
+  cells+=("$(med "keys_$n" 'key press to datagram .*?p99 ') ms")
+  cells+=("$(med "keys_$n" 'whole fire p50 ') / $(med "keys_$n" 'whole fire p50 [0-9.]+ ms, p99 ') ms")
   for page in show editor; do
     if [ -n "$display" ]; then
       if grep -q '^scrolled 0 steps' "$log/scroll_${page}_$n" 2> /dev/null; then
@@ -107,6 +124,7 @@ for n in "${sizes[@]}"; do
 done
 echo
 echo "Start: process start to first frame, median of $starts; memory: resident after 10 s idle, connected to orvella-sim."
+echo "Keystroke, key → datagram and fire: the median of $reps runs each."
 echo "Keystroke: a letter in a scene's name on the editor page; fire: the main thread's CPU time from the key press until"
 echo "the fire settled and was drawn, floor subtracted; scroll: software renderer under Xvfb; save: Show::save() on the main"
 echo "thread, the writer from hand-off to the file written (with fdatasync, TMPDIR's disk)."
