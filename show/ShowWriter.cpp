@@ -27,11 +27,12 @@ void ShowWriter::save(const QString &path, const SavedShow &show)
     // The show is a value: its lists are shared until either side changes them.
     QMetaObject::invokeMethod(
         m_worker,
-        [this, path, show, generation, latest = m_latest, written = m_written, done = m_done, baseline = m_baseline] {
+        [this, path, show, generation, latest = m_latest, written = m_written, doneUpTo = m_done,
+         baseline = m_baseline] {
             // Safe: the writer waits for this thread's work before it goes.
-            const auto over = qScopeGuard([this, done, generation] {
-                done->store(generation);
-                emit this->done();
+            const auto over = qScopeGuard([this, doneUpTo, generation] {
+                doneUpTo->store(generation);
+                emit done();
             });
             // A newer save is queued behind this one and holds everything this one does.
             if (latest->load() != generation)

@@ -21,7 +21,7 @@ Item {
         id: painted
         anchors.fill: parent
         visible: painting
-        radius: root.radius
+        radius: root.r
         lineWidth: root.lineWidth
         color: root.color
         dashed: root.dashed

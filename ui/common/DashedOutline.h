@@ -16,6 +16,7 @@ class DashedOutline : public QQuickPaintedItem
     QML_ELEMENT
     // Whether this item paints: the window draws with the software renderer.
     Q_PROPERTY(bool painting READ painting CONSTANT)
+    // The corner radius of the line's middle, as the frame works it out.
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY changed)
     Q_PROPERTY(qreal lineWidth READ lineWidth WRITE setLineWidth NOTIFY changed)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
@@ -56,7 +57,7 @@ private:
         update();
     }
 
-    qreal m_radius = 9;
+    qreal m_radius = 0;
     qreal m_lineWidth = 1;
     QColor m_color;
     bool m_dashed = false;
