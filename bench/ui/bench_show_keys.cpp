@@ -212,17 +212,20 @@ double tickFloorPercent(int seconds)
     return percent;
 }
 
-// 20 scenes. The first nine each put a different input on program and aux 0. Scenes
-// 10 to 12 are live together once scene 12 fires: program 4, aux 1 on 2, or both.
+// 20 scenes. The first nine, which the keys fire, each put a different pair of inputs on
+// program and aux 0, and none of them lights another tile: a fire puts one tile live,
+// whatever the show's length. Scenes 10 to 12 are live together once scene 12 fires:
+// program 4, aux 1 on 2, or both.
 QList<ShowScene> scenes(int count)
 {
-    const QList<quint16> programs{1, 2, 3, 4, 3010, 3020, 1, 2, 3};
+    const QList<quint16> programs{1, 2, 3, 2001, 3010, 3020, 1, 2, 3};
+    const QList<quint16> aux0{2, 3, 2001, 3010, 3020, 1, 2002, 1000, 4};
     QList<ShowScene> list;
     for (int i = 0; i < count; ++i) {
         ShowScene s(QStringLiteral("Szene %1").arg(i + 1), QStringLiteral("video.fill"), i % 7);
         if (i < 9) {
             s.program = programs[i];
-            s.aux.insert(0, programs[(i + 1) % 9]);
+            s.aux.insert(0, aux0[i]);
         } else if (i == 9) {
             s.program = 4;
         } else if (i == 10) {

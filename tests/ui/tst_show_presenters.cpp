@@ -491,9 +491,13 @@ private slots:
         QCOMPARE(status.auxTiles()[1].toMap()[QStringLiteral("value")], QStringLiteral("–"));
         QCOMPARE(model->auxName(0), QStringLiteral("Beamer links")); // only the strip upper-cases
 
-        QSignalSpy changed(&status, &ShowStatus::statusChanged);
+        QSignalSpy changed(&status, &ShowStatus::auxTilesChanged);
+        QSignalSpy counted(&status, &ShowStatus::auxCountChanged);
+        QSignalSpy rest(&status, &ShowStatus::statusChanged);
         model->show()->setAuxCount(3);
         QCOMPARE(changed.count(), 1);
+        QCOMPARE(counted.count(), 1);
+        QCOMPARE(rest.count(), 0);
         QCOMPARE(status.auxTiles().size(), 3);
 
         // The cue tile: while any scene has a cue (the cue client is offline here).

@@ -841,6 +841,14 @@ private slots:
         atem->perform(quint16(3), SceneTransition::cut, {{1, 4}});
         QTRY_COMPARE(strip(QStringLiteral("statusProgram"), "text").toString(), model->name(3));
         QTRY_COMPARE(strip(QStringLiteral("statusAux_1"), "text").toString(), model->name(4));
+        // A take changes the tiles' texts; it makes no tile anew.
+        const QPointer<QQuickItem> auxTile = page.shell.find(QStringLiteral("statusAux_1"));
+        atem->perform(quint16(2), SceneTransition::cut, {{1, 3}});
+        QTRY_COMPARE(strip(QStringLiteral("statusAux_1"), "text").toString(), model->name(3));
+        QCOMPARE(strip(QStringLiteral("statusProgram"), "text").toString(), model->name(2));
+        QCOMPARE(page.shell.find(QStringLiteral("statusAux_1")), auxTile.data());
+        atem->perform(quint16(3), SceneTransition::cut, {{1, 4}});
+        QTRY_COMPARE(strip(QStringLiteral("statusAux_1"), "text").toString(), model->name(4));
         const QColor current = strip(QStringLiteral("statusProgram"), "color").value<QColor>();
         QVERIFY(!visibleIn(page.shell.find(QStringLiteral("staleMark"))));
         QVERIFY(!visibleIn(page.in(page.tile(0), QStringLiteral("offWash"))));

@@ -95,14 +95,19 @@ void ShowStatus::update()
                 QStringLiteral("zuletzt gesehen %1").arg(link->seenUntil().toString(QStringLiteral("HH:mm:ss")));
         cueTileVisible = model->rolavo()->online() || model->board()->anyCue();
     }
-    const auto now = std::tie(bannerVisible, bannerText, programName, previewName, auxTiles, cueTileVisible, stale,
-                              staleText);
+    if (auxTiles != m_auxTiles) {
+        const bool counted = auxTiles.size() != m_auxTiles.size();
+        m_auxTiles = auxTiles;
+        emit auxTilesChanged();
+        if (counted)
+            emit auxCountChanged();
+    }
+    const auto now = std::tie(bannerVisible, bannerText, programName, previewName, cueTileVisible, stale, staleText);
     if (now
-        == std::tie(m_bannerVisible, m_bannerText, m_programName, m_previewName, m_auxTiles, m_cueTileVisible, m_stale,
+        == std::tie(m_bannerVisible, m_bannerText, m_programName, m_previewName, m_cueTileVisible, m_stale,
                     m_staleText))
         return;
-    std::tie(m_bannerVisible, m_bannerText, m_programName, m_previewName, m_auxTiles, m_cueTileVisible, m_stale,
-             m_staleText) = now;
+    std::tie(m_bannerVisible, m_bannerText, m_programName, m_previewName, m_cueTileVisible, m_stale, m_staleText) = now;
     emit statusChanged();
 }
 

@@ -34,7 +34,10 @@ class ShowStatus : public QObject
     Q_PROPERTY(QString programName READ programName NOTIFY statusChanged)
     Q_PROPERTY(QString previewName READ previewName NOTIFY statusChanged)
     // One {label, value} per aux output: the output's name in upper case and its source.
-    Q_PROPERTY(QVariantList auxTiles READ auxTiles NOTIFY statusChanged)
+    Q_PROPERTY(QVariantList auxTiles READ auxTiles NOTIFY auxTilesChanged)
+    // How many: the strip makes its aux tiles by this, so a new source on an output
+    // changes a tile's text and makes no tile anew.
+    Q_PROPERTY(int auxCount READ auxCount NOTIFY auxCountChanged)
     // The cue tile shows while the cue application answers or any scene has a cue.
     Q_PROPERTY(bool cueTileVisible READ cueTileVisible NOTIFY statusChanged)
     // The values above are what the switcher showed before its link dropped.
@@ -66,6 +69,7 @@ public:
     QString programName() const { return m_programName; }
     QString previewName() const { return m_previewName; }
     QVariantList auxTiles() const { return m_auxTiles; }
+    int auxCount() const { return int(m_auxTiles.size()); }
     bool cueTileVisible() const { return m_cueTileVisible; }
     bool stale() const { return m_stale; }
     QString staleText() const { return m_staleText; }
@@ -92,6 +96,8 @@ public:
 signals:
     void modelChanged();
     void statusChanged();
+    void auxTilesChanged();
+    void auxCountChanged();
     void noteChanged();
     void stillsChanged();
 

@@ -98,13 +98,13 @@ Item {
                 stale: root.stale
             }
             Repeater {
-                model: root.status.auxTiles
+                model: root.status.auxCount
                 ShowStatusTile {
-                    required property var modelData
                     required property int index
+                    readonly property var tile: root.status.auxTiles[index] ?? {}
                     objectName: "statusAux_" + index
-                    label: modelData.label
-                    value: modelData.value
+                    label: tile.label ?? ""
+                    value: tile.value ?? ""
                     tint: Theme.accent
                     stale: root.stale
                 }
