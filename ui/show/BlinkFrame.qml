@@ -45,28 +45,42 @@ Item {
         color: Theme.red
     }
 
-    // Each corner: a quarter of a rounded, bordered square, cut out by a clip.
-    Repeater {
-        model: 4
-        Item {
-            required property int index
-            readonly property bool atRight: index % 2 === 1
-            readonly property bool atBottom: index >= 2
-            x: atRight ? root.width - root.radius : 0
-            y: atBottom ? root.height - root.radius : 0
-            width: root.radius
-            height: root.radius
-            clip: true
-            Rectangle {
-                x: parent.atRight ? -root.radius : 0
-                y: parent.atBottom ? -root.radius : 0
-                width: 2 * root.radius
-                height: 2 * root.radius
-                radius: root.radius
-                color: "transparent"
-                border.color: Theme.red
-                border.width: root.lineWidth
-            }
+    // Each corner: a quarter of a rounded, bordered square, cut out by a clip. Four
+    // plain instances rather than a repeater: a fire makes a frame anew.
+    component Corner: Item {
+        id: corner
+        required property bool atRight
+        required property bool atBottom
+        x: corner.atRight ? root.width - root.radius : 0
+        y: corner.atBottom ? root.height - root.radius : 0
+        width: root.radius
+        height: root.radius
+        clip: true
+        Rectangle {
+            x: corner.atRight ? -root.radius : 0
+            y: corner.atBottom ? -root.radius : 0
+            width: 2 * root.radius
+            height: 2 * root.radius
+            radius: root.radius
+            color: "transparent"
+            border.color: Theme.red
+            border.width: root.lineWidth
         }
+    }
+    Corner {
+        atRight: false
+        atBottom: false
+    }
+    Corner {
+        atRight: true
+        atBottom: false
+    }
+    Corner {
+        atRight: false
+        atBottom: true
+    }
+    Corner {
+        atRight: true
+        atBottom: true
     }
 }

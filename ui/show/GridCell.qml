@@ -67,6 +67,7 @@ DropArea {
     Loader {
         anchors.fill: parent
         active: root.arranging && root.sceneRow < 0
+        visible: active
         sourceComponent: DashedFrame {
             objectName: "placeholder"
             radius: 14

@@ -72,6 +72,7 @@ Item {
         anchors.top: parent.top
         anchors.margins: root.m.buttonMargin
         active: root.tile.live
+        visible: active
         sourceComponent: ShowLiveBadge {
             size: root.m.buttonBadge
         }

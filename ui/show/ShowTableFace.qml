@@ -86,6 +86,7 @@ Item {
             anchors.rightMargin: root.inset
             anchors.verticalCenter: parent.verticalCenter
             active: root.tile.live
+            visible: active
             sourceComponent: ShowLiveBadge {
                 size: root.m.tableBadge
             }

@@ -41,7 +41,8 @@ Item {
     required property Item dragSource
 
     // The bands and marks below are made only while they show: a page holds dozens of
-    // tiles, and most of them never carry a note.
+    // tiles, and most of them never carry a note. An empty loader is hidden too, so the
+    // renderer, which walks every visible item on each frame, does not meet it.
     readonly property bool showsWarning: root.warning.length > 0 && !root.arranging
     readonly property bool showsStill: root.stillNote.length > 0 && !root.arranging
     readonly property real bandMargin: Math.max(2, root.metrics.frameWidth)
@@ -282,6 +283,7 @@ Item {
         opacity: root.offFade
         anchors.fill: parent
         active: root.live
+        visible: active
         sourceComponent: BlinkFrame {
             lineWidth: root.metrics.frameWidth
         }
