@@ -2,6 +2,7 @@
 // bar's compact form, the zoom buttons, the show-mode button, the start option
 // "winSize", and plain-text rendering of every text in the window.
 
+#include "DarkPalette.h"
 #include "KeyRepeatGuard.h"
 #include "RenderChoice.h"
 #include "UiFixture.h"
@@ -120,6 +121,38 @@ private slots:
         QVERIFY(cap > 5);
         QCOMPARE(emblem->width(), 1.5 * cap);
         QCOMPARE(emblem->y() + emblem->height(), brand->baselineOffset());
+
+        // Every control of the window takes its dark palette, every group of it, also
+        // those whose style read the palette while the page was being built.
+        const QPalette dark = DarkPalette::palette();
+        QList<QQuickItem *> all{shell.window->contentItem()};
+        int controls = 0;
+        for (int i = 0; i < all.size(); ++i) {
+            QQuickItem *item = all.at(i);
+            all << item->childItems();
+            auto *palette = item->metaObject()->indexOfProperty("palette") >= 0
+                                ? item->property("palette").value<QObject *>()
+                                : nullptr;
+            if (!palette)
+                continue;
+            ++controls;
+            for (const auto &[group, name] : {std::pair{QPalette::Active, "active"},
+                                              {QPalette::Inactive, "inactive"},
+                                              {QPalette::Disabled, "disabled"}}) {
+                auto *colours = palette->property(name).value<QObject *>();
+                QVERIFY(colours);
+                for (const auto &[role, roleName] : {std::pair{QPalette::Highlight, "highlight"},
+                                                     {QPalette::Text, "text"},
+                                                     {QPalette::Mid, "mid"},
+                                                     {QPalette::Dark, "dark"}})
+                    QVERIFY2(colours->property(roleName).value<QColor>() == dark.color(group, role),
+                             qPrintable(QStringLiteral("%1 %2 %3: %4")
+                                            .arg(QString::fromLatin1(item->metaObject()->className()),
+                                                 QString::fromLatin1(name), QString::fromLatin1(roleName),
+                                                 colours->property(roleName).value<QColor>().name())));
+            }
+        }
+        QVERIFY(controls > 5);
     }
 
     // The menu bar's items in order, with their shortcuts.

@@ -1,5 +1,7 @@
 #include "DarkPalette.h"
 
+#include <QMetaObject>
+#include <QSignalBlocker>
 #include <QVariant>
 
 namespace {
@@ -75,7 +77,14 @@ void DarkPalette::apply(QObject *quickPalette)
         auto *group = quickPalette->property(g.name).value<QObject *>();
         if (!group)
             continue;
-        for (const auto &r : kRoles)
-            group->setProperty(r.name, p.color(g.group, r.role));
+        // Each colour the group hears hands the whole palette down the window's items:
+        // with a page built, that is a walk over every item per colour. The colours go
+        // in quietly, and one change at the end hands them down together.
+        {
+            const QSignalBlocker quiet(group);
+            for (const auto &r : kRoles)
+                group->setProperty(r.name, p.color(g.group, r.role));
+        }
+        QMetaObject::invokeMethod(group, "changed");
     }
 }
