@@ -1076,6 +1076,15 @@ private slots:
         QQuickItem *block = page.shell.find(QStringLiteral("gridBlock"));
         QVERIFY(grid && block && grid->property("interactive").toBool());
         const auto built = [&] { return block->childItems().size(); };
+        // The row past the bottom edge comes once the window has shown its first frame,
+        // so a slow scroll shows no gap.
+        const auto rowBeyond = [&] {
+            const QList<QQuickItem *> rows = block->childItems();
+            return std::any_of(rows.begin(), rows.end(), [&](QQuickItem *row) {
+                return row->isVisible() && row->mapToItem(grid, QPointF(0, 0)).y() >= grid->height();
+            });
+        };
+        QTRY_VERIFY(rowBeyond());
         const qsizetype atStart = built();
         QVERIFY2(atStart < 4 * 16, qPrintable(QString::number(atStart)));
         QVERIFY(!page.tile(399));

@@ -113,8 +113,15 @@ Item {
                 cells: places
             }
             reuseItems: true
-            // One row past each edge, so a slow scroll never shows a gap.
-            cacheBuffer: Math.ceil(grid.cellHeight)
+            // One row past each edge, so a slow scroll never shows a gap. Built once the
+            // window has shown its first frame: the rows out of sight need not delay it.
+            property bool shown: false
+            cacheBuffer: grid.shown ? Math.ceil(grid.cellHeight) : 0
+            Connections {
+                target: grid.Window.window
+                enabled: !grid.shown
+                function onFrameSwapped() { grid.shown = true }
+            }
             currentIndex: -1
             keyNavigationEnabled: false
             boundsBehavior: Flickable.StopAtBounds
